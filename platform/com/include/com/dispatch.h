@@ -1,0 +1,48 @@
+// Type tables behind IDispatch. The IDL compiler writes one DispTable per
+// interface; the runtime's IDispatch implementation resolves names through
+// it (case-insensitively) and calls the generated invoke function, which
+// coerces the arguments and calls the interface member through its vtable.
+#pragma once
+
+#include <cstddef>
+
+#include "com/oleauto.h"
+
+namespace com {
+
+struct DispMember {
+    const char16_t* name;  // member name as declared
+    DISPID id;             // its dispatch identifier
+    WORD kinds;            // DISPATCH_METHOD / _PROPERTYGET / _PROPERTYPUT bits offered
+};
+
+using DispInvokeFn = HRESULT (*)(IDispatch* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                 UINT* argErr);
+
+struct DispTable {
+    const IID* iid;
+    const char16_t* interfaceName;
+    const DispMember* members;
+    std::size_t count;
+    DispInvokeFn invoke;
+};
+
+// Specialised by generated code: DispTableOf<IFoo>::value is IFoo's table.
+template <class I> struct DispTableOf;
+
+// GetIDsOfNames over a table: the first name is a member name (case-insensitive),
+// further names are parameter names, which are not supported (DISP_E_UNKNOWNNAME).
+HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, DISPID* ids);
+
+// Argument access for generated invoke functions. `position` counts the
+// declared parameters from 0 (left to right); arguments arrive in reverse
+// order, so position p is rgvarg[cArgs - 1 - p] among the positional ones.
+// A VT_ERROR/DISP_E_PARAMNOTFOUND argument, or one beyond cArgs, is missing.
+bool DispArgMissing(const DISPPARAMS* params, UINT position);
+// Coerces argument `position` to `vt` into `out` (which the caller clears).
+// Missing: DISP_E_PARAMNOTOPTIONAL. Not coercible: DISP_E_TYPEMISMATCH with *argErr set.
+HRESULT DispGetArg(const DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* out, UINT* argErr);
+// The value of a property put (the DISPID_PROPERTYPUT named argument), coerced to vt.
+HRESULT DispGetPutValue(const DISPPARAMS* params, VARTYPE vt, VARIANT* out, UINT* argErr);
+
+}  // namespace com

@@ -1,0 +1,77 @@
+// The one seam every modal window of both deliverables opens through:
+// message boxes, the result dialog, file and folder dialogs, modal dialogs.
+// A test replaces the handler to see the exact texts and answer for the user.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "com/types.h"
+
+class QDialog;
+
+// MessageBox flags and answers, with their Windows values.
+#define MB_OK 0x00000000u
+#define MB_OKCANCEL 0x00000001u
+#define MB_ABORTRETRYIGNORE 0x00000002u
+#define MB_YESNOCANCEL 0x00000003u
+#define MB_YESNO 0x00000004u
+#define MB_RETRYCANCEL 0x00000005u
+#define MB_ICONHAND 0x00000010u
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONQUESTION 0x00000020u
+#define MB_ICONEXCLAMATION 0x00000030u
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONASTERISK 0x00000040u
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_DEFBUTTON1 0x00000000u
+#define MB_DEFBUTTON2 0x00000100u
+#define MB_DEFBUTTON3 0x00000200u
+#define MB_APPLMODAL 0x00000000u
+#define MB_SYSTEMMODAL 0x00001000u
+#define MB_TASKMODAL 0x00002000u
+#define MB_SETFOREGROUND 0x00010000u
+#define MB_TOPMOST 0x00040000u
+
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+
+namespace win {
+
+struct ModalRequest {
+    enum class Kind { MessageBox, Dialog };
+    Kind kind;
+    QString caption;          // box caption, or the dialog's window title
+    QString text;             // box text; empty for a dialog
+    unsigned flags = 0;       // MB_* flags of a box
+    QDialog* dialog = nullptr;  // the dialog, for Kind::Dialog
+};
+
+// Answers a request: an ID* value for a box, the dialog's result code for a dialog.
+using ModalHandler = std::function<int(const ModalRequest&)>;
+
+// Replaces the handler and returns the previous one; an empty handler
+// restores the default (a real QMessageBox / QDialog::exec when a
+// QApplication exists; otherwise the text goes to stderr and the default
+// button answers).
+ModalHandler setModalHandler(ModalHandler handler);
+
+// Runs a request through the current handler.
+int runModal(const ModalRequest& request);
+
+// Shows a dialog modally through the seam; returns its result code.
+int execModal(QDialog& dialog);
+
+}  // namespace win
+
+// Message box as the platform offers it (caption, icon and buttons from the MB_ flags).
+int MessageBoxW(HWND owner, const QString& text, const QString& caption, UINT type);
+// The class library's message box: the application's name as caption; with no
+// icon flag given, the exclamation icon.
+int AfxMessageBox(const QString& text, UINT type = MB_OK, UINT helpId = 0);

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test. Each test case runs in its own temporary registry,
+# XDG_DATA_HOME and work folder (tests/support/isolate.sh).
+set -e
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+build=build-test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOBRIX_SANITIZE=ON -DMOBRIX_TESTS=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$(pwd)/tests/support/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
