@@ -1,0 +1,148 @@
+#include "win/modal.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr UINT kTypeMask = 0x0000000Fu;
+constexpr UINT kIconMask = 0x000000F0u;
+constexpr UINT kDefMask = 0x00000F00u;
+
+struct BoxButton {
+    int id;
+    QMessageBox::StandardButton standard;
+};
+
+// The buttons of a box type, left to right, as Windows shows them.
+std::vector<BoxButton> buttonsOf(UINT flags) {
+    using B = QMessageBox;
+    switch (flags & kTypeMask) {
+    case MB_OKCANCEL: return {{IDOK, B::Ok}, {IDCANCEL, B::Cancel}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, B::Abort}, {IDRETRY, B::Retry}, {IDIGNORE, B::Ignore}};
+    case MB_YESNOCANCEL: return {{IDYES, B::Yes}, {IDNO, B::No}, {IDCANCEL, B::Cancel}};
+    case MB_YESNO: return {{IDYES, B::Yes}, {IDNO, B::No}};
+    case MB_RETRYCANCEL: return {{IDRETRY, B::Retry}, {IDCANCEL, B::Cancel}};
+    default: return {{IDOK, B::Ok}};
+    }
+}
+
+// MB_DEFBUTTONn picks the n-th button; one beyond the buttons picks the first.
+size_t defaultIndex(UINT flags, size_t count) {
+    const size_t index = (flags & kDefMask) >> 8;
+    return index < count ? index : 0;
+}
+
+QMessageBox::Icon iconOf(UINT flags) {
+    switch (flags & kIconMask) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+bool haveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+int showMessageBox(const win::ModalRequest& request) {
+    const std::vector<BoxButton> buttons = buttonsOf(request.flags);
+    const BoxButton& fallback = buttons[defaultIndex(request.flags, buttons.size())];
+    if (!haveWidgets()) {
+        // No user interface in this process: say it on stderr, answer as the default button.
+        std::fprintf(stderr, "%s: %s\n", request.caption.toUtf8().constData(),
+                     request.text.toUtf8().constData());
+        std::fflush(stderr);
+        return fallback.id;
+    }
+    QMessageBox box(iconOf(request.flags), request.caption, request.text);
+    if (request.flags & (MB_TOPMOST | MB_SYSTEMMODAL))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    for (const BoxButton& b : buttons) {
+        QPushButton* button = box.addButton(b.standard);
+        if (&b == &fallback) box.setDefaultButton(button);
+    }
+    // Esc and the close box answer Cancel where there is one, OK on a lone OK button.
+    for (const BoxButton& b : buttons)
+        if (b.id == IDCANCEL || buttons.size() == 1) box.setEscapeButton(box.button(b.standard));
+    box.exec();
+    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    for (const BoxButton& b : buttons)
+        if (b.standard == clicked) return b.id;
+    // Closed without a button: as the close box on Windows, Cancel where there is one.
+    for (const BoxButton& b : buttons)
+        if (b.id == IDCANCEL) return IDCANCEL;
+    return fallback.id;
+}
+
+int showDialog(const win::ModalRequest& request) {
+    if (!request.dialog) return QDialog::Rejected;
+    if (!haveWidgets()) {
+        std::fprintf(stderr, "%s: (dialog not shown: no application)\n", request.caption.toUtf8().constData());
+        std::fflush(stderr);
+        return QDialog::Rejected;
+    }
+    return request.dialog->exec();
+}
+
+int defaultHandler(const win::ModalRequest& request) {
+    return request.kind == win::ModalRequest::Kind::Dialog ? showDialog(request) : showMessageBox(request);
+}
+
+std::mutex handlerMutex;
+win::ModalHandler& currentHandler() {
+    static win::ModalHandler handler;
+    return handler;
+}
+
+QString processName() {
+    QString name = QCoreApplication::applicationName();
+    if (!name.isEmpty()) return name;
+    return QFileInfo(QString::fromUtf8(program_invocation_name)).fileName();
+}
+
+}  // namespace
+
+namespace win {
+
+ModalHandler setModalHandler(ModalHandler handler) {
+    std::lock_guard lock(handlerMutex);
+    return std::exchange(currentHandler(), std::move(handler));
+}
+
+int runModal(const ModalRequest& request) {
+    ModalHandler handler;
+    {
+        std::lock_guard lock(handlerMutex);
+        handler = currentHandler();
+    }
+    // Called outside the lock: a handler may replace the handler or open another box.
+    return handler ? handler(request) : defaultHandler(request);
+}
+
+int execModal(QDialog& dialog) {
+    ModalRequest request{ModalRequest::Kind::Dialog, dialog.windowTitle(), QString(), 0, &dialog};
+    const int result = runModal(request);
+    dialog.setResult(result);
+    return result;
+}
+
+}  // namespace win
+
+int MessageBoxW(HWND, const QString& text, const QString& caption, UINT type) {
+    return win::runModal({win::ModalRequest::Kind::MessageBox, caption, text, type, nullptr});
+}
+
+int AfxMessageBox(const QString& text, UINT type, UINT) {
+    if ((type & kIconMask) == 0) type |= MB_ICONEXCLAMATION;
+    return MessageBoxW(nullptr, text, processName(), type);
+}

@@ -1,0 +1,203 @@
+// The logger: which lines are written, their form, the folders it makes,
+// rotation past 2,000,000 bytes and what happens when the file cannot be opened.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <regex>
+
+#include "CommonTest.h"
+#include "common/Log.h"
+#include "common/TimeValue.h"
+
+using namespace commontest;
+
+namespace {
+
+const QString kF = QStringLiteral("F");
+const QString kE = QStringLiteral("E");
+
+// Files of the log folder that are rotated logs.
+std::vector<std::string> rotatedLogs() {
+    std::vector<std::string> names;
+    static const std::regex rotated("KORVANE MO-BRIX\\.txt[0-9]{14}(_[0-9]+)?");
+    for (const auto& entry : std::filesystem::directory_iterator(logDir())) {
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, rotated)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// "E\t" + 19-character time + "\t" + "m" + "\n".
+constexpr size_t kShortErrorLine = 24;
+
+void fillLog(size_t bytes) { testsupport::writeFile(logFile(), std::string(bytes, 'x')); }
+
+TEST(LogTest, TraceIsLeftOutWhenTheLevelIsError) {
+    loadSettings("[SetMOBRIX]\nLogLevel=ERROR\n");
+    WriteLog(kF, QStringLiteral("CMBXProject::Open"));
+    EXPECT_FALSE(std::filesystem::exists(logDir()));
+}
+
+TEST(LogTest, ErrorLinesAreWrittenWhenTheLevelIsError) {
+    loadSettings("[SetMOBRIX]\nLogLevel=ERROR\n");
+    WriteLog(kE, QStringLiteral("CMBXProject::Open\tbad"));
+    EXPECT_EQ(logMessages("E"), std::vector<std::string>{"CMBXProject::Open\tbad"});
+}
+
+class LogLevelTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LogLevelTest, OtherLevelsLetTracesThrough) {
+    loadSettings(std::string("[SetMOBRIX]\nLogLevel=") + GetParam() + "\n");
+    WriteLog(kF, QStringLiteral("CMBXProject::Open"));
+    EXPECT_EQ(logMessages("F"), std::vector<std::string>{"CMBXProject::Open\tSuccess"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LogLevelTest, ::testing::Values("FLOW", "error", "Error", ""));
+
+TEST(LogTest, NoSettingsReadMeansNoLevelAndTraces) {
+    EXPECT_EQ(GetLogLevel(), "");
+    WriteLog(kF, QStringLiteral("x"));
+    EXPECT_EQ(logMessages("F"), std::vector<std::string>{"x\tSuccess"});
+}
+
+TEST(LogTest, LineHasLevelTimeAndMessageSeparatedByTabs) {
+    WriteLog(kF, QStringLiteral("CMBXProject::Open"));
+    WriteLog(kE, QStringLiteral("CMBXProject::Open\tThe parameter is incorrect."));
+    const std::string text = testsupport::readFile(logFile());
+    static const std::regex form(
+        "F\t[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\tCMBXProject::Open\tSuccess\n"
+        "E\t[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\tCMBXProject::Open\tThe parameter is incorrect.\n");
+    EXPECT_TRUE(std::regex_match(text, form)) << text;
+}
+
+TEST(LogTest, TimeIsTheLocalTime) {
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    const std::int64_t before = GetCurrentTimeValue();
+    WriteLog(kE, QStringLiteral("m"));
+    const std::string stamp = logLines().at(0).substr(2, 19);
+    const std::int64_t after = GetCurrentTimeValue();
+    const QString pattern = QStringLiteral("%Y-%m-%d %H:%M:%S");
+    EXPECT_TRUE(stamp == FormatTimeValue(before, pattern).toStdString() ||
+                stamp == FormatTimeValue(after, pattern).toStdString());
+}
+
+TEST(LogTest, TextIsUtf8WithLineFeeds) {
+    WriteLog(kE, QStringLiteral("比較\t失敗"));
+    const std::string text = testsupport::readFile(logFile());
+    EXPECT_EQ(text.substr(text.size() - 15), "\t比較\t失敗\n");
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(LogTest, LinesAreAppended) {
+    for (int i = 0; i < 3; ++i) WriteLog(kE, QString::number(i));
+    EXPECT_EQ(logMessages("E"), (std::vector<std::string>{"0", "1", "2"}));
+}
+
+TEST(LogTest, MissingFoldersAreCreated) {
+    ASSERT_FALSE(std::filesystem::exists(xdg() / "KORVANE"));
+    WriteLog(kE, QStringLiteral("first"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(logFile()));
+}
+
+TEST(LogTest, FolderThatCannotBeMadeDropsTheLineSilently) {
+    testsupport::writeFile(xdg() / "KORVANE", "a file in the way");
+    testsupport::ModalRecorder recorder;
+    WriteLog(kE, QStringLiteral("lost"));
+    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(xdg() / "KORVANE"));
+}
+
+TEST(LogTest, OpenErrorIsShownThroughTheModalSeam) {
+    std::filesystem::create_directories(logFile());  // a folder where the file should be
+    testsupport::ModalRecorder recorder;
+    WriteLog(kE, QStringLiteral("lost"));
+    WriteLog(kE, QStringLiteral("lost again"));
+    ASSERT_EQ(recorder.seen.size(), 2u);
+    EXPECT_EQ(recorder.seen[0].text, "ログファイル Open Error");
+    EXPECT_EQ(recorder.seen[0].flags, MB_OK | MB_ICONEXCLAMATION);
+}
+
+TEST(LogTest, OpenErrorWithoutApplicationDoesNotBlock) {
+    std::filesystem::create_directories(logFile());
+    testing::internal::CaptureStderr();
+    WriteLog(kE, QStringLiteral("lost"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ログファイル Open Error"), std::string::npos);
+}
+
+TEST(LogTest, HandlerThatLogsDoesNotRecurse) {
+    std::filesystem::create_directories(logFile());
+    int boxes = 0;
+    win::ModalHandler previous = win::setModalHandler([&](const win::ModalRequest&) {
+        ++boxes;
+        WriteLog(kE, QStringLiteral("from the handler"));
+        return IDOK;
+    });
+    WriteLog(kE, QStringLiteral("lost"));
+    win::setModalHandler(previous);
+    EXPECT_EQ(boxes, 1);
+}
+
+TEST(LogTest, ExactlyTwoMillionBytesIsNotRotated) {
+    std::filesystem::create_directories(logDir());
+    fillLog(2000000 - kShortErrorLine);
+    WriteLog(kE, QStringLiteral("m"));
+    EXPECT_EQ(std::filesystem::file_size(logFile()), 2000000u);
+    EXPECT_TRUE(rotatedLogs().empty());
+}
+
+TEST(LogTest, OneByteMoreIsRotatedWithTheLineThatPassedTheLimit) {
+    std::filesystem::create_directories(logDir());
+    fillLog(2000000 - kShortErrorLine + 1);
+    WriteLog(kE, QStringLiteral("m"));
+    EXPECT_FALSE(std::filesystem::exists(logFile()));
+    const auto rotated = rotatedLogs();
+    ASSERT_EQ(rotated.size(), 1u);
+    EXPECT_EQ(rotated[0].size(), std::string("KORVANE MO-BRIX.txt").size() + 14);
+    EXPECT_EQ(std::filesystem::file_size(logDir() / rotated[0]), 2000001u);
+
+    WriteLog(kE, QStringLiteral("next"));
+    EXPECT_EQ(logMessages("E"), std::vector<std::string>{"next"});
+}
+
+TEST(LogTest, RotationNeverReplacesAnOlderRotatedLog) {
+    std::filesystem::create_directories(logDir());
+    // Rotated logs already named after this second and the next two.
+    const std::int64_t now = GetCurrentTimeValue();
+    std::vector<std::filesystem::path> older;
+    for (int s = 0; s < 3; ++s) {
+        const QString stamp = FormatTimeValue(now + s, QStringLiteral("%Y%m%d%H%M%S"));
+        older.push_back(logDir() / ("KORVANE MO-BRIX.txt" + stamp.toStdString()));
+        testsupport::writeFile(older.back(), "older");
+    }
+    fillLog(2000001);
+    WriteLog(kE, QStringLiteral("m"));
+    for (const auto& path : older) EXPECT_EQ(testsupport::readFile(path), "older");
+    const auto rotated = rotatedLogs();
+    ASSERT_EQ(rotated.size(), 4u);
+    EXPECT_EQ(std::count_if(rotated.begin(), rotated.end(),
+                            [](const std::string& n) { return n.size() > 33 && n.substr(33) == "_1"; }),
+              1);
+}
+
+TEST(LogTest, TwoRotationsInOneSecondKeepBoth) {
+    std::filesystem::create_directories(logDir());
+    fillLog(2000001);
+    WriteLog(kE, QStringLiteral("first"));
+    fillLog(2000001);
+    WriteLog(kE, QStringLiteral("second"));
+    const auto rotated = rotatedLogs();
+    ASSERT_EQ(rotated.size(), 2u);
+    // Each holds the filler and the line that took it past the limit.
+    EXPECT_EQ(std::filesystem::file_size(logDir() / rotated[0]), 2000001u + 23 + 5);  // "first"
+    EXPECT_EQ(std::filesystem::file_size(logDir() / rotated[1]), 2000001u + 23 + 6);  // "second"
+}
+
+TEST(LogTest, PathGlobalsFollowTheDataFolder) {
+    WriteLog(kE, QStringLiteral("m"));
+    EXPECT_EQ(LogBaseFolder, QString::fromStdString(xdg().string()));
+    EXPECT_EQ(LogFolder, QString::fromStdString(logDir().string()) + u'/');
+    EXPECT_EQ(LogFilePath, QString::fromStdString(logFile().string()));
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The modal seam's default handler with a QApplication: a real QMessageBox
+// whose caption, icon, buttons and default come from the MB_ flags, and
+// QDialog::exec for dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "win/modal.h"
+
+namespace {
+
+// Runs `inspect` on the modal widget once it is shown.
+void whenModalShown(std::function<void(QWidget*)> inspect) {
+    auto timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            inspect(modal);
+        }
+    });
+    timer->start();
+}
+
+struct BoxCase {
+    UINT flags;
+    QMessageBox::Icon icon;
+    std::vector<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton defaultButton;
+    QMessageBox::StandardButton click;
+    int answer;
+};
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << "flags 0x" << std::hex << c.flags; }
+
+class ModalGuiBoxTest : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(ModalGuiBoxTest, MessageBoxIsMappedFromTheFlags) {
+    const BoxCase& c = GetParam();
+    bool inspected = false;
+    whenModalShown([&](QWidget* widget) {
+        auto box = qobject_cast<QMessageBox*>(widget);
+        ASSERT_NE(box, nullptr);
+        inspected = true;
+        EXPECT_EQ(box->windowTitle(), "Caption");
+        EXPECT_EQ(box->text(), "Text");
+        EXPECT_EQ(box->icon(), c.icon);
+        EXPECT_EQ(box->buttons().size(), qsizetype(c.buttons.size()));
+        for (auto b : c.buttons) EXPECT_NE(box->button(b), nullptr);
+        EXPECT_EQ(box->defaultButton(), box->button(c.defaultButton));
+        box->button(c.click)->click();
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, QStringLiteral("Text"), QStringLiteral("Caption"), c.flags), c.answer);
+    EXPECT_TRUE(inspected);
+}
+
+using B = QMessageBox;
+INSTANTIATE_TEST_SUITE_P(
+    Flags, ModalGuiBoxTest,
+    ::testing::Values(
+        BoxCase{MB_OK, B::NoIcon, {B::Ok}, B::Ok, B::Ok, IDOK},
+        BoxCase{MB_OKCANCEL | MB_ICONHAND, B::Critical, {B::Ok, B::Cancel}, B::Ok, B::Cancel, IDCANCEL},
+        BoxCase{MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, B::Question, {B::Yes, B::No}, B::No, B::Yes, IDYES},
+        BoxCase{MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3, B::Warning, {B::Yes, B::No, B::Cancel},
+                B::Cancel, B::No, IDNO},
+        BoxCase{MB_ABORTRETRYIGNORE | MB_ICONINFORMATION, B::Information, {B::Abort, B::Retry, B::Ignore},
+                B::Abort, B::Ignore, IDIGNORE},
+        BoxCase{MB_RETRYCANCEL, B::NoIcon, {B::Retry, B::Cancel}, B::Retry, B::Retry, IDRETRY}));
+
+TEST(ModalGuiTest, EscapeAndCloseAnswerCancel) {
+    auto pressEscape = [](QWidget* widget) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(widget, &escape);
+    };
+    whenModalShown(pressEscape);
+    EXPECT_EQ(MessageBoxW(nullptr, QStringLiteral("t"), QStringLiteral("c"), MB_YESNOCANCEL), IDCANCEL);
+    whenModalShown(pressEscape);
+    EXPECT_EQ(MessageBoxW(nullptr, QStringLiteral("t"), QStringLiteral("c"), MB_OK | MB_DEFBUTTON2), IDOK);
+    whenModalShown([](QWidget* widget) { static_cast<QMessageBox*>(widget)->done(0); });
+    EXPECT_EQ(MessageBoxW(nullptr, QStringLiteral("t"), QStringLiteral("c"), MB_RETRYCANCEL), IDCANCEL);
+}
+
+TEST(ModalGuiTest, DialogRunsItsOwnLoop) {
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Settings"));
+    whenModalShown([](QWidget* widget) { static_cast<QDialog*>(widget)->accept(); });
+    EXPECT_EQ(win::execModal(dialog), QDialog::Accepted);
+}
+
+TEST(ModalGuiTest, HandlerAnswerBecomesTheDialogsResult) {
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Settings"));
+    QString seenCaption;
+    win::ModalHandler previous = win::setModalHandler([&](const win::ModalRequest& r) {
+        seenCaption = r.caption;
+        EXPECT_EQ(r.dialog, &dialog);
+        return int(QDialog::Rejected);
+    });
+    dialog.setResult(QDialog::Accepted);
+    EXPECT_EQ(win::execModal(dialog), QDialog::Rejected);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(seenCaption, "Settings");
+    win::setModalHandler(previous);
+}
+
+}  // namespace

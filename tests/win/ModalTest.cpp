@@ -1,0 +1,87 @@
+// The modal seam in a process without QApplication: the text goes to
+// stderr and the default button answers; a test handler sees everything.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "TestSupport.h"
+#include "win/modal.h"
+
+namespace {
+
+struct DefaultAnswer {
+    UINT flags;
+    int answer;
+};
+void PrintTo(const DefaultAnswer& c, std::ostream* out) { *out << "flags 0x" << std::hex << c.flags; }
+
+class ModalDefaultTest : public ::testing::TestWithParam<DefaultAnswer> {};
+
+TEST_P(ModalDefaultTest, WithoutApplicationTheDefaultButtonAnswers) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxW(nullptr, QStringLiteral("本文"), QStringLiteral("Caption"), GetParam().flags),
+              GetParam().answer);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: 本文\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, ModalDefaultTest,
+    ::testing::Values(DefaultAnswer{MB_OK, IDOK}, DefaultAnswer{MB_OKCANCEL, IDOK},
+                      DefaultAnswer{MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+                      DefaultAnswer{MB_YESNO | MB_ICONQUESTION, IDYES},
+                      DefaultAnswer{MB_YESNO | MB_DEFBUTTON2, IDNO},
+                      DefaultAnswer{MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+                      DefaultAnswer{MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
+                      DefaultAnswer{MB_RETRYCANCEL, IDRETRY},
+                      // A default beyond the buttons falls back to the first.
+                      DefaultAnswer{MB_OKCANCEL | MB_DEFBUTTON3, IDOK},
+                      DefaultAnswer{MB_OK | MB_DEFBUTTON2, IDOK}));
+
+TEST(ModalTest, HandlerSeesTheRequestAndAnswers) {
+    testsupport::ModalRecorder recorder;
+    recorder.answers.push_back(IDNO);
+    EXPECT_EQ(MessageBoxW(nullptr, QStringLiteral("Save?"), QStringLiteral("App"), MB_YESNOCANCEL), IDNO);
+    EXPECT_EQ(MessageBoxW(nullptr, QStringLiteral("Done"), QStringLiteral("App"), MB_OK), IDOK);
+    ASSERT_EQ(recorder.seen.size(), 2u);
+    EXPECT_EQ(recorder.seen[0].kind, win::ModalRequest::Kind::MessageBox);
+    EXPECT_EQ(recorder.seen[0].caption, "App");
+    EXPECT_EQ(recorder.seen[0].text, "Save?");
+    EXPECT_EQ(recorder.seen[0].flags, MB_YESNOCANCEL);
+}
+
+TEST(ModalTest, SetModalHandlerReturnsThePreviousOne) {
+    auto first = [](const win::ModalRequest&) { return 42; };
+    win::ModalHandler before = win::setModalHandler(first);
+    EXPECT_FALSE(before);
+    EXPECT_EQ(MessageBoxW(nullptr, QStringLiteral("x"), QStringLiteral("y"), MB_OK), 42);
+    win::ModalHandler previous = win::setModalHandler(nullptr);
+    ASSERT_TRUE(previous);
+    EXPECT_EQ(previous({}), 42);
+}
+
+TEST(ModalTest, AfxMessageBoxAddsTheExclamationIconOnlyWhenNoneIsGiven) {
+    testsupport::ModalRecorder recorder;
+    AfxMessageBox(QStringLiteral("a"));
+    AfxMessageBox(QStringLiteral("b"), MB_OKCANCEL | MB_ICONHAND);
+    ASSERT_EQ(recorder.seen.size(), 2u);
+    EXPECT_EQ(recorder.seen[0].flags, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(recorder.seen[1].flags, MB_OKCANCEL | MB_ICONHAND);
+}
+
+TEST(ModalTest, AfxMessageBoxCaptionIsTheApplicationOrProcessName) {
+    testsupport::ModalRecorder recorder;
+    AfxMessageBox(QStringLiteral("a"));
+    QCoreApplication::setApplicationName(QStringLiteral("MOBRIX"));
+    AfxMessageBox(QStringLiteral("b"));
+    ASSERT_EQ(recorder.seen.size(), 2u);
+    EXPECT_EQ(recorder.seen[0].caption, "win_test");
+    EXPECT_EQ(recorder.seen[1].caption, "MOBRIX");
+}
+
+TEST(ModalTest, AfxMessageBoxWithoutApplicationDoesNotBlock) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AfxMessageBox(QStringLiteral("ログファイル Open Error")), IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "win_test: ログファイル Open Error\n");
+}
+
+}  // namespace

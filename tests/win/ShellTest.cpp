@@ -1,0 +1,75 @@
+// The shell stand-ins: the local application-data folder from the XDG
+// variables, folder creation with parents, existence checks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TestSupport.h"
+#include "win/shell.h"
+
+namespace {
+
+QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+TEST(ShellTest, LocalAppDataIsXdgDataHome) {
+    QString path = QStringLiteral("stale");
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path), S_OK);
+    EXPECT_EQ(path, QString::fromUtf8(std::getenv("XDG_DATA_HOME")));
+}
+
+TEST(ShellTest, TrailingSeparatorsAreDropped) {
+    const auto dir = testsupport::freshDir("xdg");
+    ::setenv("XDG_DATA_HOME", (dir.string() + "//").c_str(), 1);
+    QString path;
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path), S_OK);
+    EXPECT_EQ(path, q(dir));
+}
+
+TEST(ShellTest, UnsetOrRelativeXdgDataHomeFallsBackToHome) {
+    const auto home = testsupport::freshDir("home");
+    ::setenv("HOME", home.c_str(), 1);
+    QString path;
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path), S_OK);
+    EXPECT_EQ(path, q(home / ".local/share"));
+    ::setenv("XDG_DATA_HOME", "relative/data", 1);
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path), S_OK);
+    EXPECT_EQ(path, q(home / ".local/share"));
+    EXPECT_FALSE(std::filesystem::exists(home / ".local"));
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+    EXPECT_TRUE(std::filesystem::is_directory(home / ".local/share"));
+}
+
+TEST(ShellTest, OtherFoldersAreNotKnown) {
+    QString path = QStringLiteral("stale");
+    EXPECT_EQ(SHGetFolderPathW(nullptr, 0x0005 /* CSIDL_PERSONAL */, nullptr, 0, path), E_INVALIDARG);
+    EXPECT_TRUE(path.isEmpty());
+}
+
+TEST(ShellTest, CreateDirectoryMakesEveryMissingParent) {
+    const auto dir = testsupport::freshDir("create");
+    const auto deep = dir / "KORVANE" / "MO-BRIX" / "Log";
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, q(deep) + u'/', nullptr), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::is_directory(deep));
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, q(deep), nullptr), ERROR_ALREADY_EXISTS);
+}
+
+TEST(ShellTest, CreateDirectoryFailures) {
+    const auto dir = testsupport::freshDir("fail");
+    testsupport::writeFile(dir / "file", "x");
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, q(dir / "file"), nullptr), ERROR_FILE_EXISTS);
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, q(dir / "file" / "sub"), nullptr), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, QStringLiteral("relative/sub"), nullptr), ERROR_BAD_PATHNAME);
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, QString(), nullptr), ERROR_BAD_PATHNAME);
+}
+
+TEST(ShellTest, PathFileExistsSeesFilesAndFolders) {
+    const auto dir = testsupport::freshDir("exists");
+    testsupport::writeFile(dir / "f.txt", "");
+    EXPECT_TRUE(PathFileExistsW(q(dir)));
+    EXPECT_TRUE(PathFileExistsW(q(dir / "f.txt")));
+    EXPECT_FALSE(PathFileExistsW(q(dir / "g.txt")));
+    EXPECT_FALSE(PathFileExistsW(QString()));
+}
+
+}  // namespace
