@@ -1,0 +1,25 @@
+// Dialog templates give positions in dialog units: a quarter of the font's
+// average character width across, an eighth of its height down.
+#pragma once
+
+#include <QFont>
+#include <QRect>
+
+namespace VelmoraDialogs {
+
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+    // A template rectangle (x, y, width, height in dialog units) in pixels.
+    QRect Map(int x, int y, int width, int height) const;
+
+private:
+    int m_nBaseX;  // average character width in pixels
+    int m_nBaseY;  // character height in pixels
+};
+
+// Whether widgets can be made: the process has a QApplication. The library
+// never creates one, so a script using it runs without windows.
+bool HaveWidgets();
+
+}  // namespace VelmoraDialogs

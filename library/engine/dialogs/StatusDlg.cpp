@@ -1,0 +1,105 @@
+#include "engine/dialogs/StatusDlg.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include "engine/dialogs/DialogUnits.h"
+#include "engine/dialogs/TextProgressCtrl.h"
+
+// The window of template 4003. Esc and the close box only hide it: the run
+// goes on updating it and destroys it at its end.
+class CStatusDlg::Window : public QDialog {
+public:
+    Window() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+        setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
+        setWindowTitle(QString());
+        const VelmoraDialogs::DialogUnits units(font());
+        setFixedSize(units.Map(0, 0, 324, 151).size());
+
+        m_pProgress = new CTextProgressCtrl(this);
+        m_pProgress->setObjectName(QStringLiteral("4003"));
+        m_pProgress->setGeometry(units.Map(27, 78, 269, 23));
+        // The template texts of the step and status are replaced by empty texts at once.
+        m_pStep = label(4005, units.Map(33, 36, 204, 14));
+        m_pStatus = label(4006, units.Map(32, 57, 265, 15));
+        QLabel* caption = label(0, units.Map(29, 111, 89, 14));
+        caption->setText(QStringLiteral("現在処理中のファイル　："));
+        m_pFile = label(4007, units.Map(126, 111, 166, 14));
+    }
+
+    void reject() override { hide(); }
+
+    CTextProgressCtrl* m_pProgress;
+    QLabel* m_pStep;
+    QLabel* m_pStatus;
+    QLabel* m_pFile;
+
+private:
+    QLabel* label(int id, const QRect& rect) {
+        auto* l = new QLabel(this);
+        if (id) l->setObjectName(QString::number(id));
+        l->setGeometry(rect);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    }
+};
+
+CStatusDlg::CStatusDlg() = default;
+CStatusDlg::~CStatusDlg() = default;
+
+BOOL CStatusDlg::Create() {
+    if (!VelmoraDialogs::HaveWidgets()) return FALSE;
+    m_pWindow = std::make_unique<Window>();
+    UpdateData();
+    return TRUE;
+}
+
+void CStatusDlg::ShowWindow() {
+    if (!m_pWindow) return;
+    ResetBar();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_pWindow->move(screen->availableGeometry().center() - m_pWindow->rect().center());
+    m_pWindow->show();
+    m_pWindow->raise();
+    m_pWindow->activateWindow();
+}
+
+void CStatusDlg::DestroyWindow() { m_pWindow.reset(); }
+
+void CStatusDlg::UpdateStatus(int n, int step, const QString& file) {
+    if (n == 1 && step == 2) ResetBar();
+    m_strStatus = QStringLiteral("処理状況　") + QString::number(n) + QStringLiteral("／") + QString::number(m_nTotal) +
+                  (step == 1 ? QStringLiteral("　（処理済み／比較元対象ファイル数）")
+                             : QStringLiteral("　（処理済み／対象ファイル数）"));
+    if (step == 1) m_strStep = QStringLiteral("ステップ １／２：　比較処理");
+    if (step == 2) m_strStep = QStringLiteral("ステップ ２／２：　結果ファイル出力");
+    // Truncated toward zero: 29 of 100 gives 28, as 29.0 / 100 * 100 lies just below 29.
+    const double percent = m_nTotal > 0 ? double(n) / double(m_nTotal) * 100.0 : 0.0;
+    m_strPercent = QString::number(static_cast<long long>(percent)) + u'%';
+    m_strFile = file;
+    if (m_pWindow) {
+        m_pWindow->m_pProgress->SetPos(n);
+        m_pWindow->m_pProgress->SetWindowText(m_strPercent);
+    }
+    UpdateData();
+}
+
+QDialog* CStatusDlg::GetWindow() const { return m_pWindow.get(); }
+
+CTextProgressCtrl* CStatusDlg::GetProgressCtrl() const { return m_pWindow ? m_pWindow->m_pProgress : nullptr; }
+
+void CStatusDlg::ResetBar() {
+    if (!m_pWindow) return;
+    m_pWindow->m_pProgress->SetRange(0, m_nTotal);
+    m_pWindow->m_pProgress->SetPos(0);
+}
+
+void CStatusDlg::UpdateData() {
+    if (!m_pWindow) return;
+    m_pWindow->m_pStep->setText(m_strStep);
+    m_pWindow->m_pStatus->setText(m_strStatus);
+    m_pWindow->m_pFile->setText(m_strFile);
+}
