@@ -40,9 +40,22 @@ HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, D
 // A VT_ERROR/DISP_E_PARAMNOTFOUND argument, or one beyond cArgs, is missing.
 bool DispArgMissing(const DISPPARAMS* params, UINT position);
 // Coerces argument `position` to `vt` into `out` (which the caller clears).
-// Missing: DISP_E_PARAMNOTOPTIONAL. Not coercible: DISP_E_TYPEMISMATCH with *argErr set.
+// Missing: DISP_E_PARAMNOTOPTIONAL. Not coercible: DISP_E_TYPEMISMATCH (or
+// DISP_E_OVERFLOW for a number out of range) with *argErr set to the
+// argument's index in rgvarg (argErr may be null).
 HRESULT DispGetArg(const DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* out, UINT* argErr);
 // The value of a property put (the DISPID_PROPERTYPUT named argument), coerced to vt.
 HRESULT DispGetPutValue(const DISPPARAMS* params, VARTYPE vt, VARIANT* out, UINT* argErr);
+
+// Invoke over a table, as IDispatchImpl uses it: an unknown DISPID, or a
+// member not offering any kind in `flags`, gives DISP_E_MEMBERNOTFOUND; a
+// named argument other than DISPID_PROPERTYPUT gives DISP_E_NONAMEDARGS; a
+// null `params` counts as no arguments; then table.invoke is called (with a
+// scratch argErr when none is given). A C++ exception leaving the member
+// becomes E_OUTOFMEMORY (std::bad_alloc), its HRESULT (_com_error), or
+// DISP_E_EXCEPTION with excepInfo->scode E_FAIL and the exception's text as
+// description (anything else); it never crosses the interface.
+HRESULT DispInvokeTable(const DispTable& table, IDispatch* self, DISPID id, WORD flags, DISPPARAMS* params,
+                        VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr);
 
 }  // namespace com

@@ -16,6 +16,8 @@ enum CLSCTX : DWORD {
 #define COINIT_MULTITHREADED 0x0
 
 extern "C" {
+// Apartments are not modelled: initialisation is only counted per thread
+// (S_OK the first time, S_FALSE after), and COM works with or without it.
 HRESULT CoInitialize(void* pvReserved);
 HRESULT CoInitializeEx(void* pvReserved, DWORD dwCoInit);
 void CoUninitialize();
@@ -24,10 +26,17 @@ void OleUninitialize();
 
 // Every class context is served in process: the registry's InprocServer32
 // names the shared library, loaded once by absolute path and kept loaded.
+// Failures: REGDB_E_CLASSNOTREG (no InprocServer32 default value),
+// REGDB_E_READREGDB (registry damaged or refused), CO_E_DLLNOTFOUND (path not
+// absolute, missing or not loadable; the reason goes to stderr),
+// CO_E_ERRORINDLL (no DllGetClassObject), E_INVALIDARG (no context bit).
 HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void* pvReserved, REFIID riid, void** ppv);
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, void** ppv);
-HRESULT OleRun(IUnknown* pUnknown);
+HRESULT OleRun(IUnknown* pUnknown);  // S_OK: in-process objects are always running
+// HKCR\<ProgID>\CLSID's default value; unknown or malformed: CO_E_CLASSSTRING.
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid);
+// Asks every loaded server's DllCanUnloadNow but never unloads: a library
+// once loaded stays loaded for the life of the process.
 void CoFreeUnusedLibraries();
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" <-> GUID.

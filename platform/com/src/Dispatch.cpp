@@ -1,0 +1,111 @@
+// Name lookup, argument access and member calls over the generated type tables.
+#include <QString>
+#include <new>
+
+#include "com/comdef.h"
+#include "com/dispatch.h"
+
+namespace com {
+
+namespace {
+
+// The index in rgvarg of positional argument `position`, or -1 when it was not passed.
+int positionalIndex(const DISPPARAMS* params, UINT position) {
+    if (!params || params->cArgs < params->cNamedArgs) return -1;
+    UINT positional = params->cArgs - params->cNamedArgs;
+    if (position >= positional) return -1;
+    return static_cast<int>(params->cArgs - 1 - position);
+}
+
+bool isMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
+
+HRESULT coerceArgument(const DISPPARAMS* params, int index, VARTYPE vt, VARIANT* out, UINT* argErr) {
+    HRESULT hr = VariantChangeType(out, &params->rgvarg[index], 0, vt);
+    if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == E_NOINTERFACE) && argErr)
+        *argErr = static_cast<UINT>(index);
+    if (hr == E_NOINTERFACE) hr = DISP_E_TYPEMISMATCH;
+    return hr;
+}
+
+}  // namespace
+
+HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, DISPID* ids) {
+    if (!names || !ids) return E_POINTER;
+    if (count == 0) return E_INVALIDARG;
+    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+    if (!names[0]) return DISP_E_UNKNOWNNAME;
+    const QString name = QString::fromUtf16(names[0]);
+    for (std::size_t i = 0; i < table.count; ++i) {
+        if (name.compare(QString::fromUtf16(table.members[i].name), Qt::CaseInsensitive) == 0) {
+            ids[0] = table.members[i].id;
+            // Parameter names are not offered.
+            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+        }
+    }
+    return DISP_E_UNKNOWNNAME;
+}
+
+bool DispArgMissing(const DISPPARAMS* params, UINT position) {
+    int index = positionalIndex(params, position);
+    return index < 0 || isMissing(params->rgvarg[index]);
+}
+
+HRESULT DispGetArg(const DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* out, UINT* argErr) {
+    if (!out) return E_POINTER;
+    if (DispArgMissing(params, position)) return DISP_E_PARAMNOTOPTIONAL;
+    return coerceArgument(params, positionalIndex(params, position), vt, out, argErr);
+}
+
+HRESULT DispGetPutValue(const DISPPARAMS* params, VARTYPE vt, VARIANT* out, UINT* argErr) {
+    if (!out) return E_POINTER;
+    if (!params || !params->rgdispidNamedArgs) return DISP_E_PARAMNOTOPTIONAL;
+    for (UINT i = 0; i < params->cNamedArgs && i < params->cArgs; ++i) {
+        if (params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT) {
+            if (isMissing(params->rgvarg[i])) return DISP_E_PARAMNOTOPTIONAL;
+            return coerceArgument(params, static_cast<int>(i), vt, out, argErr);
+        }
+    }
+    return DISP_E_PARAMNOTOPTIONAL;
+}
+
+HRESULT DispInvokeTable(const DispTable& table, IDispatch* self, DISPID id, WORD flags, DISPPARAMS* params,
+                        VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
+    WORD offered = 0;
+    for (std::size_t i = 0; i < table.count; ++i)
+        if (table.members[i].id == id) offered |= table.members[i].kinds;
+    if ((offered & flags) == 0) return DISP_E_MEMBERNOTFOUND;
+
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    if (!params) params = &none;
+    if (params->cNamedArgs > params->cArgs || (params->cArgs && !params->rgvarg) ||
+        (params->cNamedArgs && !params->rgdispidNamedArgs))
+        return E_INVALIDARG;
+    for (UINT i = 0; i < params->cNamedArgs; ++i)
+        if (params->rgdispidNamedArgs[i] != DISPID_PROPERTYPUT) return DISP_E_NONAMEDARGS;
+
+    UINT scratch = 0;
+    try {
+        return table.invoke(self, id, flags, params, result, argErr ? argErr : &scratch);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const _com_error& e) {
+        return e.Error();
+    } catch (const std::exception& e) {
+        if (excepInfo) {
+            *excepInfo = EXCEPINFO{};
+            excepInfo->scode = E_FAIL;
+            QString text = QString::fromUtf8(e.what());
+            excepInfo->bstrDescription =
+                SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), static_cast<UINT>(text.size()));
+        }
+        return DISP_E_EXCEPTION;
+    } catch (...) {
+        if (excepInfo) {
+            *excepInfo = EXCEPINFO{};
+            excepInfo->scode = E_FAIL;
+        }
+        return DISP_E_EXCEPTION;
+    }
+}
+
+}  // namespace com
