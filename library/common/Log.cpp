@@ -31,7 +31,7 @@ struct LogPathsAtLoad {
     LogPathsAtLoad() { InitLogPaths(); }
 } logPathsAtLoad __attribute__((init_priority(1002)));
 
-const QString kLogFileName = QStringLiteral("KORVANE MO-BRIX.txt");
+const QString kLogFileName __attribute__((init_priority(1001))) = QStringLiteral("KORVANE MO-BRIX.txt");
 constexpr off_t kRotateAbove = 2000000;  // bytes; a longer file is renamed after the write
 
 // Set while this thread is inside WriteLog: a line asked for meanwhile (by a
