@@ -1,0 +1,38 @@
+// CImageIndividualSets: the ordered collection of a project's individual
+// image settings (coclass ImageIndividualSets); it also makes their codes.
+#pragma once
+
+#include "model/settings/ComClass.h"
+#include "model/settings/ElementList.h"
+
+class CImageIndividualSets : public com::CoClass<CImageIndividualSets, IImageIndividualSets> {
+public:
+    HRESULT FinalConstruct();
+    void FinalRelease();
+
+    STDMETHOD(get_Count)(LONG* pVal) override;
+    STDMETHOD(get_ImageIndividualSet)(LONG lIndex, IImageIndividualSet** ppVal) override;
+    STDMETHOD(put_ImageIndividualSet)(LONG lIndex, IImageIndividualSet* newVal) override;
+    STDMETHOD(get_ImageIndividualSetByCD)(BSTR bstrCD, IImageIndividualSet** ppVal) override;
+    STDMETHOD(put_ImageIndividualSetByCD)(BSTR bstrCD, IImageIndividualSet* newVal) override;
+    STDMETHOD(get_ImageIndividualSetByName)(BSTR bstrName, IImageIndividualSet** ppVal) override;
+    STDMETHOD(put_ImageIndividualSetByName)(BSTR bstrName, IImageIndividualSet* newVal) override;
+    STDMETHOD(ClearData)() override;
+    STDMETHOD(CopyData)(IImageIndividualSets* pVal) override;
+    STDMETHOD(Add)(IImageIndividualSet* newVal) override;
+    STDMETHOD(Delete)(LONG lIndex) override;
+    STDMETHOD(DeleteByCD)(BSTR bstrCD) override;
+    STDMETHOD(DeleteAll)() override;
+    STDMETHOD(CreateCD)(BSTR* pVal) override;
+
+private:
+    enum Key { ByCD = 0, ByName = 1 };
+
+    // Position of the first element whose code or name equals `value`, or -1.
+    LONG FindData(Key key, BSTR value);
+    void ReleaseAllData();
+    HRESULT GetBy(const char* member, Key key, BSTR value, IImageIndividualSet** ppVal);
+    HRESULT PutBy(const char* member, Key key, BSTR value, IImageIndividualSet* newVal);
+
+    settings::ElementList<IImageIndividualSet> m_arrImageIndividualSet;
+};

@@ -1,0 +1,60 @@
+#include "ModelTest.h"
+
+#include <QFile>
+#include <cstdlib>
+
+namespace modeltest {
+
+namespace {
+
+std::filesystem::path DataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    return std::filesystem::path(xdg ? xdg : "") / "KORVANE" / "MO-BRIX";
+}
+
+}  // namespace
+
+QStringList LogLines() {
+    QFile file(DataFolder() / "Log" / "KORVANE MO-BRIX.txt");
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly)) return lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u'\t');  // level, time, text[, message or "Success"]
+        if (fields.size() < 3) continue;
+        lines << (fields[0] == u"E" ? QStringLiteral("E:") + fields.mid(2).join(u'\t') : fields[2]);
+    }
+    return lines;
+}
+
+void ModelTest::SetUp() {
+    if (tracing_) testsupport::writeFile(DataFolder() / "MOBRIX.INI", "[SetMOBRIX]\nLogLevel=FLOW\n");
+    ASSERT_EQ(S_OK, CoInitialize(nullptr));
+    const auto library = testsupport::binDir() / "libVelmora.so";
+    ASSERT_EQ(S_OK, ComRegisterServer(QString::fromStdString(library.string()), false));
+    seen_ = LogLines().size();
+}
+
+void ModelTest::TearDown() { CoUninitialize(); }
+
+QStringList ModelTest::NewLogLines() {
+    QStringList lines = LogLines();
+    QStringList fresh = lines.mid(seen_);
+    seen_ = lines.size();
+    fresh.removeIf([](const QString& line) {
+        return line.startsWith(u"VelmoraCOMMON::") || line.startsWith(u"CVelmoraApp::");
+    });
+    return fresh;
+}
+
+bool SameObject(IUnknown* a, IUnknown* b) {
+    IUnknown* ua = nullptr;
+    IUnknown* ub = nullptr;
+    a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ua));
+    b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ub));
+    const bool same = ua && ua == ub;
+    if (ua) ua->Release();
+    if (ub) ub->Release();
+    return same;
+}
+
+}  // namespace modeltest
