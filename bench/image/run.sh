@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Image comparison benchmark: decode + compare + result bitmap of a 4000x3000
+# PNG pair, timed next to ImageMagick's compare and odiff on the same pair,
+# round by round, so all three see the same machine load.
+#   bench/image/run.sh [BUILD_DIR] [RUNS]   (a Release build is made in BUILD_DIR; 7 runs by default)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build-bench-image}
+runs=${2:-7}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if ! command -v compare >/dev/null; then
+  apt-get update -qq && apt-get install -y -qq imagemagick >/dev/null
+fi
+if [ ! -e "$here/node_modules/odiff-bin/package.json" ]; then
+  (cd "$here" && npm install --no-save --no-package-lock --no-audit --no-fund odiff-bin >/dev/null)
+fi
+# The native binary itself, not the node wrapper around it.
+odiff=$(ls "$here"/node_modules/@odiff/*/odiff 2>/dev/null | head -1)
+odiff=${odiff:-$here/node_modules/.bin/odiff}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target image_bench -j 3 >/dev/null
+bench=$build/bin/image_bench
+
+mkdir -p "$work/defer"
+"$bench" gen "$work"
+
+# Wall time of one command in milliseconds; its exit code is ignored
+# (compare and odiff report a difference through it).
+ms() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s%N); echo $(( (t1 - t0) / 1000000 )); }
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+: >"$work/ours"; : >"$work/magick"; : >"$work/odiff"
+for _ in $(seq "$runs"); do
+  ms "$bench" run "$work/a.png" "$work/b.png" "$work/defer" >>"$work/ours"
+  ms compare -metric AE -fuzz 6% "$work/a.png" "$work/b.png" "$work/magick.png" >>"$work/magick"
+  ms "$odiff" "$work/a.png" "$work/b.png" "$work/odiff.png" >>"$work/odiff"
+done
+ours=$(median <"$work/ours"); magick=$(median <"$work/magick"); od=$(median <"$work/odiff")
+echo "one pass: $("$bench" run "$work/a.png" "$work/b.png" "$work/defer")"
+echo "median of $runs runs (ms): ours $ours, ImageMagick $magick, odiff $od"
+awk -v o="$ours" -v m="$magick" -v d="$od" \
+  'BEGIN {printf "ratio ours/odiff %.2f (goal <= 0.50), ours/ImageMagick %.2f\n", o/d, o/m}'

@@ -1,0 +1,160 @@
+#include "engine/excel/XlsWriterSession.h"
+
+#include <QFileInfo>
+
+#include "common/PathHelpers.h"
+#include "engine/excel/XlsHelpers.h"
+#include "win/modal.h"
+
+namespace {
+
+_variant_t textVariant(const QString& s) { return _variant_t(reinterpret_cast<const OLECHAR*>(s.utf16())); }
+
+}  // namespace
+
+void XlsStopBox(const QString& text) { AfxMessageBox(text, MB_OK | MB_ICONSTOP); }
+
+CXlsWriterSession::~CXlsWriterSession() { Close(); }
+
+void CXlsWriterSession::StartExcel() {
+    IDispatch* application = nullptr;
+    const HRESULT hr = XlsCreateApplication(&application);
+    m_application.Attach(application);
+    if (FAILED(hr) || !m_application) throw CXlsError(QStringLiteral("Excel.Applicacationの作成に失敗しました"));
+    m_workbooks.Attach(XlsGetWorkbooks(m_application));
+    if (!m_workbooks) throw CXlsError(QStringLiteral("Workbooksの取得に失敗しました"));
+}
+
+void CXlsWriterSession::OpenOrCreateWorkbook(const QString& evidenceFile) {
+    const QString base = VelmoraCOMMON::GetDirPath(evidenceFile) + VelmoraCOMMON::GetFileTitle(evidenceFile);
+    const QString xls = base + QStringLiteral(".xls");
+    const QString xlsx = base + QStringLiteral(".xlsx");
+    const bool hasXls = QFileInfo::exists(xls);
+    const bool hasXlsx = QFileInfo::exists(xlsx);
+    if (!hasXls && !hasXlsx) {
+        m_workbook.Attach(XlsAddWorkbook(m_workbooks));
+        m_bNewWorkbook = true;
+    } else {
+        // Given without extension: the existing file, ".xlsx" before ".xls".
+        QString name = evidenceFile;
+        if (evidenceFile == base) name = hasXlsx ? xlsx : xls;
+        m_workbook.Attach(XlsOpenWorkbook(m_workbooks, name));
+        m_bNewWorkbook = false;
+    }
+    if (!m_workbook) throw CXlsError(QStringLiteral("Workbookの追加に失敗しました"));
+    if (XlsIsReadOnly(m_workbook))
+        throw CXlsError(QStringLiteral("エクセルファイルが既に開いているので、オープンに失敗しました"));
+    takeSheets();
+    if (m_bNewWorkbook)
+        useActiveSheet();
+    else
+        AddWorksheet();
+}
+
+void CXlsWriterSession::CreateWorkbook() {
+    m_workbook.Attach(XlsAddWorkbook(m_workbooks));
+    m_bNewWorkbook = true;
+    if (!m_workbook) throw CXlsError(QStringLiteral("Workbookの追加に失敗しました"));
+    takeSheets();
+    useActiveSheet();
+}
+
+void CXlsWriterSession::takeSheets() {
+    m_sheets.Attach(XlsGetSheets(m_workbook));
+    if (!m_sheets) throw CXlsError(QStringLiteral("Sheetsの取得に失敗しました"));
+}
+
+void CXlsWriterSession::useActiveSheet() {
+    m_shapes = nullptr;
+    m_worksheet.Attach(XlsGetActiveSheet(m_application));
+    if (!m_worksheet) throw CXlsError(QStringLiteral("Worksheetの取得に失敗しました"));
+}
+
+void CXlsWriterSession::AddWorksheet() {
+    m_shapes = nullptr;  // they belonged to the previous worksheet
+    IDispatch* last = XlsGetItemByIndex(m_sheets, XlsGetCount(m_sheets));
+    m_worksheet.Attach(XlsAddSheet(m_sheets, nullptr, last, 1, kXlsWorksheet));  // releases `last`
+    if (!m_worksheet) throw CXlsError(QStringLiteral("Worksheetの取得に失敗しました"));
+}
+
+void CXlsWriterSession::TakeShapes() {
+    m_shapes.Attach(XlsGetShapes(m_worksheet));
+    if (!m_shapes) throw CXlsError(QStringLiteral("Shapesの取得に失敗しました"));
+}
+
+QString CXlsWriterSession::NameSheetUniquely(const QString& base) {
+    QString candidate = base;
+    for (int n = 1; IsSheetNameTaken(candidate);) {
+        ++n;
+        candidate = base + QString::asprintf("(%d)", n);
+    }
+    XlsSetName(m_worksheet, candidate);
+    return candidate;
+}
+
+bool CXlsWriterSession::IsSheetNameTaken(const QString& name) const {
+    const LONG count = XlsGetCount(m_sheets);
+    for (LONG i = 1; i <= count; ++i) {
+        IDispatchPtr sheet;
+        sheet.Attach(XlsGetItemByIndex(m_sheets, i));
+        if (XlsGetName(sheet) == name) return true;
+    }
+    return false;
+}
+
+IDispatch* CXlsWriterSession::Range(const QString& address) const {
+    return XlsGetRange(m_worksheet, textVariant(address), vtMissing);
+}
+
+void CXlsWriterSession::SetText(const QString& address, const QString& text) {
+    IDispatchPtr range;
+    range.Attach(Range(address));
+    if (range) XlsSetValue2(range, textVariant(text));
+}
+
+void CXlsWriterSession::MakeRed(const QString& address) {
+    IDispatchPtr range, font;
+    range.Attach(Range(address));
+    font.Attach(XlsGetFont(range));
+    if (font) XlsSetColor(font, kXlsColorRed);
+}
+
+void CXlsWriterSession::MakeBold(const QString& address) {
+    IDispatchPtr range, font;
+    range.Attach(Range(address));
+    font.Attach(XlsGetFont(range));
+    if (font) XlsSetBold(font, TRUE);
+}
+
+void CXlsWriterSession::Fill(const QString& address) {
+    IDispatchPtr range, interior;
+    range.Attach(Range(address));
+    interior.Attach(XlsGetInterior(range));
+    if (interior) XlsSetColor(interior, kXlsColorHeader);
+}
+
+void CXlsWriterSession::CellPosition(const QString& address, double& left, double& top) const {
+    IDispatchPtr range;
+    range.Attach(Range(address));
+    left = XlsGetLeft(range);
+    top = XlsGetTop(range);
+}
+
+bool CXlsWriterSession::Save(const QString& evidenceFile) {
+    const HRESULT hr = m_bNewWorkbook ? XlsSaveWorkbookAs(m_workbook, evidenceFile) : XlsSaveWorkbook(m_workbook);
+    if (SUCCEEDED(hr)) return true;
+    XlsStopBox(QStringLiteral("比較結果書き込みできませんでした。"));
+    return false;
+}
+
+void CXlsWriterSession::Close() {
+    if (m_workbook) XlsCloseWorkbook(m_workbook, 0, QString());
+    if (m_workbooks) XlsCloseWorkbooks(m_workbooks);
+    if (m_application) XlsQuit(m_application);
+    m_shapes = nullptr;
+    m_worksheet = nullptr;
+    m_sheets = nullptr;
+    m_workbook = nullptr;
+    m_workbooks = nullptr;
+    m_application = nullptr;
+}

@@ -1,0 +1,122 @@
+// The workbook rules every evidence writer shares: starting Excel, opening
+// or creating the workbook, the sheet to write to and its unique name,
+// writing cells, saving and the closing sequence.
+//
+// A writer's shape:
+//
+//   CXlsWriterSession xls;
+//   try {
+//       xls.StartExcel();
+//       xls.OpenOrCreateWorkbook(evidenceFile);       // or CreateWorkbook()
+//       const QString summary = xls.NameSheetUniquely("エビデンス");
+//       xls.SetText("A1", text); xls.MakeRed("A1"); xls.MakeBold("A1"); xls.Fill("B5:I5");
+//       if (!xls.Save(evidenceFile)) { xls.Close(); return FALSE; }
+//   } catch (const CXlsError& error) {
+//       XlsStopBox(error.Message()); xls.Close(); return FALSE;
+//   } catch (const std::exception& error) { ...; xls.Close(); return FALSE; }
+//   xls.Close();
+//   return TRUE;
+#pragma once
+
+#include <QString>
+
+#include "com/comdef.h"
+
+// The error text of a workbook rule ("Workbooksの取得に失敗しました", ...),
+// caught by the writer, which reports it its own way and then closes the
+// session. Not a std::exception, so that handlers of the class library's
+// exceptions do not take it.
+class CXlsError {
+public:
+    explicit CXlsError(QString message) : m_strMessage(std::move(message)) {}
+    const QString& Message() const { return m_strMessage; }
+
+private:
+    QString m_strMessage;
+};
+
+// The message box of the comparison writers: the text with the stop icon.
+void XlsStopBox(const QString& text);
+
+// The Excel objects one writer holds until its end: the application, the
+// workbook collection, the workbook, its sheet collection, the worksheet
+// written to (the "current" worksheet), its shape collection for the
+// picture writers, and whether the workbook was newly created.
+class CXlsWriterSession {
+public:
+    CXlsWriterSession() = default;
+    // Runs Close when the writer has not.
+    ~CXlsWriterSession();
+    CXlsWriterSession(const CXlsWriterSession&) = delete;
+    CXlsWriterSession& operator=(const CXlsWriterSession&) = delete;
+
+    // Starts Excel (left invisible, alerts untouched) and takes its workbook
+    // collection. Throws "Excel.Applicacationの作成に失敗しました" (after
+    // XlsCreateApplication's own box) or "Workbooksの取得に失敗しました".
+    void StartExcel();
+
+    // Opens the workbook of `evidenceFile` when a file of its path without
+    // extension plus ".xls" or ".xlsx" exists (without extension given, the
+    // ".xlsx" file wins over the ".xls" one); else creates a new workbook.
+    // Then takes the sheet collection and the worksheet to write to: a new
+    // workbook's only sheet, or a new worksheet after the last sheet.
+    // Throws "Workbookの追加に失敗しました",
+    // "エクセルファイルが既に開いているので、オープンに失敗しました" (read-only,
+    // e.g. open elsewhere), "Sheetsの取得に失敗しました" or
+    // "Worksheetの取得に失敗しました".
+    void OpenOrCreateWorkbook(const QString& evidenceFile);
+    // Always a new workbook, written on its active sheet. Throws as above.
+    void CreateWorkbook();
+    // Adds a worksheet after the last sheet; it becomes the current worksheet.
+    // Throws "Worksheetの取得に失敗しました".
+    void AddWorksheet();
+    // Takes the current worksheet's shape collection. Throws "Shapesの取得に失敗しました".
+    void TakeShapes();
+
+    // Names the current worksheet with the first of base, base(2), base(3)...
+    // that no sheet bears, and returns that name. A name Excel refuses (one
+    // taken in another letter case, say) leaves the sheet's name unchanged.
+    QString NameSheetUniquely(const QString& base);
+    // Whether a sheet of the workbook bears exactly `name` (case-sensitive).
+    bool IsSheetNameTaken(const QString& name) const;
+
+    // Cells of the current worksheet by A1 address: "A1", "A:A", "B5:I5".
+    // A range Excel does not return leaves the cells unwritten.
+    IDispatch* Range(const QString& address) const;  // a new reference, or nullptr
+    void SetText(const QString& address, const QString& text);  // Value2, always as text
+    void MakeRed(const QString& address);   // font colour 255
+    void MakeBold(const QString& address);  // font bold
+    void Fill(const QString& address);      // interior colour 0xF1D9C5
+    // The top-left corner of a cell in points (0, 0 when Excel does not say).
+    void CellPosition(const QString& address, double& left, double& top) const;
+
+    // Saves: a new workbook by SaveAs under `evidenceFile` exactly as given,
+    // an opened one in place. On failure shows "比較結果書き込みできませんでした。"
+    // with the stop icon and returns false; the writer then closes and ends
+    // as failed.
+    bool Save(const QString& evidenceFile);
+
+    // The closing sequence: the workbook closed without saving, the workbook
+    // collection closed, Excel quit, every reference released. Repeatable.
+    void Close();
+
+    IDispatch* Application() const { return m_application; }
+    IDispatch* Workbooks() const { return m_workbooks; }
+    IDispatch* Workbook() const { return m_workbook; }
+    IDispatch* Sheets() const { return m_sheets; }
+    IDispatch* Worksheet() const { return m_worksheet; }
+    IDispatch* Shapes() const { return m_shapes; }
+    bool IsNewWorkbook() const { return m_bNewWorkbook; }
+
+private:
+    void takeSheets();
+    void useActiveSheet();
+
+    IDispatchPtr m_application;
+    IDispatchPtr m_workbooks;
+    IDispatchPtr m_workbook;
+    IDispatchPtr m_sheets;
+    IDispatchPtr m_worksheet;
+    IDispatchPtr m_shapes;
+    bool m_bNewWorkbook = false;
+};

@@ -1,0 +1,312 @@
+#include "engine/image/ImageCompare.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "common/Log.h"
+#include "common/PathHelpers.h"
+#include "engine/image/ImageMemory.h"
+
+namespace VelmoraIMAGE {
+
+namespace {
+
+constexpr int kThreshold = 15;       // a byte difference from here on is a difference
+constexpr unsigned kCompared = 155;  // brightness of compared pixels, of 255
+constexpr unsigned kExcluded = 80;   // brightness of excluded pixels, of 255
+constexpr QRgb kBlack = 0xFF000000u;
+
+// Only the blue, green and red bytes change; the fourth byte stays.
+inline QRgb Red(QRgb o)
+{
+    return (o & 0xFF000000u) | 0x00FF0000u;
+}
+
+inline QRgb Dim(QRgb o, unsigned f)
+{
+    const unsigned b = (o & 0xFFu) * f / 255u;
+    const unsigned g = ((o >> 8) & 0xFFu) * f / 255u;
+    const unsigned r = ((o >> 16) & 0xFFu) * f / 255u;
+    return (o & 0xFF000000u) | (r << 16) | (g << 8) | b;
+}
+
+// 32 bits per pixel with the colour bytes as decoded (not premultiplied).
+QImage::Format Work32(const QImage& image)
+{
+    return image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+}
+
+// Compares the columns [x0, x1) of one row inside both images; marks and
+// counts the points whose colours differ.
+qint64 CompareRow(const QRgb* a, QRgb* r, uint8_t* mark, int x0, int x1)
+{
+    qint64 n = 0;
+    for (int x = x0; x < x1; ++x) {
+        const QRgb o = r[x];
+        const QRgb p = a[x];
+        const int db = std::abs(int(o & 0xFFu) - int(p & 0xFFu));
+        const int dg = std::abs(int((o >> 8) & 0xFFu) - int((p >> 8) & 0xFFu));
+        const int dr = std::abs(int((o >> 16) & 0xFFu) - int((p >> 16) & 0xFFu));
+        const bool differs = std::max(db, std::max(dg, dr)) >= kThreshold;
+        r[x] = differs ? Red(o) : Dim(o, kCompared);
+        mark[x] = differs;
+        n += differs;
+    }
+    return n;
+}
+
+// Paints red every pixel within 2 columns and 2 rows of a marked point.
+// Marks are dilated in place along each row, then ORed over five rows.
+void PaintSquares(QImage& result, uint8_t* marks, const std::vector<char>& rowHas)
+{
+    const int w = result.width();
+    const int h = result.height();
+    std::vector<uint8_t> padded(size_t(w) + 4, 0);  // two zero columns at each end
+    for (int y = 0; y < h; ++y) {
+        if (!rowHas[y])
+            continue;
+        uint8_t* m = marks + size_t(y) * w;
+        std::memcpy(padded.data() + 2, m, size_t(w));
+        for (int x = 0; x < w; ++x)
+            m[x] = padded[x] | padded[x + 1] | padded[x + 2] | padded[x + 3] | padded[x + 4];
+    }
+    std::vector<uint8_t> any(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const int y0 = std::max(0, y - 2);
+        const int y1 = std::min(h - 1, y + 2);
+        bool some = false;
+        for (int k = y0; k <= y1; ++k)
+            some = some || rowHas[k];
+        if (!some)
+            continue;
+        std::fill(any.begin(), any.end(), 0);
+        for (int k = y0; k <= y1; ++k) {
+            if (!rowHas[k])
+                continue;
+            const uint8_t* m = marks + size_t(k) * w;
+            for (int x = 0; x < w; ++x)
+                any[x] |= m[x];
+        }
+        QRgb* r = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (any[x])
+                r[x] = Red(r[x]);
+        }
+    }
+}
+
+void Put16(uchar* p, unsigned v)
+{
+    p[0] = uchar(v);
+    p[1] = uchar(v >> 8);
+}
+
+void Put32(uchar* p, quint32 v)
+{
+    Put16(p, v & 0xFFFFu);
+    Put16(p + 2, v >> 16);
+}
+
+// Writes a 32-bit image as a bottom-up 24-bit BMP, through a temporary file
+// that replaces `path` only when complete.
+bool SaveBitmap(const QImage& image, const QString& path)
+{
+    constexpr int kHeader = 14 + 40;  // file header and info header
+    const int w = image.width();
+    const int h = image.height();
+    const qint64 rowBytes = (qint64(w) * 3 + 3) & ~qint64(3);  // rows padded to 4 bytes
+    const qint64 fileBytes = kHeader + rowBytes * h;
+    if (fileBytes > qint64(UINT32_MAX))
+        return false;
+    uchar header[kHeader] = {'B', 'M'};
+    Put32(header + 2, quint32(fileBytes));
+    Put32(header + 10, kHeader);
+    Put32(header + 14, 40);
+    Put32(header + 18, quint32(w));
+    Put32(header + 22, quint32(h));  // positive: the last row comes first
+    Put16(header + 26, 1);
+    Put16(header + 28, 24);
+    Put32(header + 34, quint32(rowBytes * h));
+    Put32(header + 38, quint32(image.dotsPerMeterX()));
+    Put32(header + 42, quint32(image.dotsPerMeterY()));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(header), kHeader) != kHeader)
+        return false;
+    const int rowsPerChunk = int(std::max<qint64>(1, (qint64(1) << 20) / rowBytes));
+    std::vector<uchar> chunk(size_t(rowBytes) * rowsPerChunk, 0);
+    for (int y = h - 1; y >= 0;) {
+        int n = 0;
+        for (; n < rowsPerChunk && y >= 0; ++n, --y) {
+            const QRgb* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            uchar* dst = chunk.data() + size_t(n) * rowBytes;
+            for (int x = 0; x < w; ++x) {
+                dst[3 * x] = uchar(src[x]);
+                dst[3 * x + 1] = uchar(src[x] >> 8);
+                dst[3 * x + 2] = uchar(src[x] >> 16);
+            }
+        }
+        const qint64 bytes = rowBytes * n;
+        if (file.write(reinterpret_cast<const char*>(chunk.data()), bytes) != bytes)
+            return false;
+    }
+    return file.commit();
+}
+
+ImageCompareOutcome Fail(const QString& message)
+{
+    WriteLog("E", QStringLiteral("CMBXCompare::CompareImage\t") + message.left(255));
+    ImageCompareOutcome out;
+    out.Result = ImageCompareResult::Failed;
+    out.Message = message;
+    return out;
+}
+
+}  // namespace
+
+bool LoadImageFile(const QString& path, QImage& image)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    image = QImage();
+    // A decoder that makes 32-bit pixels fills an image of the right size
+    // and format in place; within Qt's own allocation limit, give it one.
+    const QSize size = reader.size();
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    if (size.isValid() && (limit == 0 || qint64(size.width()) * size.height() * 4 <= limit))
+        image = AllocateImage(size.width(), size.height(), reader.imageFormat());
+    if (!reader.read(&image))
+        image = QImage();
+    return !image.isNull();
+}
+
+QString ResultBitmapPath(const QString& deferDir, int number, const QString& sorPath)
+{
+    return deferDir + QString::number(number) + QLatin1Char('_') + VelmoraCOMMON::GetFileTitle(sorPath) +
+           QStringLiteral("_result.bmp");
+}
+
+DeferFolder PrepareDeferFolder(const QString& evidenceFile)
+{
+    DeferFolder out;
+    out.Path = VelmoraCOMMON::GetDirPath(evidenceFile) + QStringLiteral("Defer/");
+    out.Ok = QFileInfo(out.Path).isDir() || (QDir().mkdir(out.Path) && QFileInfo(out.Path).isDir());
+    if (!out.Ok) {
+        WriteLog("F", "CMBXCompare::CompareImageAll_CreateDirectoryERR");
+        out.Message = QStringLiteral("結果フォルダ(%1)を作成できません").arg(out.Path);
+    }
+    return out;
+}
+
+ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<HaniBand>& plan, QImage& result)
+{
+    const QImage a32 = a.format() == Work32(a) ? a : a.convertToFormat(Work32(a));
+    b.convertTo(Work32(b));
+    if (a32.isNull() || b.isNull())
+        throw std::bad_alloc();
+    const int w = std::max(a32.width(), b.width());
+    const int h = std::max(a32.height(), b.height());
+    const int wIn = std::min(a32.width(), b.width());
+    const int hIn = std::min(a32.height(), b.height());
+    for (const HaniBand& band : plan) {
+        if (band.Y0 < 0 || band.Y1 > h || (!band.Runs.empty() && (band.Runs.front().X0 < 0 || band.Runs.back().X1 > w)))
+            throw std::invalid_argument("plan larger than the images");
+    }
+
+    // The result starts as the compare image on black; it replaces b.
+    if (b.width() == w && b.height() == h) {
+        result = std::move(b);
+    } else {
+        result = AllocateImage(w, h, b.format());
+        if (result.isNull())
+            throw std::bad_alloc();
+        result.fill(kBlack);
+        for (int y = 0; y < b.height(); ++y)
+            std::memcpy(result.scanLine(y), b.constScanLine(y), size_t(b.width()) * 4);
+        b = QImage();
+    }
+
+    ImageCompareOutcome out;
+    PageBuffer marks(size_t(w) * h);  // 1 where a point's colours differ
+    if (!marks.data())
+        throw std::bad_alloc();
+    std::vector<char> rowHas(size_t(h), 0);
+    for (const HaniBand& band : plan) {
+        for (int y = band.Y0; y < band.Y1; ++y) {
+            QRgb* r = reinterpret_cast<QRgb*>(result.scanLine(y));
+            const QRgb* ar = y < hIn ? reinterpret_cast<const QRgb*>(a32.constScanLine(y)) : nullptr;
+            uint8_t* m = marks.data() + size_t(y) * w;
+            const int inside = y < hIn ? wIn : 0;  // columns [0, inside) lie in both images
+            qint64 diffs = 0;
+            for (const HaniRun& run : band.Runs) {
+                if (!run.Compared) {
+                    for (int x = run.X0; x < run.X1; ++x)
+                        r[x] = Dim(r[x], kExcluded);
+                    continue;
+                }
+                const int mid = std::clamp(inside, run.X0, run.X1);
+                diffs += CompareRow(ar, r, m, run.X0, mid);
+                for (int x = mid; x < run.X1; ++x)
+                    r[x] = Red(r[x]);
+                out.OutsidePoints += run.X1 - mid;
+            }
+            rowHas[y] = diffs != 0;
+            out.DiffPoints += diffs;
+        }
+    }
+    const bool differ = out.DiffPoints != 0 || out.OutsidePoints != 0;
+    if (out.DiffPoints != 0)
+        PaintSquares(result, marks.data(), rowHas);
+    out.Result = differ ? ImageCompareResult::Differ : ImageCompareResult::Equal;
+    return out;
+}
+
+ImageCompareOutcome CompareImagePair(const ImageComparePair& pair, const ImageHaniSettings& settings)
+{
+    try {
+        // The compare image decodes on a second thread while the source image
+        // (unless given) decodes on this one; decoding is most of the time.
+        auto decodeB = std::async(std::launch::async, [path = pair.ComPath] {
+            QImage image;
+            LoadImageFile(path, image);
+            return image;
+        });
+        QImage a = pair.Source;
+        const bool aLoaded = !a.isNull() || LoadImageFile(pair.SorPath, a);
+        QImage b = decodeB.get();
+        if (!aLoaded)
+            return Fail(QStringLiteral("比較元画像(%1)を読み込めません").arg(pair.SorPath));
+        if (b.isNull())
+            return Fail(QStringLiteral("比較先画像(%1)を読み込めません").arg(pair.ComPath));
+
+        const auto plan =
+            PlanHani(settings, std::max(a.width(), b.width()), std::max(a.height(), b.height()));
+        QImage result;
+        ImageCompareOutcome out = CompareImages(a, std::move(b), plan, result);
+        a = QImage();
+        if (out.Result == ImageCompareResult::Differ) {
+            const QString path = ResultBitmapPath(pair.DeferDir, pair.Number, pair.SorPath);
+            if (!SaveBitmap(result, path))
+                return Fail(QStringLiteral("結果画像(%1)を保存できません").arg(path));
+            out.ResultPath = path;
+            WriteLog("F", "CMBXCompare::CompareImage_Diff");
+        }
+        WriteLog("F", "CMBXCompare::CompareImage");
+        return out;
+    } catch (const std::exception& e) {
+        return Fail(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+}  // namespace VelmoraIMAGE

@@ -1,0 +1,509 @@
+#include "engine/text/TextMatch.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "common/Log.h"
+#include "engine/textline/TextFile.h"
+
+using ColmunedString::CCsvString;
+using ColmunedString::CFixedColDef;
+using ColmunedString::CFixedString;
+using ColmunedString::kLineRemoved;
+using ColmunedString::kRestOfLine;
+
+namespace {
+
+// Leading white space, an optional sign, then the leading digits (0 when none).
+int64_t readDecimal(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
+        negative = text.at(i++) == u'-';
+    int64_t value = 0;
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i)
+        value = std::min<int64_t>(value * 10 + (text.at(i).unicode() - u'0'), INT64_C(1) << 40);
+    return negative ? -value : value;
+}
+
+void logError(const char* operation, const std::exception& e)
+{
+    WriteLog(QStringLiteral("E"), QLatin1String(operation) + QStringLiteral("\t") + ExceptionMessage(e));
+}
+
+// The number of lines ForEachLine will find.
+size_t countLines(const QString& text)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(text.constData());
+    const auto n = static_cast<size_t>(std::count(p, p + text.size(), u'\n'));
+    return n + (!text.isEmpty() && !text.endsWith(u'\n') ? 1 : 0);
+}
+
+template <class T>
+void release(std::vector<T>& v)
+{
+    std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+uint32_t LineHash(const QString& text)
+{
+    uint32_t h = 0;
+    uint32_t a = 63689;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        h = h * a + p[i];
+        a *= 378551;
+    }
+    return h;
+}
+
+QString CTextStore::Store(QStringView text)
+{
+    if (text.isEmpty())
+        return QString();
+    if (m_left < text.size()) {
+        // Blocks grow from small (a short file wastes little) to a few megabytes.
+        const qsizetype previous = m_blocks.empty() ? 0 : m_blocks.back().capacity();
+        const qsizetype size = std::max(std::clamp<qsizetype>(previous * 2, 4096, 1 << 21), text.size());
+        QString block;
+        block.reserve(size);
+        if (size >= (1 << 20))
+            TextFile::AdviseHugePages(block.constData(), size_t(size) * 2);
+        m_left = block.capacity();
+        m_blocks.push_back(std::move(block));
+    }
+    // Appending within the reserved capacity never moves the block's data.
+    QString& block = m_blocks.back();
+    const qsizetype at = block.size();
+    block.append(text);
+    m_left -= text.size();
+    return QString::fromRawData(block.constData() + at, text.size());
+}
+
+void CTextStore::clear()
+{
+    m_blocks.clear();
+    m_left = 0;
+}
+
+void CategorySorList::reserve(size_t count)
+{
+    if (count <= m_items.capacity())
+        return;
+    m_items.reserve(count);
+    TextFile::AdviseHugePages(m_items.data(), m_items.capacity() * sizeof(CategorySor));
+}
+
+void CategorySorList::clear()
+{
+    m_items.clear();
+    m_texts.clear();
+    m_store.clear();
+}
+
+bool CTextMatcher::FileSettingRead(const QString&, int32_t& fileType, char16_t& delimiter,
+                                   char16_t& quote)
+{
+    return UseFileSetting(nullptr, fileType, delimiter, quote);
+}
+
+void CTextMatcher::ClearFileSetting()
+{
+    m_mapRules.RemoveAll();
+    m_FixedColumns.clear();
+}
+
+bool CTextMatcher::UseFileSetting(const stTextFileSetting* setting, int32_t& fileType,
+                                  char16_t& delimiter, char16_t& quote)
+{
+    ClearFileSetting();
+    if (!setting) {
+        fileType = fileTypePlain;
+        delimiter = 0;
+        quote = 0;
+        return true;
+    }
+    const int64_t type = readDecimal(setting->FileType);
+    fileType = type == 0 ? fileTypeFixed : type == 1 ? fileTypeSeparated : fileTypePlain;
+
+    for (const ExcludeInfo::stRuleRecord& record : setting->Exc) {
+        if (ExcludeInfo::CExcludeInfo* rule = ExcludeInfo::BuildRule(record))
+            m_mapRules.Add(rule);  // a rule that does not compile is left out
+    }
+
+    switch (readDecimal(setting->QuotationMK)) {
+    case 1: quote = u'\''; break;
+    case 2: quote = 0; break;
+    default: quote = u'"'; break;
+    }
+    switch (readDecimal(setting->DelimiterID)) {
+    case 1: delimiter = u';'; break;
+    case 2: delimiter = u','; break;
+    case 3: delimiter = u' '; break;
+    case 4: delimiter = setting->Delimiter.isEmpty() ? 0 : setting->Delimiter.at(0).unicode(); break;
+    default: delimiter = u'\t'; break;
+    }
+
+    // Column k starts behind the widths before it; the last one takes the rest
+    // of the line. Widths below 0 count as 0, positions stay inside 32 bits.
+    int64_t start = 1;
+    const size_t count = setting->Fix.size();
+    for (size_t k = 0; k < count; ++k) {
+        const int64_t width = std::max<int32_t>(setting->Fix[k], 0);
+        const auto start32 = static_cast<int32_t>(std::min<int64_t>(start, kRestOfLine));
+        m_FixedColumns.emplace_back(start32, k + 1 == count ? kRestOfLine : static_cast<int32_t>(width));
+        start += width;
+    }
+    return true;
+}
+
+void CTextMatcher::ApplyLineExclusions(int32_t fileType, const QString& line, char16_t delimiter,
+                                       char16_t quote, QString& edited, int32_t& exclusion) const
+{
+    edited = line;
+    if ((fileType == fileTypeFixed || fileType == fileTypeSeparated) && !m_mapRules.IsEmpty()) {
+        thread_local ExcludeInfo::CExcludeInfoPtrs rules;
+        if (m_mapRules.Collect(line, rules)) {
+            if (fileType == fileTypeFixed) {
+                CFixedString text(line, m_FixedColumns);
+                ExcludeInfo::ApplyExclusions(&rules, text);
+                edited = text.GetEditedText();
+            } else {
+                CCsvString text(line, delimiter, quote);
+                ExcludeInfo::ApplyExclusions(&rules, text);
+                edited = text.GetEditedText();
+            }
+        }
+    }
+    if (edited.size() == 1 && edited.at(0) == QChar(kLineRemoved))
+        exclusion = exclusionLine;
+    else
+        exclusion = edited == line ? exclusionNone : exclusionPart;
+}
+
+bool CTextMatcher::ReadTextFile(const QString& path, CategorySorList& lines)
+{
+    try {
+        lines.clear();
+        int32_t type = fileTypePlain;
+        char16_t delimiter = 0;
+        char16_t quote = 0;
+        if (!FileSettingRead(path, type, delimiter, quote))
+            return false;
+        QString text;
+        if (!TextFile::ReadText(path, text).ok)
+            return false;
+        // A little room beyond the lines for the compare lines inserted later.
+        const size_t count = countLines(text);
+        lines.reserve(count + count / 64 + 16);
+        int32_t n = 0;
+        QString edited;
+        TextFile::ForEachLine(text, [&](QStringView view) {
+            CategorySor line;
+            line.m_nSorNo = ++n;
+            line.m_strSorText = QString::fromRawData(view.data(), view.size());
+            ApplyLineExclusions(type, line.m_strSorText, delimiter, quote, edited, line.m_nExclusion);
+            line.m_strSorMask = line.m_nExclusion == exclusionNone ? line.m_strSorText : lines.Store(edited);
+            lines.push_back(std::move(line));
+        });
+        lines.KeepText(std::move(text));
+        return true;
+    } catch (const std::exception& e) {
+        logError("CMBXCompare::ReadTextFile", e);
+        return false;
+    }
+}
+
+void CTextMatcher::buildKeyTable(const CategorySorList& lines)
+{
+    const size_t n = lines.size();
+    m_sorHashes.resize(n);
+    m_keyNext.assign(n, -1);
+    m_keySlots.assign(std::bit_ceil(std::max<size_t>(n + n / 2, 16)), kFreeSlot);
+    const size_t mask = m_keySlots.size() - 1;
+    for (size_t i = 0; i < n; ++i)
+        m_sorHashes[i] = LineHash(lines[i].m_strSorMask);
+    // From the last line up, so that each group chains its lines in source order.
+    for (size_t i = n; i-- > 0;) {
+        const uint32_t h = m_sorHashes[i];
+        for (size_t s = h & mask;; s = (s + 1) & mask) {
+            int32_t& slot = m_keySlots[s];
+            if (slot == kFreeSlot) {
+                slot = int32_t(i);
+                break;
+            }
+            if (m_sorHashes[slot] == h && lines[slot].m_strSorMask == lines[i].m_strSorMask) {
+                m_keyNext[i] = slot;
+                slot = int32_t(i);
+                break;
+            }
+        }
+    }
+}
+
+int32_t* CTextMatcher::findKeyGroup(uint32_t hash, const QString& text, const CategorySorList& lines)
+{
+    const size_t mask = m_keySlots.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+        int32_t& slot = m_keySlots[s];
+        if (slot == kFreeSlot)
+            return nullptr;
+        if (slot != kUsedUp && m_sorHashes[slot] == hash && lines[slot].m_strSorMask == text)
+            return &slot;
+    }
+}
+
+CategoryCom CTextMatcher::comLineAt(int32_t comNo) const
+{
+    const ComLine& c = m_arrComLines[comNo - 1];
+    CategoryCom com;
+    com.m_nComNo = comNo;
+    com.m_strComText = QString::fromRawData(m_comText + c.start, c.length);
+    com.m_nExclusion = c.exclusion;
+    if (c.exclusion == exclusionNone) {
+        com.m_strComMask = com.m_strComText;
+    } else {
+        int32_t exclusion = 0;
+        ApplyLineExclusions(m_comType, com.m_strComText, m_comDelimiter, m_comQuote,
+                            com.m_strComMask, exclusion);
+    }
+    return com;
+}
+
+void CTextMatcher::pairByPosition(CategorySorList& lines, CategorySor& line, uint32_t sorHash,
+                                  int32_t comNo) const
+{
+    CategoryCom com = comLineAt(comNo);
+    line.m_nComNo = comNo;
+    line.m_strComText = com.m_strComText;
+    if (sorHash == LineHash(com.m_strComMask) && line.m_strSorMask == com.m_strComMask) {
+        line.m_nState = stateEqual;
+    } else {
+        line.m_nState = stateChanged;
+        line.m_strComMask = com.m_nExclusion == exclusionNone ? com.m_strComMask
+                                                              : lines.Store(com.m_strComMask);
+    }
+}
+
+// Puts every compare line that no source line took in front of the first paired
+// line, between two paired neighbours, or behind the last line when it is paired.
+// Works in place from the back, so the list is never held twice.
+void CTextMatcher::insertUntaken(CategorySorList& list) const
+{
+    std::vector<CategorySor>& lines = list.items();
+    const auto paired = [](const CategorySor& l) {
+        return l.m_nState == stateEqual || l.m_nState == stateChanged;
+    };
+    const int32_t m = static_cast<int32_t>(m_arrComLines.size());
+    const size_t n = lines.size();
+    // from[i]..lines[i].m_nComNo-1 go before line i; from[i] == 0: nothing.
+    std::vector<int32_t> from(n, 0);
+    size_t total = n;
+    for (size_t i = 0; i < n; ++i) {
+        if (!paired(lines[i]))
+            continue;
+        const int32_t c = lines[i].m_nComNo;
+        if (i == 0)
+            from[i] = 1;
+        else if (paired(lines[i - 1]))
+            from[i] = lines[i - 1].m_nComNo + 1;
+        if (from[i] > 0 && from[i] < c)
+            total += static_cast<size_t>(c - from[i]);
+        else
+            from[i] = 0;
+    }
+    int32_t tailFrom = 0;
+    if (n == 0)
+        tailFrom = 1;  // an empty source file: every compare line is added
+    else if (paired(lines[n - 1]))
+        tailFrom = lines[n - 1].m_nComNo + 1;
+    if (tailFrom > 0 && tailFrom <= m)
+        total += static_cast<size_t>(m - tailFrom + 1);
+    else
+        tailFrom = 0;
+    if (total == n)
+        return;
+
+    const auto added = [this, &list](int32_t comNo) {
+        CategoryCom com = comLineAt(comNo);
+        if (com.m_nExclusion != exclusionNone)
+            com.m_strComMask = list.Store(com.m_strComMask);
+        CategorySor line;
+        line.m_nExclusion = com.m_nExclusion;
+        line.m_nState = stateAdded;
+        line.m_nComNo = comNo;
+        line.m_strComText = com.m_strComText;
+        line.m_strComMask = com.m_strComMask;
+        return line;
+    };
+    list.reserve(total);
+    lines.resize(total);
+    size_t w = total;  // next slot to fill, from the back
+    if (tailFrom > 0) {
+        for (int32_t c = m; c >= tailFrom; --c)
+            lines[--w] = added(c);
+    }
+    for (size_t i = n; i-- > 0;) {
+        const int32_t c = lines[i].m_nComNo;
+        const int32_t f = from[i];
+        lines[--w] = std::move(lines[i]);
+        if (f > 0) {
+            for (int32_t k = c - 1; k >= f; --k)
+                lines[--w] = added(k);
+        }
+    }
+}
+
+bool CTextMatcher::CompareSorToCom(const QString& comPath, CategorySorList& lines)
+{
+    try {
+        // Equal edited texts find each other through the key table; an empty
+        // source file goes on too, so that its compare lines come in as added.
+        buildKeyTable(lines);
+
+        int32_t type = fileTypePlain;
+        char16_t delimiter = 0;
+        char16_t quote = 0;
+        if (!FileSettingRead(comPath, type, delimiter, quote))
+            return false;
+
+        release(m_arrComLines);
+        m_comType = type;
+        m_comDelimiter = delimiter;
+        m_comQuote = quote;
+        QString text;
+        if (!TextFile::ReadText(comPath, text).ok)
+            return false;
+        const size_t count = countLines(text);
+        m_arrComLines.reserve(count);
+        m_comText = text.constData();
+        QString edited;
+        int32_t m = 0;
+        TextFile::ForEachLine(text, [&](QStringView view) {
+            const QString line = QString::fromRawData(view.data(), view.size());
+            int32_t exclusion = exclusionNone;
+            ApplyLineExclusions(type, line, delimiter, quote, edited, exclusion);
+            const ComLine com{view.data() - m_comText, static_cast<int32_t>(view.size()), exclusion};
+            const QString& mask = exclusion == exclusionNone ? line : edited;
+            const uint32_t h = LineHash(mask);
+            m_arrComLines.push_back(com);
+            ++m;
+            // The first free source line with the same edited text pairs as equal.
+            if (int32_t* slot = findKeyGroup(h, mask, lines)) {
+                CategorySor& sor = lines[*slot];
+                sor.m_nState = stateEqual;
+                sor.m_nComNo = m;
+                sor.m_strComText = line;
+                *slot = m_keyNext[*slot] >= 0 ? m_keyNext[*slot] : kUsedUp;
+            }
+        });
+        // The compare texts refer into the decoded file: the list keeps it.
+        lines.KeepText(std::move(text));
+
+        release(m_keySlots);
+        release(m_keyNext);
+
+        // Anchors: the equal pairs whose compare numbers rise.
+        int32_t last = 0;
+        for (CategorySor& line : lines) {
+            if (line.m_nState != stateEqual)
+                continue;
+            if (last > 0 && line.m_nComNo <= last) {
+                line.m_nState = stateDeleted;
+                line.m_nComNo = 0;
+                line.m_strComText.clear();
+            } else {
+                last = line.m_nComNo;
+            }
+        }
+
+        // Gaps between anchors pair by position. prevNo is the compare number of
+        // the anchor before the gap (0 before the first one, as a sentinel).
+        const int32_t n = static_cast<int32_t>(lines.size());
+        int32_t prevNo = 0;
+        int32_t gapStart = 0;
+        bool seenAnchor = false;
+        for (int32_t i = 0; i <= n; ++i) {
+            const bool atEnd = i == n;
+            if (!atEnd && lines[i].m_nState != stateEqual)
+                continue;
+            if (atEnd) {
+                // Trailing gap (all lines when there is no anchor).
+                for (int32_t j = 0; gapStart + j < n && prevNo + 1 + j <= m; ++j)
+                    pairByPosition(lines, lines[gapStart + j], m_sorHashes[gapStart + j], prevNo + 1 + j);
+            } else if (!seenAnchor) {
+                // Leading gap: backwards from the first anchor.
+                const int32_t a = lines[i].m_nComNo;
+                for (int32_t k = 1; i - k >= 0 && a - k >= 1; ++k)
+                    pairByPosition(lines, lines[i - k], m_sorHashes[i - k], a - k);
+            } else {
+                const int32_t c = lines[i].m_nComNo;
+                for (int32_t j = 0; gapStart + j < i && j < c - prevNo - 1; ++j)
+                    pairByPosition(lines, lines[gapStart + j], m_sorHashes[gapStart + j], prevNo + 1 + j);
+            }
+            if (!atEnd) {
+                seenAnchor = true;
+                prevNo = lines[i].m_nComNo;
+                gapStart = i + 1;
+            }
+        }
+
+        release(m_sorHashes);
+        insertUntaken(lines);
+
+        release(m_arrComLines);
+        m_comText = nullptr;
+        return true;
+    } catch (const std::exception& e) {
+        logError("CMBXCompare::CompareSorToCom", e);
+        return false;
+    }
+}
+
+bool CTextMatcher::CompareText(CFileTextInfo& record)
+{
+    try {
+        record.m_arrLines.clear();
+        if (!ReadTextFile(record.m_strSorPath, record.m_arrLines)) {
+            record.m_bSorReadable = 0;
+            record.m_bDiffer = 1;
+            return false;
+        }
+        if (record.m_arrLines.empty())
+            WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareTextIsEmpty"));
+        if (!CompareSorToCom(record.m_strComPath, record.m_arrLines)) {
+            WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareSorToComError"));
+            record.m_bComReadable = 0;
+            record.m_bDiffer = 1;
+            return false;
+        }
+        // Removed lines never count; partly excluded ones by their edited text.
+        const bool differ = std::any_of(
+            record.m_arrLines.begin(), record.m_arrLines.end(), [](const CategorySor& l) {
+                return l.m_nState != stateEqual && l.m_nExclusion != exclusionLine;
+            });
+        if (differ)
+            WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareText_Diff"));
+        record.m_bDiffer = differ ? 1 : 0;
+        WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareText"));
+        return true;
+    } catch (const std::exception& e) {
+        logError("CMBXCompare::CompareText", e);
+        return false;
+    }
+}
+
+void CTextMatcher::ClearMatchState()
+{
+    release(m_arrComLines);
+    m_comText = nullptr;
+    release(m_sorHashes);
+    release(m_keySlots);
+    release(m_keyNext);
+    ClearFileSetting();
+}

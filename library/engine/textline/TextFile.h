@@ -1,0 +1,52 @@
+// Reading a text file as UTF-16 text, as both deliverables do.
+// A byte-order mark decides the encoding (UTF-8, UTF-16 LE or BE); without one
+// the file is UTF-8 when it is valid UTF-8, else CP932. LF and CR LF end a line
+// (a lone CR stays in the line); a last line without line end is a line too.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace TextFile {
+
+enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Cp932 };
+
+struct ReadResult {
+    bool ok = false;
+    QString error;  // why the file could not be read (empty when ok)
+    Encoding encoding = Encoding::Utf8;
+};
+
+// Decodes the whole file at path into text (emptied first).
+ReadResult ReadText(const QString& path, QString& text);
+// The same for bytes already in memory.
+ReadResult DecodeText(const QByteArray& bytes, QString& text);
+
+// Calls f(QStringView line) for every line of decoded text, in order.
+template <class F>
+void ForEachLine(QStringView text, F&& f)
+{
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start < n) {
+        qsizetype end = text.indexOf(u'\n', start);
+        const qsizetype next = end < 0 ? n : end + 1;
+        if (end < 0)
+            end = n;
+        else if (end > start && text[end - 1] == u'\r')
+            --end;
+        f(text.sliced(start, end - start));
+        start = next;
+    }
+}
+
+// Hints that a large block about to be written from front to back be backed by
+// huge pages, which makes the first touch of its memory much cheaper.
+void AdviseHugePages(const void* data, size_t bytes);
+
+// Every line of the file as its own string.
+ReadResult ReadTextLines(const QString& path, std::vector<QString>& lines);
+
+}  // namespace TextFile
