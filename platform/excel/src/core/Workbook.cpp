@@ -1,0 +1,151 @@
+#include "core/Workbook.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cstdio>
+
+#include "xlsx/Packager.h"
+#include "xlsx/Zip.h"
+
+namespace excel {
+
+const QByteArray* Package::find(const QString& name) const {
+    for (const auto& [n, bytes] : parts)
+        if (n == name) return &bytes;
+    return nullptr;
+}
+
+std::shared_ptr<Workbook> Workbook::createNew() {
+    auto wb = std::make_shared<Workbook>();
+    wb->original_ = xlsx::skeletonPackage();
+    wb->addSheet(0);
+    return wb;
+}
+
+Status Workbook::open(const QString& path, std::shared_ptr<Workbook>& out) {
+    const QString abs = QFileInfo(path).absoluteFilePath();
+    QFile file(abs);
+    if (!file.open(QIODevice::ReadOnly))
+        return {STG_E_FILENOTFOUND, QStringLiteral("cannot open ") + abs + QStringLiteral(": ") + file.errorString()};
+    if (file.size() > xlsx::zipLimits().maxFile) return {E_OUTOFMEMORY, QStringLiteral("the file is too large: ") + abs};
+    const QByteArray bytes = file.read(xlsx::zipLimits().maxFile + 1);
+    auto wb = std::make_shared<Workbook>();
+    Status st = xlsx::readZip(bytes, wb->original_);
+    if (!st.ok()) return st;
+    xlsx::PackageLayout layout;
+    if (!(st = xlsx::readLayout(wb->original_, layout)).ok()) return st;
+    for (auto& [name, where] : layout.sheets) {
+        auto sheet = std::make_shared<Sheet>(name);
+        sheet->setForeign(where);
+        wb->sheets_.push_back(std::move(sheet));
+    }
+    wb->active_ = layout.activeTab;
+    wb->nextSheetNumber_ = wb->sheetCount() + 1;
+    wb->path_ = abs;
+    wb->readOnly_ = fileIsReadOnly(abs);
+    out = std::move(wb);
+    return {};
+}
+
+int Workbook::indexOf(const Sheet* s) const {
+    for (int i = 0; i < sheetCount(); ++i)
+        if (sheets_[i].get() == s) return i;
+    return -1;
+}
+
+int Workbook::findSheet(const QString& name) const {
+    for (int i = 0; i < sheetCount(); ++i)
+        if (sheets_[i]->name().compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+std::shared_ptr<Sheet> Workbook::addSheet(int index0) {
+    QString name;
+    do name = QStringLiteral("Sheet%1").arg(nextSheetNumber_++);
+    while (findSheet(name) >= 0);
+    auto sheet = std::make_shared<Sheet>(name);
+    index0 = std::clamp(index0, 0, sheetCount());
+    if (index0 <= active_ && sheetCount() > 0) ++active_;  // the active sheet stays the same sheet
+    sheets_.insert(sheets_.begin() + index0, sheet);
+    return sheet;
+}
+
+Status Workbook::rename(Sheet& s, const QString& name) {
+    if (!isValidSheetName(name))
+        return {E_INVALIDARG, QStringLiteral("a sheet name must have 1 to 31 characters, none of : \\ / ? * [ ], "
+                                             "and may not begin or end with an apostrophe")};
+    const int other = findSheet(name);
+    if (other >= 0 && sheets_[other].get() != &s)
+        return {E_INVALIDARG, QStringLiteral("another sheet is already named ") + sheets_[other]->name()};
+    if (s.isForeign() && s.name() != name)
+        return {E_NOTIMPL, QStringLiteral("a sheet read from the file keeps its name, so that references to it stay valid")};
+    s.setNameUnchecked(name);
+    return {};
+}
+
+Status Workbook::save() {
+    if (path_.isEmpty()) return {E_FAIL, QStringLiteral("the workbook has no file yet")};
+    if (readOnly_) return {STG_E_ACCESSDENIED, QStringLiteral("the workbook is read-only: ") + path_};
+    return writeTo(path_, true);
+}
+
+Status Workbook::saveAs(const QString& path) {
+    if (path.isEmpty()) return {E_INVALIDARG, QStringLiteral("no file name")};
+    QString target = QFileInfo(path).absoluteFilePath();
+    if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".xlsx");
+    Status st = writeTo(target, false);
+    if (st.ok()) {
+        path_ = target;
+        readOnly_ = false;
+    }
+    return st;
+}
+
+// Writes a temporary file beside the target, then puts it in place: renamed over the
+// old file (replace), or linked under the new name, which fails when the name is taken.
+Status Workbook::writeTo(const QString& target, bool replace) {
+    const QFileInfo info(target);
+    if (!replace && info.exists())
+        return {STG_E_FILEALREADYEXISTS, QStringLiteral("the file already exists and is not replaced: ") + target};
+    const QByteArray finalName = QFile::encodeName(target);
+    QByteArray temp;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.~") + info.fileName() +
+                                 QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (!QFileInfo::exists(QFile::decodeName(temp))) break;
+    }
+    Status st = xlsx::writePackage(*this, QFile::decodeName(temp));
+    if (st.ok()) {
+        const int fd = ::open(temp.constData(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0) st = {STG_E_WRITEFAULT, QStringLiteral("cannot write ") + target};
+        if (fd >= 0) ::close(fd);
+    }
+    if (st.ok() && replace) {
+        struct stat old;
+        if (::stat(finalName.constData(), &old) == 0) ::chmod(temp.constData(), old.st_mode & 07777);
+        if (::rename(temp.constData(), finalName.constData()) != 0)
+            st = {STG_E_WRITEFAULT, QStringLiteral("cannot replace ") + target};
+    } else if (st.ok()) {
+        if (::link(temp.constData(), finalName.constData()) != 0)
+            st = errno == EEXIST ? Status{STG_E_FILEALREADYEXISTS,
+                                          QStringLiteral("the file already exists and is not replaced: ") + target}
+                                 : Status{STG_E_WRITEFAULT, QStringLiteral("cannot create ") + target};
+    }
+    ::unlink(temp.constData());  // after a rename the name is already gone
+    return st;
+}
+
+bool fileIsReadOnly(const QString& path) {
+    const QFileInfo info(path);
+    const QString dir = info.absolutePath() + u'/';
+    if (QFileInfo::exists(dir + QStringLiteral("~$") + info.fileName())) return true;
+    if (QFileInfo::exists(dir + QStringLiteral(".~lock.") + info.fileName() + u'#')) return true;
+    return ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) != 0;
+}
+
+}  // namespace excel

@@ -1,0 +1,106 @@
+// Application and its Workbooks collection.
+#include <QFileInfo>
+#include <algorithm>
+
+#include "server/Objects.h"
+
+using namespace excel::server;
+
+namespace {
+constexpr WORD G = DISPATCH_PROPERTYGET, P = DISPATCH_PROPERTYPUT, M = DISPATCH_METHOD;
+constexpr long kTemplateWorksheet = -4167;
+
+const com::DispMember kApplicationMembers[] = {
+    {u"Workbooks", kWorkbooks, G},
+    {u"ActiveSheet", kActiveSheet, G},
+    {u"Quit", kQuit, M},
+};
+const com::DispMember kWorkbooksMembers[] = {
+    {u"Add", kAdd, M}, {u"Open", kOpen, M}, {u"Count", kCount, G}, {u"Item", kItem, G | M}, {u"Close", kClose, M},
+};
+}  // namespace
+
+const com::DispTable com::DispTableOf<IXlApplication>::value{
+    &IID_IXlApplication, u"Application", kApplicationMembers, std::size(kApplicationMembers), &Application::invokeThunk};
+const com::DispTable com::DispTableOf<IXlWorkbooks>::value{
+    &IID_IXlWorkbooks, u"Workbooks", kWorkbooksMembers, std::size(kWorkbooksMembers), &Workbooks::invokeThunk};
+
+namespace excel::server {
+
+void AppState::close(const std::shared_ptr<Workbook>& wb) {
+    workbooks.erase(std::remove(workbooks.begin(), workbooks.end(), wb), workbooks.end());
+    if (active == wb) active = workbooks.empty() ? nullptr : workbooks.back();
+}
+
+HRESULT Application::invoke(DISPID id, WORD, DISPPARAMS*, VARIANT* result, UINT*) {
+    switch (id) {
+    case kWorkbooks: {
+        auto* w = make<Workbooks>();
+        if (w) w->state = state;
+        return returnObject(w, result);
+    }
+    case kActiveSheet:
+        if (!state->active) return fail({E_FAIL, QStringLiteral("no workbook is open")});
+        return returnObject(newWorksheetObject(state->active, state->active->sheet(state->active->activeSheet())),
+                            result);
+    case kQuit:  // nobody is there to answer a prompt: unsaved changes are dropped
+        state->workbooks.clear();
+        state->active.reset();
+        return S_OK;
+    }
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+HRESULT Workbooks::invoke(DISPID id, WORD, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+    switch (id) {
+    case kAdd: {
+        LONG templ = kTemplateWorksheet;
+        if (VARIANT* t = argRaw(params, 0); t && t->vt != VT_BSTR) {
+            if (HRESULT hr = argI4(params, 0, templ, argErr); FAILED(hr)) return hr;
+        } else if (t) {
+            return fail({E_NOTIMPL, QStringLiteral("workbook templates are not offered")});
+        }
+        if (templ != kTemplateWorksheet) return fail({E_INVALIDARG, QStringLiteral("only worksheet workbooks are offered")});
+        auto wb = Workbook::createNew();
+        state->workbooks.push_back(wb);
+        state->active = wb;
+        return returnObject(newWorkbookObject(state, wb), result);
+    }
+    case kOpen: {
+        QString name;
+        if (HRESULT hr = argText(params, 0, name, argErr); FAILED(hr)) return hr;
+        std::shared_ptr<Workbook> wb;
+        if (Status st = Workbook::open(name, wb); !st.ok()) return fail(st);
+        state->workbooks.push_back(wb);
+        state->active = wb;
+        return returnObject(newWorkbookObject(state, wb), result);
+    }
+    case kCount:
+        return returnI4(LONG(state->workbooks.size()), result);
+    case kItem: {
+        VARIANT* index = argRaw(params, 0);
+        if (!index) return DISP_E_PARAMNOTOPTIONAL;
+        int found = -1;
+        if (index->vt == VT_BSTR) {
+            QString name;
+            argText(params, 0, name, argErr);
+            for (std::size_t i = 0; i < state->workbooks.size(); ++i)
+                if (QFileInfo(state->workbooks[i]->path()).fileName().compare(name, Qt::CaseInsensitive) == 0)
+                    found = int(i);
+        } else {
+            LONG n = 0;
+            if (HRESULT hr = argI4(params, 0, n, argErr); FAILED(hr)) return hr;
+            if (n >= 1 && n <= LONG(state->workbooks.size())) found = n - 1;
+        }
+        if (found < 0) return DISP_E_BADINDEX;
+        return returnObject(newWorkbookObject(state, state->workbooks[found]), result);
+    }
+    case kClose:
+        state->workbooks.clear();
+        state->active.reset();
+        return S_OK;
+    }
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+}  // namespace excel::server

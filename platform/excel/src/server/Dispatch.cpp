@@ -1,0 +1,141 @@
+#include "server/Dispatch.h"
+
+namespace excel::server {
+
+HRESULT returnObject(IDispatch* obj, VARIANT* result) {
+    if (!obj) return E_OUTOFMEMORY;
+    if (!result) {
+        obj->Release();
+        return S_OK;
+    }
+    result->vt = VT_DISPATCH;
+    result->pdispVal = obj;
+    return S_OK;
+}
+
+HRESULT returnI4(LONG v, VARIANT* result) {
+    if (result) {
+        result->vt = VT_I4;
+        result->lVal = v;
+    }
+    return S_OK;
+}
+
+HRESULT returnR8(double v, VARIANT* result) {
+    if (result) {
+        result->vt = VT_R8;
+        result->dblVal = v;
+    }
+    return S_OK;
+}
+
+HRESULT returnR4(float v, VARIANT* result) {
+    if (result) {
+        result->vt = VT_R4;
+        result->fltVal = v;
+    }
+    return S_OK;
+}
+
+HRESULT returnBool(bool v, VARIANT* result) {
+    if (result) {
+        result->vt = VT_BOOL;
+        result->boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+    }
+    return S_OK;
+}
+
+HRESULT returnText(const QString& v, VARIANT* result) {
+    if (result) {
+        result->vt = VT_BSTR;
+        result->bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(v.utf16()), UINT(v.size()));
+        if (!result->bstrVal) {
+            result->vt = VT_EMPTY;
+            return E_OUTOFMEMORY;
+        }
+    }
+    return S_OK;
+}
+
+bool argMissing(DISPPARAMS* params, UINT position) { return com::DispArgMissing(params, position); }
+
+VARIANT* argRaw(DISPPARAMS* params, UINT position) {
+    if (!params || argMissing(params, position)) return nullptr;
+    const UINT positional = params->cArgs - params->cNamedArgs;
+    VARIANT* v = &params->rgvarg[params->cNamedArgs + (positional - 1 - position)];
+    while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
+    return v;
+}
+
+namespace {
+template <class T, class Get>
+HRESULT coerced(DISPPARAMS* params, UINT position, VARTYPE vt, T& out, UINT* argErr, std::optional<T> fallback,
+                Get get) {
+    if (fallback && argMissing(params, position)) {
+        out = *fallback;
+        return S_OK;
+    }
+    VARIANT v;
+    VariantInit(&v);
+    const HRESULT hr = com::DispGetArg(params, position, vt, &v, argErr);
+    if (SUCCEEDED(hr)) out = get(v);
+    VariantClear(&v);
+    return hr;
+}
+}  // namespace
+
+HRESULT argText(DISPPARAMS* params, UINT position, QString& out, UINT* argErr) {
+    return coerced<QString>(params, position, VT_BSTR, out, argErr, {}, [](const VARIANT& v) {
+        return QString::fromUtf16(v.bstrVal, qsizetype(SysStringLen(v.bstrVal)));
+    });
+}
+
+HRESULT argI4(DISPPARAMS* params, UINT position, LONG& out, UINT* argErr, std::optional<LONG> fallback) {
+    return coerced<LONG>(params, position, VT_I4, out, argErr, fallback, [](const VARIANT& v) { return v.lVal; });
+}
+
+HRESULT argR8(DISPPARAMS* params, UINT position, double& out, UINT* argErr, std::optional<double> fallback) {
+    return coerced<double>(params, position, VT_R8, out, argErr, fallback, [](const VARIANT& v) { return v.dblVal; });
+}
+
+HRESULT argBool(DISPPARAMS* params, UINT position, bool& out, UINT* argErr, std::optional<bool> fallback) {
+    return coerced<bool>(params, position, VT_BOOL, out, argErr, fallback,
+                         [](const VARIANT& v) { return v.boolVal != VARIANT_FALSE; });
+}
+
+namespace {
+template <class T, class Get>
+HRESULT putValue(DISPPARAMS* params, VARTYPE vt, T& out, UINT* argErr, Get get) {
+    VARIANT v;
+    VariantInit(&v);
+    const HRESULT hr = com::DispGetPutValue(params, vt, &v, argErr);
+    if (SUCCEEDED(hr)) out = get(v);
+    VariantClear(&v);
+    return hr;
+}
+}  // namespace
+
+HRESULT putText(DISPPARAMS* params, QString& out, UINT* argErr) {
+    return putValue(params, VT_BSTR, out, argErr, [](const VARIANT& v) {
+        return QString::fromUtf16(v.bstrVal, qsizetype(SysStringLen(v.bstrVal)));
+    });
+}
+
+HRESULT putR8(DISPPARAMS* params, double& out, UINT* argErr) {
+    return putValue(params, VT_R8, out, argErr, [](const VARIANT& v) { return v.dblVal; });
+}
+
+HRESULT putBool(DISPPARAMS* params, bool& out, UINT* argErr) {
+    return putValue(params, VT_BOOL, out, argErr, [](const VARIANT& v) { return v.boolVal != VARIANT_FALSE; });
+}
+
+HRESULT putColor(DISPPARAMS* params, std::uint32_t& out, UINT* argErr) {
+    double d = 0;
+    const HRESULT hr = putR8(params, d, argErr);  // any numeric type, VT_UI4 included
+    if (FAILED(hr)) return hr;
+    if (d < 0 || d > 0xFFFFFF) return E_INVALIDARG;
+    out = std::uint32_t(d);
+    return S_OK;
+}
+
+}  // namespace excel::server

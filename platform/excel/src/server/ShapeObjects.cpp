@@ -1,0 +1,174 @@
+// Shapes (pictures of a worksheet) and Shape.
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include "core/Metrics.h"
+#include "server/Objects.h"
+
+using namespace excel::server;
+
+namespace {
+constexpr WORD G = DISPATCH_PROPERTYGET, P = DISPATCH_PROPERTYPUT, M = DISPATCH_METHOD;
+constexpr qint64 kMaxPictureFile = qint64(256) << 20;
+
+const com::DispMember kShapesMembers[] = {
+    {u"AddPicture", kAddPicture, M}, {u"Count", kCount, G}, {u"Item", kItem, G | M}};
+const com::DispMember kShapeMembers[] = {
+    {u"ScaleHeight", kScaleHeight, M}, {u"ScaleWidth", kScaleWidth, M},
+    {u"LockAspectRatio", kLockAspectRatio, G | P}, {u"Width", kWidth, G | P},
+    {u"Height", kHeight, G | P}, {u"Left", kLeft, G | P}, {u"Top", kTop, G | P}};
+
+// Reads an image file into a picture: PNG, JPEG and GIF are embedded as they are,
+// anything else Qt can decode (BMP above all) as PNG.
+excel::Status loadPicture(const QString& path, excel::Picture& pic) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {STG_E_FILENOTFOUND, QStringLiteral("cannot open ") + path};
+    if (f.size() > kMaxPictureFile) return {E_OUTOFMEMORY, QStringLiteral("the picture file is too large")};
+    QByteArray bytes = f.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    const QSize size = reader.size();
+    if (format.isEmpty() || !size.isValid()) return {E_FAIL, QStringLiteral("not a picture Excel can read: ") + path};
+    if (format == "png" || format == "jpeg" || format == "jpg" || format == "gif") {
+        pic.extension = format == "jpg" ? QStringLiteral("jpeg") : QString::fromLatin1(format);
+        pic.bytes = std::move(bytes);
+    } else {
+        const QImage image = reader.read();
+        if (image.isNull()) return {E_FAIL, QStringLiteral("not a picture Excel can read: ") + path};
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        image.save(&out, "PNG");
+        pic.extension = QStringLiteral("png");
+        pic.bytes = out.data();
+    }
+    pic.originalWidth = size.width() * excel::kPointsPerPixel;
+    pic.originalHeight = size.height() * excel::kPointsPerPixel;
+    return {};
+}
+}  // namespace
+
+const com::DispTable com::DispTableOf<IXlShapes>::value{
+    &IID_IXlShapes, u"Shapes", kShapesMembers, std::size(kShapesMembers), &Shapes::invokeThunk};
+const com::DispTable com::DispTableOf<IXlShape>::value{
+    &IID_IXlShape, u"Shape", kShapeMembers, std::size(kShapeMembers), &Shape::invokeThunk};
+
+namespace excel::server {
+
+IDispatch* newShapesObject(const std::shared_ptr<Workbook>& wb, const std::shared_ptr<Sheet>& sheet) {
+    auto* o = make<Shapes>();
+    if (o) {
+        o->workbook = wb;
+        o->sheet = sheet;
+    }
+    return o;
+}
+
+static IDispatch* newShapeObject(const std::shared_ptr<Sheet>& sheet, std::size_t index) {
+    auto* o = make<Shape>();
+    if (o) {
+        o->sheet = sheet;
+        o->index = index;
+    }
+    return o;
+}
+
+HRESULT Shapes::invoke(DISPID id, WORD, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+    switch (id) {
+    case kCount:
+        return returnI4(LONG(sheet->pictures().size()), result);
+    case kItem: {
+        LONG n = 0;
+        if (HRESULT hr = argI4(params, 0, n, argErr); FAILED(hr)) return hr;
+        if (n < 1 || std::size_t(n) > sheet->pictures().size()) return DISP_E_BADINDEX;
+        return returnObject(newShapeObject(sheet, std::size_t(n - 1)), result);
+    }
+    case kAddPicture: {
+        QString file;
+        bool link = false, save = true;
+        double left = 0, top = 0, width = 0, height = 0;
+        HRESULT hr = argText(params, 0, file, argErr);
+        if (SUCCEEDED(hr)) hr = argBool(params, 1, link, argErr);
+        if (SUCCEEDED(hr)) hr = argBool(params, 2, save, argErr);
+        if (SUCCEEDED(hr)) hr = argR8(params, 3, left, argErr);
+        if (SUCCEEDED(hr)) hr = argR8(params, 4, top, argErr);
+        if (SUCCEEDED(hr)) hr = argR8(params, 5, width, argErr, -1.0);
+        if (SUCCEEDED(hr)) hr = argR8(params, 6, height, argErr, -1.0);
+        if (FAILED(hr)) return hr;
+        if (link || !save) return fail({E_NOTIMPL, QStringLiteral("pictures are always embedded, never linked")});
+        if (sheet->isForeign()) return fail({E_FAIL, QStringLiteral("a sheet read from the file is kept as it is")});
+        Picture pic;
+        if (Status st = loadPicture(file, pic); !st.ok()) return fail(st);
+        pic.left = left;
+        pic.top = top;
+        pic.width = width < 0 ? pic.originalWidth : width;   // -1: the picture's own size
+        pic.height = height < 0 ? pic.originalHeight : height;
+        pic.name = QStringLiteral("Picture %1").arg(sheet->pictures().size() + 1);
+        sheet->pictures().push_back(std::move(pic));
+        return returnObject(newShapeObject(sheet, sheet->pictures().size() - 1), result);
+    }
+    }
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+HRESULT Shape::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+    Picture& p = sheet->pictures()[index];
+    const bool put = flags & DISPATCH_PROPERTYPUT;
+    double v = 0;
+    if (put && id != kLockAspectRatio)
+        if (HRESULT hr = putR8(params, v, argErr); FAILED(hr)) return hr;
+    if (put && (id == kWidth || id == kHeight) && (v < 0 || v > 169056))
+        return fail({E_INVALIDARG, QStringLiteral("the size is out of range")});
+    switch (id) {
+    case kScaleHeight:
+    case kScaleWidth: {
+        double factor = 1;
+        bool relativeToOriginal = false;
+        HRESULT hr = argR8(params, 0, factor, argErr);
+        if (SUCCEEDED(hr)) hr = argBool(params, 1, relativeToOriginal, argErr, false);
+        if (FAILED(hr)) return hr;
+        if (factor <= 0) return fail({E_INVALIDARG, QStringLiteral("the factor must be above 0")});
+        const bool height = id == kScaleHeight;
+        const double base = relativeToOriginal ? (height ? p.originalHeight : p.originalWidth) : (height ? p.height : p.width);
+        const double before = height ? p.height : p.width;
+        (height ? p.height : p.width) = base * factor;
+        if (p.lockAspectRatio && before > 0) (height ? p.width : p.height) *= (base * factor) / before;
+        return S_OK;
+    }
+    case kLockAspectRatio: {
+        if (!put) return returnI4(p.lockAspectRatio ? -1 : 0, result);
+        LONG tri = 0;
+        VARIANT value;
+        VariantInit(&value);
+        HRESULT hr = com::DispGetPutValue(params, VT_I4, &value, argErr);
+        if (FAILED(hr)) return hr;
+        tri = value.lVal;
+        p.lockAspectRatio = tri != 0;
+        return S_OK;
+    }
+    case kWidth:
+        if (!put) return returnR4(float(p.width), result);
+        if (p.lockAspectRatio && p.width > 0) p.height *= v / p.width;
+        p.width = v;
+        return S_OK;
+    case kHeight:
+        if (!put) return returnR4(float(p.height), result);
+        if (p.lockAspectRatio && p.height > 0) p.width *= v / p.height;
+        p.height = v;
+        return S_OK;
+    case kLeft:
+        if (!put) return returnR4(float(p.left), result);
+        p.left = v;
+        return S_OK;
+    case kTop:
+        if (!put) return returnR4(float(p.top), result);
+        p.top = v;
+        return S_OK;
+    }
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+}  // namespace excel::server

@@ -1,0 +1,236 @@
+#include "xlsx/Packager.h"
+
+#include <QSet>
+
+#include "xlsx/ContentTypes.h"
+#include "xlsx/DrawingPart.h"
+#include "xlsx/Relationships.h"
+#include "xlsx/StylesPart.h"
+#include "xlsx/WorkbookPart.h"
+#include "xlsx/WorksheetPart.h"
+#include "xlsx/XmlWriter.h"
+#include "xlsx/Zip.h"
+
+namespace excel::xlsx {
+
+namespace {
+
+const QString kContentTypes = QStringLiteral("[Content_Types].xml");
+const QString kRootRels = QStringLiteral("_rels/.rels");
+constexpr const char* kRelOfficeDocument = "/officeDocument";
+
+QString folderOf(const QString& part) {
+    const auto slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+// "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels"
+QString relsPathOf(const QString& part) {
+    return folderOf(part) + QStringLiteral("_rels/") + part.mid(folderOf(part).size()) + QStringLiteral(".rels");
+}
+
+// A relationship target resolved against the part it belongs to.
+QString resolveTarget(const QString& fromPart, const QString& target) {
+    if (target.startsWith(u'/')) return target.mid(1);
+    QStringList out = folderOf(fromPart).split(u'/', Qt::SkipEmptyParts);
+    for (const QString& seg : target.split(u'/', Qt::SkipEmptyParts)) {
+        if (seg == u"..") {
+            if (!out.isEmpty()) out.removeLast();
+        } else if (seg != u".") {
+            out.append(seg);
+        }
+    }
+    return out.join(u'/');
+}
+
+QString targetFrom(const QString& fromPart, const QString& toPart) {
+    const QString folder = folderOf(fromPart);
+    return toPart.startsWith(folder) ? toPart.mid(folder.size()) : u'/' + toPart;
+}
+
+// Names of parts, old and new, compared as OPC does (ignoring case).
+class PartNames {
+public:
+    explicit PartNames(const Package& p) {
+        for (const auto& [name, bytes] : p.parts) used_.insert(name.toLower());
+    }
+    QString allocate(const QString& pattern) {  // pattern with %1
+        for (int n = 1;; ++n) {
+            const QString name = pattern.arg(n);
+            if (!used_.contains(name.toLower())) {
+                used_.insert(name.toLower());
+                return name;
+            }
+        }
+    }
+
+private:
+    QSet<QString> used_;
+};
+
+const char* kSkeletonContentTypes =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/xl/workbook.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+    "<Override PartName=\"/xl/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+    "</Types>";
+
+const char* kSkeletonRootRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"xl/workbook.xml\"/></Relationships>";
+
+const char* kSkeletonWorkbook =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<bookViews><workbookView activeTab=\"0\"/></bookViews><sheets/></workbook>";
+
+const char* kSkeletonWorkbookRels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+    "Target=\"styles.xml\"/></Relationships>";
+
+const char* kSkeletonStyles =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+    "<scheme val=\"minor\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+    "</styleSheet>";
+
+Status broken(const QString& what) { return {E_FAIL, QStringLiteral("the workbook's package is damaged: ") + what}; }
+
+}  // namespace
+
+Package skeletonPackage() {
+    Package p;
+    p.parts.emplace_back(kContentTypes, QByteArray(kSkeletonContentTypes));
+    p.parts.emplace_back(kRootRels, QByteArray(kSkeletonRootRels));
+    p.parts.emplace_back(QStringLiteral("xl/workbook.xml"), QByteArray(kSkeletonWorkbook));
+    p.parts.emplace_back(QStringLiteral("xl/_rels/workbook.xml.rels"), QByteArray(kSkeletonWorkbookRels));
+    p.parts.emplace_back(QStringLiteral("xl/styles.xml"), QByteArray(kSkeletonStyles));
+    return p;
+}
+
+Status readLayout(const Package& package, PackageLayout& out) {
+    Relationships rootRels;
+    const QByteArray* rr = package.find(kRootRels);
+    if (!rr || !rootRels.load(*rr)) return broken(kRootRels);
+    out.workbookPart = resolveTarget(QString(), rootRels.targetOfType(kRelOfficeDocument));
+    WorkbookPart wp;
+    const QByteArray* wb = package.find(out.workbookPart);
+    if (!wb || !wp.load(*wb)) return broken(out.workbookPart);
+    Relationships wbRels;
+    const QByteArray* wr = package.find(relsPathOf(out.workbookPart));
+    if (!wr || !wbRels.load(*wr)) return broken(relsPathOf(out.workbookPart));
+    if (!package.find(kContentTypes)) return broken(kContentTypes);
+    for (const auto& s : wp.sheets()) {
+        if (s.name.isEmpty() || s.relId.isEmpty()) return broken(out.workbookPart);
+        out.sheets.push_back({s.name, ForeignSheet{s.relId, resolveTarget(out.workbookPart, wbRels.targetOf(s.relId))}});
+    }
+    if (out.sheets.empty()) return broken(out.workbookPart);
+    out.activeTab = std::clamp(wp.activeTab(), 0, int(out.sheets.size()) - 1);
+    return {};
+}
+
+Status writePackage(const Workbook& wb, const QString& path) {
+    const Package& orig = wb.original();
+    Relationships rootRels;
+    if (!rootRels.load(*orig.find(kRootRels))) return broken(kRootRels);
+    const QString wbPart = resolveTarget(QString(), rootRels.targetOfType(kRelOfficeDocument));
+    const QString wbRelsPart = relsPathOf(wbPart);
+    ContentTypes types;
+    WorkbookPart workbook;
+    Relationships wbRels;
+    if (!types.load(*orig.find(kContentTypes))) return broken(kContentTypes);
+    if (!workbook.load(*orig.find(wbPart))) return broken(wbPart);
+    if (!wbRels.load(*orig.find(wbRelsPart))) return broken(wbRelsPart);
+    PartNames names(orig);
+
+    // Formats: appended to the package's styles part, or to a new one.
+    QString stylesPart = resolveTarget(wbPart, wbRels.targetOfType("/styles"));
+    StylesPart styles;
+    const QByteArray* stylesBytes = orig.find(stylesPart);
+    if (!stylesBytes || !styles.load(*stylesBytes)) {
+        if (stylesBytes) return broken(stylesPart);
+        stylesPart = names.allocate(QStringLiteral("xl/styles%1.xml"));
+        styles.load(QByteArray(kSkeletonStyles));
+        wbRels.add(kRelStyles, targetFrom(wbPart, stylesPart));
+        types.addOverride(stylesPart, "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
+    }
+    const std::vector<std::uint32_t> xfOf = styles.merge(wb.styles());
+
+    struct NewPart {
+        QString name;
+        std::string bytes;
+        const QByteArray* kept = nullptr;
+        std::unique_ptr<ChunkProducer> stream;
+    };
+    std::vector<NewPart> added;
+    std::vector<WorkbookPart::SheetEntry> order;
+    for (int i = 0; i < wb.sheetCount(); ++i) {
+        const Sheet& sheet = *wb.sheet(i);
+        if (const ForeignSheet* f = sheet.foreign()) {
+            order.push_back({sheet.name(), f->relId});
+            continue;
+        }
+        const QString sheetPart = names.allocate(QStringLiteral("xl/worksheets/sheet%1.xml"));
+        const QString relId = wbRels.add(kRelWorksheet, targetFrom(wbPart, sheetPart));
+        types.addOverride(sheetPart, kWorksheetType);
+        order.push_back({sheet.name(), relId});
+        WorksheetOptions opt{i == wb.activeSheet(), {}, xfOf};
+        if (!sheet.pictures().empty()) {
+            const QString drawingPart = names.allocate(QStringLiteral("xl/drawings/drawing%1.xml"));
+            types.addOverride(drawingPart, kDrawingType);
+            Relationships sheetRels, drawingRels;
+            opt.drawingRelId = sheetRels.add(kRelDrawing, QStringLiteral("../drawings/") + drawingPart.section(u'/', -1));
+            std::vector<QString> imageIds;
+            for (const Picture& p : sheet.pictures()) {
+                const QString media = names.allocate(QStringLiteral("xl/media/image%1.") + p.extension);
+                types.addDefault(p.extension, imageContentType(p.extension));
+                imageIds.push_back(drawingRels.add(kRelImage, QStringLiteral("../media/") + media.section(u'/', -1)));
+                added.push_back({media, {}, &p.bytes, nullptr});
+            }
+            added.push_back({drawingPart, drawingXml(sheet, imageIds), nullptr, nullptr});
+            added.push_back({relsPathOf(drawingPart), drawingRels.xml(), nullptr, nullptr});
+            added.push_back({relsPathOf(sheetPart), sheetRels.xml(), nullptr, nullptr});
+        }
+        added.push_back({sheetPart, {}, nullptr, worksheetProducer(sheet, std::move(opt))});
+    }
+    workbook.setSheets(order, wb.activeSheet());
+
+    ZipWriter zip;
+    Status st = zip.create(path);
+    if (!st.ok()) return st;
+    for (const auto& [name, bytes] : orig.parts) {
+        if (name == kContentTypes) st = zip.add(name, types.xml());
+        else if (name == wbPart) st = zip.add(name, workbook.xml());
+        else if (name == wbRelsPart) st = zip.add(name, wbRels.xml());
+        else if (name == stylesPart) st = zip.add(name, styles.xml());
+        else st = zip.add(name, bytes);
+        if (!st.ok()) return st;
+    }
+    if (!orig.contains(stylesPart) && !(st = zip.add(stylesPart, styles.xml())).ok()) return st;
+    for (NewPart& p : added) {
+        if (p.stream) st = zip.add(p.name, std::move(p.stream));
+        else if (p.kept) st = zip.add(p.name, *p.kept);
+        else st = zip.add(p.name, std::move(p.bytes));
+        if (!st.ok()) return st;
+    }
+    return zip.close();
+}
+
+}  // namespace excel::xlsx

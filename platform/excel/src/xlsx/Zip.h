@@ -1,0 +1,58 @@
+// Zip access for packages: a capped in-memory reader and a writer that streams large parts.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "core/Workbook.h"
+
+typedef struct zip zip_t;
+
+namespace excel::xlsx {
+
+// Caps on outside input: an opened package is never trusted to be small.
+struct ZipLimits {
+    qint64 maxFile = qint64(512) << 20;
+    qint64 maxPart = qint64(1) << 30;  // a million rows of text make about 270 MiB
+    qint64 maxTotal = qint64(2) << 30;
+    qint64 ratioCheckedFrom = qint64(16) << 20;  // parts above this size...
+    double maxRatio = 200;                        // ...may not expand more than this
+    int maxEntries = 10000;
+};
+ZipLimits& zipLimits();  // process-wide, adjustable by tests
+
+// Reads every entry of a zip held in memory into `out`, refusing what breaks the caps.
+Status readZip(const QByteArray& file, Package& out);
+
+// Produces a part's bytes chunk by chunk; next() returns false when nothing is left.
+class ChunkProducer {
+public:
+    virtual ~ChunkProducer() = default;
+    virtual bool next(std::string& chunk) = 0;
+};
+
+class ZipWriter {
+public:
+    ZipWriter() = default;
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    Status create(const QString& path);  // the file must not exist
+    // The bytes must stay alive until close().
+    Status add(const QString& name, const QByteArray& bytes);
+    Status add(const QString& name, std::string bytes);
+    Status add(const QString& name, std::unique_ptr<ChunkProducer> producer);
+    Status close();
+    void discard();
+
+private:
+    Status addSource(const QString& name, void* source, bool big);
+    zip_t* zip_ = nullptr;
+    std::deque<std::string> owned_;
+};
+
+}  // namespace excel::xlsx

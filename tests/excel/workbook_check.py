@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""Independent reader for the workbook tests (openpyxl).
+
+  workbook_check.py dump FILE         prints the workbook as JSON
+  workbook_check.py make-rich FILE IMG writes a workbook with content the server does not model
+  workbook_check.py make-bomb FILE     a workbook whose sheet part inflates a thousandfold
+"""
+import json
+import sys
+
+import openpyxl
+from openpyxl.drawing.image import Image
+from openpyxl.workbook.defined_name import DefinedName
+
+
+def colour(c):
+    if c is None or c.type != "rgb" or c.rgb in (None, "00000000"):
+        return None
+    return c.rgb
+
+
+def dump(path):
+    wb = openpyxl.load_workbook(path)
+    out = {"sheets": [], "active": wb.index(wb.active),
+           "definedNames": sorted(d.name for d in wb.defined_names.definedName)}
+    for ws in wb.worksheets:
+        sheet = {"name": ws.title, "cells": {}, "columns": {}, "images": []}
+        for row in ws.iter_rows():
+            for c in row:
+                if c.value is None and not c.has_style:
+                    continue
+                sheet["cells"][c.coordinate] = {
+                    "value": c.value, "type": c.data_type, "bold": bool(c.font.b),
+                    "color": colour(c.font.color),
+                    "fill": colour(c.fill.fgColor) if c.fill.fill_type == "solid" else None,
+                    "format": c.number_format}
+        for key, dim in ws.column_dimensions.items():
+            if dim.width:
+                sheet["columns"][key] = {"min": dim.min, "max": dim.max, "width": dim.width}
+        for img in ws._images:
+            a = img.anchor
+            sheet["images"].append({
+                "col": a._from.col, "row": a._from.row, "colOff": a._from.colOff, "rowOff": a._from.rowOff,
+                "cx": a.ext.width if a.ext is not None else None,
+                "cy": a.ext.height if a.ext is not None else None,
+                "format": img.format, "pixels": [img.width, img.height]})
+        out["sheets"].append(sheet)
+    print(json.dumps(out, ensure_ascii=False))
+
+
+def make_rich(path, image):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Data"
+    ws["A1"] = 2
+    ws["A2"] = "=A1*21"
+    ws["B1"] = "bold"
+    ws["B1"].font = openpyxl.styles.Font(bold=True, italic=True)
+    ws.add_image(Image(image), "C3")
+    wb.defined_names.append(DefinedName("Answer", attr_text="Data!$A$2"))
+    other = wb.create_sheet("Notes")
+    other["A1"] = "kept"
+    wb.save(path)
+
+
+def make_bomb(path):
+    wb = openpyxl.Workbook()
+    wb.save(path)
+    import zipfile
+    with zipfile.ZipFile(path) as z:
+        parts = {n: z.read(n) for n in z.namelist()}
+    parts["xl/worksheets/sheet1.xml"] = parts["xl/worksheets/sheet1.xml"].replace(
+        b"<sheetData></sheetData>", b"<sheetData>" + b"<row/>" * (12 << 20) + b"</sheetData>")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for n, b in parts.items():
+            z.writestr(n, b)
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "dump":
+        dump(sys.argv[2])
+    elif sys.argv[1] == "make-rich":
+        make_rich(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "make-bomb":
+        make_bomb(sys.argv[2])
