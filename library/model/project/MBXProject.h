@@ -1,0 +1,70 @@
+// CMBXProject: the root of the settings model (coclass MBXProject). It holds
+// the project's folder and name, the extension lists that decide which files
+// are text files and which are images, and owns its four children for its
+// whole life. Open and Save read and write the project file (ProjectFile.cpp).
+#pragma once
+
+#include <QString>
+
+#include "model/settings/ComClass.h"
+
+class CMBXProject : public com::CoClass<CMBXProject, IMBXProject> {
+public:
+    CMBXProject() = default;
+
+    // Creates the four children directly (not through COM) and clears the project.
+    HRESULT FinalConstruct();
+    void FinalRelease();
+
+    STDMETHOD(get_ProjectDirectory)(BSTR* pVal) override;
+    STDMETHOD(put_ProjectDirectory)(BSTR newVal) override;
+    STDMETHOD(get_ProjectName)(BSTR* pVal) override;
+    STDMETHOD(put_ProjectName)(BSTR newVal) override;
+    STDMETHOD(get_ImageCommonSet)(IImageCommonSet** pVal) override;
+    STDMETHOD(put_ImageCommonSet)(IImageCommonSet* newVal) override;
+    STDMETHOD(get_ImageIndividualSets)(IImageIndividualSets** pVal) override;
+    STDMETHOD(put_ImageIndividualSets)(IImageIndividualSets* newVal) override;
+    STDMETHOD(get_FileIndividualSets)(IFileIndividualSets** pVal) override;
+    STDMETHOD(put_FileIndividualSets)(IFileIndividualSets* newVal) override;
+    STDMETHOD(get_ExtensionFlag)(BYTE byteType, VARIANT_BOOL* pVal) override;
+    STDMETHOD(put_ExtensionFlag)(BYTE byteType, VARIANT_BOOL newVal) override;
+    STDMETHOD(get_TextSets)(ITextSets** pVal) override;
+    STDMETHOD(put_TextSets)(ITextSets* newVal) override;
+    STDMETHOD(get_ExtensionsTxt)(BSTR* pVal) override;
+    STDMETHOD(put_ExtensionsTxt)(BSTR newVal) override;
+    STDMETHOD(get_ExtensionsImg)(BSTR* pVal) override;
+    STDMETHOD(put_ExtensionsImg)(BSTR newVal) override;
+    STDMETHOD(get_ExtensionsTxtNone)(VARIANT_BOOL* pVal) override;
+    STDMETHOD(put_ExtensionsTxtNone)(VARIANT_BOOL newVal) override;
+    STDMETHOD(ClearData)() override;
+    STDMETHOD(CopyData)(IMBXProject* pVal) override;
+    STDMETHOD(Open)() override;
+    STDMETHOD(Save)() override;
+    STDMETHOD(CheckFileExtensionTxt)(BSTR bstrFileName, VARIANT_BOOL* pVal) override;
+    STDMETHOD(CheckFileExtensionImg)(BSTR bstrFileName, VARIANT_BOOL* pVal) override;
+
+    // The project file: the folder, "/", the name and ".mbxproj", untrimmed.
+    QString CreatProjectFileName();
+    // Writes the whole project to its file; the old file stays until the new
+    // one is complete. S_OK, or E_FAIL after an error (a "Save Error" box).
+    HRESULT WriteXML();
+    // Empties the project and refills it from its file. S_OK; S_FALSE when the
+    // file is missing or not well-formed (only the children are emptied);
+    // E_FAIL for a file without MBXPROJECTS (nothing changed) or after an error.
+    HRESULT ReadXML();
+
+private:
+    // Shared body of the two extension checks.
+    HRESULT CheckFileExtension(const char* member, BSTR bstrFileName, VARIANT_BOOL* pVal, bool text);
+
+    QString m_strProjectDirectory;
+    QString m_strProjectName;
+    settings::ComRef<IImageCommonSet> m_pImageCommonSet;
+    settings::ComRef<IImageIndividualSets> m_pImageIndividualSets;
+    settings::ComRef<IFileIndividualSets> m_pFileIndividualSets;
+    settings::ComRef<ITextSets> m_pTextSets;
+    VARIANT_BOOL m_ExtensionFlag[MAX_COUNT_EXTENSION_TYPE] = {};  // in memory only
+    QString m_strExtensionsTxt;
+    QString m_strExtensionsImg;
+    VARIANT_BOOL m_ExtensionsTxtNone = VARIANT_FALSE;
+};

@@ -1,0 +1,410 @@
+// The project file of CMBXProject: its name, the writer behind Save and the
+// reader behind Open and the two extension checks. Element access goes
+// through the XML node helpers; new settings read from the file are created
+// through COM by class identifier.
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "common/ComError.h"
+#include "common/Log.h"
+#include "common/XmlHelpers.h"
+#include "model/project/MBXProject.h"
+#include "model/project/ProjectFileText.h"
+#include "model/settings/MemberFrame.h"
+#include "win/modal.h"
+
+using namespace settings;
+using namespace VelmoraCOMMON;
+
+namespace {
+
+QString Label(const char* member) { return QStringLiteral("CMBXProject::") + QLatin1String(member); }
+
+// "Open Error: %08X\n%s\n" and the like, without using the message as a format.
+QString ErrorBoxText(const char* title, const ComError& error) {
+    return QString::fromLatin1(title) + QStringLiteral(": ") +
+           QString::number(quint32(error.Error()), 16).toUpper().rightJustified(8, u'0') + u'\n' +
+           error.ErrorMessage() + u'\n';
+}
+
+// ---- writing
+
+struct NodeFree {
+    void operator()(xmlNodePtr node) const { xmlFreeNode(node); }
+};
+// An element not yet attached to the tree; freed unless appended.
+using NewNode = std::unique_ptr<xmlNode, NodeFree>;
+
+// A new element; one that cannot be made is a COM error, as the DOM call
+// that would attach it meets a missing node.
+NewNode Element(xmlDocPtr doc, const char* name) {
+    xmlNodePtr node = nullptr;
+    CreateNode(doc, QLatin1String(name), node);
+    if (!node) throw ComError(E_POINTER);
+    return NewNode(node);
+}
+
+// Appends the element as the parent's last child.
+void Append(xmlNodePtr parent, NewNode child) {
+    if (!xmlAddChild(parent, child.get())) throw ComError(E_FAIL);
+    child.release();
+}
+
+// A text element; the helper logs an element it cannot write and the writing goes on.
+void AppendText(xmlNodePtr parent, xmlDocPtr doc, const char* name, const QString& text) {
+    CreateNodeAndAppend_STR(parent, doc, QLatin1String(name), text);
+}
+
+void AppendInt(xmlNodePtr parent, xmlDocPtr doc, const char* name, LONG value) {
+    CreateNodeAndAppend_Int(parent, doc, QLatin1String(name), value);
+}
+
+template <class I>
+QString Text(I* object, HRESULT (STDMETHODCALLTYPE I::*getter)(BSTR*)) {
+    BstrOut text;
+    (object->*getter)(text.put());
+    return text.text();
+}
+
+// One SetRect element per rectangle of an IImageCommonSet or IImageIndividualSet.
+template <class I>
+void AppendSetRects(xmlNodePtr parent, xmlDocPtr doc, I* rectangles) {
+    LONG count = 0;
+    rectangles->get_CountSetHani(&count);
+    for (LONG i = 0; i < count; ++i) {
+        LONG left = 0, top = 0, right = 0, bottom = 0;
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        rectangles->GetSetHani(i, &left, &top, &right, &bottom, &flag);
+        NewNode setRect = Element(doc, "SetRect");
+        AppendInt(setRect.get(), doc, "Taisyo", flag);
+        NewNode rect = Element(doc, "RECT");
+        AppendInt(rect.get(), doc, "LEFT", left);
+        AppendInt(rect.get(), doc, "TOP", top);
+        AppendInt(rect.get(), doc, "RIGHT", right);
+        AppendInt(rect.get(), doc, "BOTTOM", bottom);
+        Append(setRect.get(), std::move(rect));
+        Append(parent, std::move(setRect));
+    }
+}
+
+// One TextSet element with its widths and rules.
+NewNode TextSetElement(xmlDocPtr doc, ITextSet* set) {
+    NewNode element = Element(doc, "TextSet");
+    xmlNodePtr node = element.get();
+    AppendText(node, doc, "CD", Text(set, &ITextSet::get_CD));
+    AppendText(node, doc, "Name", Text(set, &ITextSet::get_Name));
+    AppendText(node, doc, "FileType", Text(set, &ITextSet::get_FileType));
+    AppendText(node, doc, "SampleRow", Text(set, &ITextSet::get_SampleRow));
+    AppendText(node, doc, "TitleRow", Text(set, &ITextSet::get_TitleRow));
+    AppendText(node, doc, "QuotationMarks", Text(set, &ITextSet::get_QuotationMK));
+    AppendText(node, doc, "DelimiterID", Text(set, &ITextSet::get_DelimiterID));
+    AppendText(node, doc, "Delimiter", Text(set, &ITextSet::get_Delimiter));
+
+    NewNode fixed = Element(doc, "Fixedlengthinfo");
+    LONG count = 0;
+    set->get_CountFix(&count);
+    for (LONG i = 0; i < count; ++i) {
+        LONG width = 0;
+        set->GetFix(i, &width);
+        AppendInt(fixed.get(), doc, "Longs", width);
+    }
+    Append(node, std::move(fixed));
+
+    count = 0;
+    set->get_CountExc(&count);
+    for (LONG i = 0; i < count; ++i) {
+        BstrOut reg, memo;
+        LONG setType = 0, startNo = 0, len = 0, colNo = 0;
+        set->GetExc(i, reg.put(), &setType, &startNo, &len, &colNo, memo.put());
+        NewNode rule = Element(doc, "Exclusioninfo");
+        AppendText(rule.get(), doc, "Regular", reg.text());
+        AppendInt(rule.get(), doc, "SettingType", setType);
+        AppendInt(rule.get(), doc, "StartNo", startNo);
+        AppendInt(rule.get(), doc, "Len", len);
+        AppendInt(rule.get(), doc, "COLNO", colNo);
+        AppendText(rule.get(), doc, "MEMO", memo.text());
+        Append(node, std::move(rule));
+    }
+    return element;
+}
+
+NewNode ImageIndividualSetElement(xmlDocPtr doc, IImageIndividualSet* set) {
+    NewNode element = Element(doc, "ImageIndividualSet");
+    AppendText(element.get(), doc, "CD", Text(set, &IImageIndividualSet::get_CD));
+    AppendText(element.get(), doc, "Name", Text(set, &IImageIndividualSet::get_Name));
+    AppendSetRects(element.get(), doc, set);
+    return element;
+}
+
+NewNode FileIndividualSetElement(xmlDocPtr doc, IFileIndividualSet* set) {
+    NewNode element = Element(doc, "FileIndividualSet");
+    xmlNodePtr node = element.get();
+    AppendText(node, doc, "FileName", Text(set, &IFileIndividualSet::get_FileName));
+    AppendText(node, doc, "IndividualSetCD", Text(set, &IFileIndividualSet::get_IndividualSetCD));
+    AppendText(node, doc, "EvidenceString1", Text(set, &IFileIndividualSet::get_EvidenceString1));
+    AppendText(node, doc, "EvidenceString2", Text(set, &IFileIndividualSet::get_EvidenceString2));
+    AppendText(node, doc, "IMGComSetFlas", Text(set, &IFileIndividualSet::get_ImgComSetFlag));
+    return element;
+}
+
+// One element per item of a collection; an index that yields no item is left out.
+template <class Collection, class Item, class Build>
+void AppendItems(xmlNodePtr parent, xmlDocPtr doc, Collection* collection,
+                 HRESULT (STDMETHODCALLTYPE Collection::*itemAt)(LONG, Item**), Build build) {
+    LONG count = 0;
+    collection->get_Count(&count);
+    for (LONG i = 0; i < count; ++i) {
+        ComRef<Item> item;
+        (collection->*itemAt)(i, item.put());
+        if (!item) continue;
+        Append(parent, build(doc, item.get()));
+    }
+}
+
+// ---- reading
+
+bool IsElement(xmlNodePtr node, const char* name) {
+    return node->type == XML_ELEMENT_NODE && !node->ns && xmlStrEqual(node->name, BAD_CAST name);
+}
+
+// The first element of that name in document order, or null.
+xmlNodePtr FindElement(xmlNodePtr node, const char* name) {
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE) continue;
+        if (IsElement(node, name)) return node;
+        if (xmlNodePtr found = FindElement(node->children, name)) return found;
+    }
+    return nullptr;
+}
+
+// The elements a relative path of child-element names ("ImageSet/ImageCommonSet")
+// selects from the node, in document order.
+std::vector<xmlNodePtr> SelectNodes(xmlNodePtr node, const char* path) {
+    if (!node) throw ComError(E_POINTER);
+    std::vector<xmlNodePtr> level{node};
+    for (const QString& name : QString::fromLatin1(path).split(u'/')) {
+        const QByteArray step = name.toLatin1();
+        std::vector<xmlNodePtr> next;
+        for (xmlNodePtr parent : level)
+            for (xmlNodePtr child = parent->children; child; child = child->next)
+                if (IsElement(child, step.constData())) next.push_back(child);
+        level.swap(next);
+    }
+    return level;
+}
+
+// A string passed in, freed when it goes.
+class Bstr {
+public:
+    explicit Bstr(const QString& text)
+        : text_(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), UINT(text.size()))) {
+        if (!text_) throw std::bad_alloc();
+    }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    ~Bstr() { SysFreeString(text_); }
+    operator BSTR() const { return text_; }
+
+private:
+    BSTR text_;
+};
+
+template <class I>
+void PutText(I* object, HRESULT (STDMETHODCALLTYPE I::*setter)(BSTR), xmlNodePtr node, const char* path) {
+    (object->*setter)(Bstr(SelectNodeAndGetString(node, QLatin1String(path))));
+}
+
+// Adds every SetRect child of the element to an IImageCommonSet or IImageIndividualSet.
+template <class I>
+void AddSetRects(I* rectangles, xmlNodePtr element) {
+    for (xmlNodePtr rect : SelectNodes(element, "SetRect")) {
+        const VARIANT_BOOL flag = SelectNodeAndGetShort(rect, QStringLiteral("Taisyo"));
+        const LONG left = SelectNodeAndGetInt(rect, QStringLiteral("RECT/LEFT"));
+        const LONG top = SelectNodeAndGetInt(rect, QStringLiteral("RECT/TOP"));
+        const LONG right = SelectNodeAndGetInt(rect, QStringLiteral("RECT/RIGHT"));
+        const LONG bottom = SelectNodeAndGetInt(rect, QStringLiteral("RECT/BOTTOM"));
+        rectangles->AddSetHani(left, top, right, bottom, flag);
+    }
+}
+
+// A new element of a collection, created through COM; null when that fails.
+template <class I>
+void CreateItem(REFCLSID clsid, ComRef<I>& item) {
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, InterfaceId<I>::value,
+                                reinterpret_cast<void**>(item.put()))))
+        item.reset();
+}
+
+void ReadTextSet(ITextSet* set, xmlNodePtr element) {
+    PutText(set, &ITextSet::put_CD, element, "CD");
+    PutText(set, &ITextSet::put_Name, element, "Name");
+    PutText(set, &ITextSet::put_FileType, element, "FileType");
+    PutText(set, &ITextSet::put_SampleRow, element, "SampleRow");
+    PutText(set, &ITextSet::put_TitleRow, element, "TitleRow");
+    PutText(set, &ITextSet::put_QuotationMK, element, "QuotationMarks");
+    PutText(set, &ITextSet::put_DelimiterID, element, "DelimiterID");
+    PutText(set, &ITextSet::put_Delimiter, element, "Delimiter");
+    for (xmlNodePtr width : SelectNodes(element, "Fixedlengthinfo/Longs"))
+        set->AddFix(SelectNodeAndGetInt(width, QStringLiteral(".")));
+    for (xmlNodePtr rule : SelectNodes(element, "Exclusioninfo")) {
+        const Bstr reg(SelectNodeAndGetString(rule, QStringLiteral("Regular")));
+        const LONG setType = SelectNodeAndGetInt(rule, QStringLiteral("SettingType"));
+        const LONG startNo = SelectNodeAndGetInt(rule, QStringLiteral("StartNo"));
+        const LONG len = SelectNodeAndGetInt(rule, QStringLiteral("Len"));
+        const LONG colNo = SelectNodeAndGetInt(rule, QStringLiteral("COLNO"));
+        const Bstr memo(SelectNodeAndGetString(rule, QStringLiteral("MEMO")));
+        set->AddExc(reg, setType, startNo, len, colNo, memo);
+    }
+}
+
+}  // namespace
+
+QString CMBXProject::CreatProjectFileName() {
+    Trace(Label("CreatProjectFileName"));
+    return m_strProjectDirectory + u'/' + m_strProjectName + QStringLiteral(".mbxproj");
+}
+
+HRESULT CMBXProject::WriteXML() {
+    XmlDocument document(xmlNewDoc(BAD_CAST "1.0"));
+    if (!document) {
+        MessageBoxW(nullptr, QStringLiteral("error CreateInstance DOMDocument30"), QStringLiteral("Error"), MB_OK);
+        WriteLog(QStringLiteral("E"), Label("WriteXML_error CreateInstance DOMDocument30"));
+        return E_OUTOFMEMORY;
+    }
+    xmlDocPtr doc = document.get();
+    try {
+        NewNode rootElement = Element(doc, "MBXPROJECTS");
+        xmlNodePtr root = rootElement.release();
+        xmlDocSetRootElement(doc, root);
+        Trace(Label("WriteXML_ProjectSet"));
+
+        NewNode projectSet = Element(doc, "ProjectSet");
+        AppendText(projectSet.get(), doc, "ProjectDirectory", m_strProjectDirectory);
+        AppendText(projectSet.get(), doc, "ProjectName", m_strProjectName);
+        NewNode extensionSet = Element(doc, "ExtensionSet");
+        AppendText(extensionSet.get(), doc, "Txts", m_strExtensionsTxt);
+        AppendText(extensionSet.get(), doc, "Imgs", m_strExtensionsImg);
+        AppendInt(extensionSet.get(), doc, "TxtNone", m_ExtensionsTxtNone ? 1 : 0);
+        Append(projectSet.get(), std::move(extensionSet));
+        Append(root, std::move(projectSet));
+
+        Trace(Label("WriteXML_TextSets"));
+        NewNode textSets = Element(doc, "TextSets");
+        AppendItems(textSets.get(), doc, m_pTextSets.get(), &ITextSets::get_TextSet, TextSetElement);
+        Append(root, std::move(textSets));
+
+        NewNode imageSet = Element(doc, "ImageSet");
+        Trace(Label("WriteXML_ImageCommonSet"));
+        NewNode imageCommonSet = Element(doc, "ImageCommonSet");
+        AppendSetRects(imageCommonSet.get(), doc, m_pImageCommonSet.get());
+        Append(imageSet.get(), std::move(imageCommonSet));
+
+        Trace(Label("WriteXML_ImageIndividualSets"));
+        NewNode imageIndividualSets = Element(doc, "ImageIndividualSets");
+        AppendItems(imageIndividualSets.get(), doc, m_pImageIndividualSets.get(),
+                    &IImageIndividualSets::get_ImageIndividualSet, ImageIndividualSetElement);
+        Append(imageSet.get(), std::move(imageIndividualSets));
+        Append(root, std::move(imageSet));
+
+        Trace(Label("WriteXML_FileIndividualSets"));
+        NewNode fileIndividualSets = Element(doc, "FileIndividualSets");
+        AppendItems(fileIndividualSets.get(), doc, m_pFileIndividualSets.get(),
+                    &IFileIndividualSets::get_FileIndividualSet, FileIndividualSetElement);
+        Append(root, std::move(fileIndividualSets));
+
+        Trace(Label("WriteXML_Save"));
+        const QByteArray bytes = project::SerializeProjectFile(root);
+        // A text XML cannot carry (a control character) would make the file
+        // unreadable: such a save fails and the old file stays.
+        if (!XmlDocument(ParseXmlMemory(bytes))) throw ComError(E_FAIL);
+        const HRESULT hr = project::ReplaceFileContents(CreatProjectFileName(), bytes);
+        if (FAILED(hr)) throw ComError(hr);
+        document.reset();
+        Trace(Label("WriteXML"));
+        return S_OK;
+    } catch (const ComError& error) {
+        AfxMessageBox(ErrorBoxText("Save Error", error), MB_OK | MB_ICONSTOP);
+        WriteLog(QStringLiteral("E"), Label("WriteXML_Comerr") + u'\t' + error.ErrorMessage());
+    } catch (const std::exception& e) {
+        TraceCaught(Label("WriteXML"), e);
+    }
+    return E_FAIL;
+}
+
+HRESULT CMBXProject::ReadXML() {
+    try {
+        XmlDocument document(ParseXmlFile(CreatProjectFileName()));
+        if (!document) {
+            m_pImageCommonSet->ClearData();
+            m_pImageIndividualSets->ClearData();
+            m_pFileIndividualSets->ClearData();
+            m_pTextSets->ClearData();
+            return S_FALSE;
+        }
+        xmlNodePtr root = FindElement(document->children, "MBXPROJECTS");
+        if (!root) {
+            WriteLog(QStringLiteral("E"), Label("ReadXM_ErrL") + u'\t' + QStringLiteral("形式の違うXMLファイルです"));
+            return E_FAIL;
+        }
+
+        const QString directory = m_strProjectDirectory;
+        ClearData();
+        Trace(Label("ReadXML_ProjectSetData_Start"));
+        for (xmlNodePtr projectSet : SelectNodes(root, "ProjectSet")) {
+            m_strProjectDirectory = directory;
+            m_strProjectName = SelectNodeAndGetString(projectSet, QStringLiteral("ProjectName"));
+            m_strExtensionsTxt = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Txts"));
+            m_strExtensionsImg = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Imgs"));
+            const QString none = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/TxtNone"));
+            m_ExtensionsTxtNone = none == u"0" ? VARIANT_FALSE : VARIANT_TRUE;
+        }
+
+        Trace(Label("ReadXML_TextSets_Start"));
+        for (xmlNodePtr element : SelectNodes(root, "TextSets/TextSet")) {
+            ComRef<ITextSet> set;
+            CreateItem(CLSID_TextSet, set);
+            if (!set) continue;
+            ReadTextSet(set.get(), element);
+            m_pTextSets->Add(set.get());
+        }
+
+        Trace(Label("ReadXML_ImageCommonSet_Start"));
+        for (xmlNodePtr element : SelectNodes(root, "ImageSet/ImageCommonSet"))
+            AddSetRects(m_pImageCommonSet.get(), element);
+
+        Trace(Label("ReadXML_IndividualSets_Start"));
+        for (xmlNodePtr element : SelectNodes(root, "ImageSet/ImageIndividualSets/ImageIndividualSet")) {
+            ComRef<IImageIndividualSet> set;
+            CreateItem(CLSID_ImageIndividualSet, set);
+            if (!set) continue;
+            PutText(set.get(), &IImageIndividualSet::put_CD, element, "CD");
+            PutText(set.get(), &IImageIndividualSet::put_Name, element, "Name");
+            AddSetRects(set.get(), element);
+            m_pImageIndividualSets->Add(set.get());
+        }
+
+        Trace(Label("ReadXML_Setdata_Start"));
+        for (xmlNodePtr element : SelectNodes(root, "FileIndividualSets/FileIndividualSet")) {
+            ComRef<IFileIndividualSet> set;
+            CreateItem(CLSID_FileIndividualSet, set);
+            if (!set) continue;
+            PutText(set.get(), &IFileIndividualSet::put_FileName, element, "FileName");
+            PutText(set.get(), &IFileIndividualSet::put_IndividualSetCD, element, "IndividualSetCD");
+            PutText(set.get(), &IFileIndividualSet::put_EvidenceString1, element, "EvidenceString1");
+            PutText(set.get(), &IFileIndividualSet::put_EvidenceString2, element, "EvidenceString2");
+            PutText(set.get(), &IFileIndividualSet::put_ImgComSetFlag, element, "IMGComSetFlas");
+            m_pFileIndividualSets->Add(set.get());
+        }
+
+        document.reset();
+        Trace(Label("ReadXML"));
+        return S_OK;
+    } catch (const ComError& error) {
+        AfxMessageBox(ErrorBoxText("Open Error", error), MB_OK | MB_ICONSTOP);
+        WriteLog(QStringLiteral("E"), Label("ReadXML_ComErr") + u'\t' + error.ErrorMessage());
+    } catch (const std::exception& e) {
+        TraceCaught(Label("ReadXML"), e);
+    }
+    return E_FAIL;
+}

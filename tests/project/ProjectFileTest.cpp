@@ -1,0 +1,321 @@
+// The project file: what Save writes, what Open reads, and what a failed
+// save leaves behind.
+#include <QDir>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "ProjectTest.h"
+
+namespace projecttest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProjectFileTest : public ProjectTest {
+protected:
+    // Writes the file of project `name` as UTF-8 text.
+    void WriteProjectFile(const QString& xml, const QString& name = u"sample"_qs) {
+        testsupport::writeFile(FileOf(name), xml.toStdString());
+    }
+    // The entries of the test's folder.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+const QString kDeclaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"_qs;
+
+TEST_F(ProjectFileTest, EmptyProjectWritesEveryContainer) {
+    ProjectPtr p = NewProject(u"empty"_qs);
+    ASSERT_EQ(S_OK, p->Save());
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"Shift_JIS\" standalone=\"yes\"?>\r\n"
+        "<MBXPROJECTS>\r\n"
+        "  <ProjectSet>\r\n"
+        "    <ProjectDirectory>" + dir_.string() + "</ProjectDirectory>\r\n"
+        "    <ProjectName>empty</ProjectName>\r\n"
+        "    <ExtensionSet>\r\n"
+        "      <Txts/>\r\n"
+        "      <Imgs/>\r\n"
+        "      <TxtNone>1</TxtNone>\r\n"
+        "    </ExtensionSet>\r\n"
+        "  </ProjectSet>\r\n"
+        "  <TextSets/>\r\n"
+        "  <ImageSet>\r\n"
+        "    <ImageCommonSet/>\r\n"
+        "    <ImageIndividualSets/>\r\n"
+        "  </ImageSet>\r\n"
+        "  <FileIndividualSets/>\r\n"
+        "</MBXPROJECTS>\r\n";
+    EXPECT_EQ(expected, testsupport::readFile(FileOf(u"empty"_qs)));
+}
+
+TEST_F(ProjectFileTest, FullProjectComesBackEqual) {
+    ProjectPtr p = NewProject();
+    Fill(p);
+    p->put_ExtensionsTxtNone(1);  // any non-zero value comes back as -1
+    ASSERT_EQ(S_OK, p->Save());
+    QStringList expected = Describe(p);
+    expected.replace(expected.indexOf(u"none 1"_qs), u"none -1"_qs);
+
+    ProjectPtr read = NewProject();
+    ASSERT_EQ(S_OK, read->Open());
+    EXPECT_EQ(expected, Describe(read));
+
+    const std::string bytes = testsupport::readFile(FileOf());
+    EXPECT_EQ(0u, bytes.find("<?xml version=\"1.0\" encoding=\"Shift_JIS\" standalone=\"yes\"?>\r\n"));
+    EXPECT_NE(std::string::npos, bytes.find(ToCp932(u"日本語の設定～①≒"_qs))) << "code page 932 bytes";
+    EXPECT_NE(std::string::npos, bytes.find("&#128512;")) << "a character outside code page 932";
+    EXPECT_NE(std::string::npos, bytes.find("&#165;")) << "the yen sign is not turned into a backslash";
+    EXPECT_NE(std::string::npos, bytes.find("&lt;&gt;&amp;\"'"));
+    EXPECT_NE(std::string::npos, bytes.find("<Taisyo>1</Taisyo>"));
+    EXPECT_NE(std::string::npos, bytes.find("<IMGComSetFlas>1</IMGComSetFlas>"));
+    EXPECT_NE(std::string::npos, bytes.find("<QuotationMarks>0</QuotationMarks>"));
+}
+
+
+// A file as the Windows program writes it: code page 932, CR LF, tabs.
+TEST_F(ProjectFileTest, ReadsTheWindowsProgramsFile) {
+    const QString xml =
+        u"<?xml version=\"1.0\" encoding=\"Shift_JIS\" standalone=\"yes\"?>\r\n"
+        "<MBXPROJECTS>\r\n"
+        "\t<ProjectSet>\r\n"
+        "\t\t<ProjectDirectory>C:\\work</ProjectDirectory>\r\n"
+        "\t\t<ProjectName>サンプル～①</ProjectName>\r\n"
+        "\t\t<ExtensionSet>\r\n"
+        "\t\t\t<Txts>csv:dat:htm:html:log:tab:txt:xml</Txts>\r\n"
+        "\t\t\t<Imgs>bmp:png</Imgs>\r\n"
+        "\t\t\t<TxtNone>0</TxtNone>\r\n"
+        "\t\t</ExtensionSet>\r\n"
+        "\t</ProjectSet>\r\n"
+        "\t<TextSets>\r\n"
+        "\t\t<TextSet>\r\n"
+        "\t\t\t<CD>TXT00001</CD>\r\n"
+        "\t\t\t<Name>ログⅰ＼－</Name>\r\n"
+        "\t\t\t<FileType>0</FileType>\r\n"
+        "\t\t\t<SampleRow>1</SampleRow>\r\n"
+        "\t\t\t<TitleRow>0</TitleRow>\r\n"
+        "\t\t\t<QuotationMarks>2</QuotationMarks>\r\n"
+        "\t\t\t<DelimiterID>0</DelimiterID>\r\n"
+        "\t\t\t<Delimiter></Delimiter>\r\n"
+        "\t\t\t<Fixedlengthinfo>\r\n"
+        "\t\t\t\t<Longs>5</Longs>\r\n"
+        "\t\t\t\t<Longs>-7</Longs>\r\n"
+        "\t\t\t</Fixedlengthinfo>\r\n"
+        "\t\t\t<Exclusioninfo>\r\n"
+        "\t\t\t\t<Regular>^\\d+～&lt;$</Regular>\r\n"
+        "\t\t\t\t<SettingType>1</SettingType>\r\n"
+        "\t\t\t\t<StartNo>2</StartNo>\r\n"
+        "\t\t\t\t<Len>3</Len>\r\n"
+        "\t\t\t\t<COLNO>4</COLNO>\r\n"
+        "\t\t\t\t<MEMO>日付&#128512;</MEMO>\r\n"
+        "\t\t\t</Exclusioninfo>\r\n"
+        "\t\t</TextSet>\r\n"
+        "\t</TextSets>\r\n"
+        "\t<ImageSet>\r\n"
+        "\t\t<ImageCommonSet>\r\n"
+        "\t\t\t<SetRect>\r\n"
+        "\t\t\t\t<Taisyo>-1</Taisyo>\r\n"
+        "\t\t\t\t<RECT>\r\n"
+        "\t\t\t\t\t<LEFT>10</LEFT>\r\n"
+        "\t\t\t\t\t<TOP>20</TOP>\r\n"
+        "\t\t\t\t\t<RIGHT>30</RIGHT>\r\n"
+        "\t\t\t\t\t<BOTTOM>40</BOTTOM>\r\n"
+        "\t\t\t\t</RECT>\r\n"
+        "\t\t\t</SetRect>\r\n"
+        "\t\t</ImageCommonSet>\r\n"
+        "\t\t<ImageIndividualSets>\r\n"
+        "\t\t\t<ImageIndividualSet>\r\n"
+        "\t\t\t\t<CD>IMG00001</CD>\r\n"
+        "\t\t\t\t<Name>画像</Name>\r\n"
+        "\t\t\t</ImageIndividualSet>\r\n"
+        "\t\t</ImageIndividualSets>\r\n"
+        "\t</ImageSet>\r\n"
+        "\t<FileIndividualSets>\r\n"
+        "\t\t<FileIndividualSet>\r\n"
+        "\t\t\t<FileName>a\\b.txt</FileName>\r\n"
+        "\t\t\t<IndividualSetCD>TXT00001</IndividualSetCD>\r\n"
+        "\t\t\t<EvidenceString1>一</EvidenceString1>\r\n"
+        "\t\t\t<EvidenceString2></EvidenceString2>\r\n"
+        "\t\t\t<IMGComSetFlas>0</IMGComSetFlas>\r\n"
+        "\t\t</FileIndividualSet>\r\n"
+        "\t</FileIndividualSets>\r\n"
+        "</MBXPROJECTS>\r\n"_qs;
+    testsupport::writeFile(FileOf(), ToCp932(xml));
+    ProjectPtr p = NewProject();
+    ASSERT_EQ(S_OK, p->Open());
+    EXPECT_EQ((QStringList{u"dir "_qs + QString::fromStdString(dir_.string()), u"name サンプル～①"_qs,
+                           u"txt csv:dat:htm:html:log:tab:txt:xml"_qs, u"img bmp:png"_qs, u"none 0"_qs,
+                           u"text|TXT00001|ログⅰ＼－|0|1|0|2|0|"_qs, u"  width 5"_qs, u"  width -7"_qs,
+                           u"  rule ^\\d+～<$|1|2|3|4|日付😀"_qs, u"common"_qs, u"  rect 10,20,30,40 flag -1"_qs,
+                           u"image IMG00001|画像"_qs, u"file|a\\b.txt|TXT00001|一||0"_qs}),
+              Describe(p));
+}
+
+struct ReadCase {
+    const char* behaviour;
+    QString xml;
+    QStringList expected;  // "dir DIR" stands for the test's folder
+};
+
+TEST_F(ProjectFileTest, ReaderEdgeCases) {
+    const ReadCase cases[] = {
+        {"the second ProjectSet wins and the file's folder is never read",
+         u"<MBXPROJECTS><ProjectSet><ProjectDirectory>/elsewhere</ProjectDirectory><ProjectName>first</ProjectName>"
+         "<ExtensionSet><Txts>a</Txts><Imgs>b</Imgs><TxtNone>0</TxtNone></ExtensionSet></ProjectSet>"
+         "<ProjectSet><ProjectName>second</ProjectName><ExtensionSet><Txts>c</Txts></ExtensionSet></ProjectSet>"
+         "</MBXPROJECTS>"_qs,
+         {u"dir DIR"_qs, u"name second"_qs, u"txt c"_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
+        {"no ProjectSet leaves folder, name and lists empty",
+         u"<MBXPROJECTS><Unknown>x</Unknown></MBXPROJECTS>"_qs,
+         {u"dir "_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
+        {"two ImageCommonSet elements add up in order",
+         u"<MBXPROJECTS><ImageSet><ImageCommonSet><SetRect><Taisyo>-1</Taisyo><RECT><LEFT>1</LEFT><TOP>2</TOP>"
+         "<RIGHT>3</RIGHT><BOTTOM>4</BOTTOM></RECT></SetRect></ImageCommonSet><ImageCommonSet><SetRect>"
+         "<Taisyo>65535</Taisyo></SetRect><SetRect><Taisyo>1</Taisyo></SetRect></ImageCommonSet></ImageSet></MBXPROJECTS>"_qs,
+         {u"dir "_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs, u"  rect 1,2,3,4 flag -1"_qs,
+          u"  rect 0,0,0,0 flag -1"_qs, u"  rect 0,0,0,0 flag 1"_qs}},
+        {"missing elements give empty texts and zeros",
+         u"<MBXPROJECTS><TextSets><TextSet><Fixedlengthinfo><Longs>abc</Longs><Longs> 12abc</Longs></Fixedlengthinfo>"
+         "<Exclusioninfo/></TextSet></TextSets><ImageSet><ImageIndividualSets><ImageIndividualSet/>"
+         "</ImageIndividualSets></ImageSet><FileIndividualSets><FileIndividualSet/></FileIndividualSets></MBXPROJECTS>"_qs,
+         {u"dir "_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"text||||||||"_qs, u"  width 0"_qs, u"  width 12"_qs,
+          u"  rule |0|0|0|0|"_qs, u"common"_qs, u"image |"_qs, u"file|||||"_qs}},
+        {"TxtNone 0 is false",
+         u"<MBXPROJECTS><ProjectSet><ExtensionSet><TxtNone>0</TxtNone></ExtensionSet></ProjectSet></MBXPROJECTS>"_qs,
+         {u"dir DIR"_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none 0"_qs, u"common"_qs}},
+        {"an empty TxtNone is true",
+         u"<MBXPROJECTS><ProjectSet><ExtensionSet><TxtNone/></ExtensionSet></ProjectSet></MBXPROJECTS>"_qs,
+         {u"dir DIR"_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
+        {"TxtNone false is true",
+         u"<MBXPROJECTS><ProjectSet><ExtensionSet><TxtNone>false</TxtNone></ExtensionSet></ProjectSet></MBXPROJECTS>"_qs,
+         {u"dir DIR"_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
+        {"a root nested deeper is found",
+         u"<Outer><Other/><Wrap><MBXPROJECTS><ProjectSet><ProjectName>deep</ProjectName></ProjectSet></MBXPROJECTS>"
+         "</Wrap><MBXPROJECTS><ProjectSet><ProjectName>later</ProjectName></ProjectSet></MBXPROJECTS></Outer>"_qs,
+         {u"dir DIR"_qs, u"name deep"_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
+    };
+    for (const ReadCase& c : cases) {
+        WriteProjectFile(kDeclaration + c.xml);
+        ProjectPtr p = NewProject();
+        Fill(p);
+        EXPECT_EQ(S_OK, p->Open()) << c.behaviour;
+        QStringList expected = c.expected;
+        expected.replaceInStrings(u"DIR"_qs, QString::fromStdString(dir_.string()));
+        EXPECT_EQ(expected, Describe(p)) << c.behaviour;
+    }
+}
+
+TEST_F(ProjectFileTest, FileWithoutRootFailsAndChangesNothing) {
+    testsupport::ModalRecorder boxes;
+    WriteProjectFile(kDeclaration + u"<Other><ProjectSet><ProjectName>x</ProjectName></ProjectSet></Other>"_qs);
+    ProjectPtr p = NewProject();
+    Fill(p);
+    const QStringList before = Describe(p);
+    EXPECT_EQ(E_FAIL, p->Open());
+    EXPECT_EQ(before, Describe(p));
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_TRUE(LogText().contains(u"CMBXProject::ReadXM_ErrL\t形式の違うXMLファイルです"_qs));
+}
+
+TEST_F(ProjectFileTest, BrokenFileEmptiesOnlyTheChildren) {
+    testsupport::ModalRecorder boxes;
+    WriteProjectFile(kDeclaration + u"<MBXPROJECTS><ProjectSet>"_qs);
+    ProjectPtr p = NewProject();
+    Fill(p);
+    EXPECT_EQ(S_FALSE, p->Open());
+    EXPECT_EQ((QStringList{u"dir "_qs + QString::fromStdString(dir_.string()), u"name sample"_qs, u"txt txt:csv"_qs,
+                           u"img bmp:png"_qs, u"none 0"_qs, u"common"_qs}),
+              Describe(p));
+    EXPECT_TRUE(boxes.seen.empty());
+}
+
+TEST_F(ProjectFileTest, EntitiesAndDtdsAreNeitherExpandedNorLoaded) {
+    testsupport::writeFile(dir_ / "secret.txt", "SECRET");
+    testsupport::writeFile(dir_ / "secret.dtd", "<!ENTITY secret \"SECRET\">");
+    const std::string secretFile = (dir_ / "secret.txt").string();
+    const QString documents[] = {
+        u"<!DOCTYPE MBXPROJECTS [<!ENTITY secret SYSTEM \"file://"_qs + QString::fromStdString(secretFile) +
+            u"\">]><MBXPROJECTS><ProjectSet><ProjectName>&secret;</ProjectName></ProjectSet></MBXPROJECTS>"_qs,
+        u"<!DOCTYPE MBXPROJECTS [<!ENTITY a \"SECRET\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+        "<MBXPROJECTS><ProjectSet><ProjectName>&b;</ProjectName></ProjectSet></MBXPROJECTS>"_qs,
+        u"<!DOCTYPE MBXPROJECTS SYSTEM \"secret.dtd\"><MBXPROJECTS><ProjectSet><ProjectName>&secret;</ProjectName>"
+        "</ProjectSet></MBXPROJECTS>"_qs,
+    };
+    for (const QString& xml : documents) {
+        WriteProjectFile(kDeclaration + xml);
+        ProjectPtr p = NewProject();
+        p->Open();
+        EXPECT_FALSE(Describe(p).join(u'\n').contains(u"SECRET"_qs)) << xml.toStdString();
+    }
+}
+
+// A save that fails leaves what was there byte for byte, and no temporary file.
+TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFile) {
+    struct Case {
+        const char* behaviour;
+        std::function<void(IMBXProject*)> breakIt;
+    };
+    const Case cases[] = {
+        {"the project file's name is taken by a folder",
+         [&](IMBXProject*) {
+             fs::remove(FileOf());
+             testsupport::writeFile(FileOf() / "inside.txt", "keep");
+         }},
+        {"the folder does not exist",
+         [&](IMBXProject* p) { p->put_ProjectDirectory(B(QString::fromStdString((dir_ / "missing").string()))); }},
+        {"a text XML cannot carry",
+         [&](IMBXProject* p) {
+             _com_ptr_t<IFileIndividualSets> files;
+             p->get_FileIndividualSets(&files);
+             _com_ptr_t<IFileIndividualSet> file;
+             files->get_FileIndividualSet(0, &file);
+             file->put_EvidenceString1(B(u"bell \u0007"_qs));
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        ProjectPtr p = NewProject();
+        Fill(p);
+        ASSERT_EQ(S_OK, p->Save());
+        c.breakIt(p);
+        const std::vector<std::string> entries = Entries();
+        const std::string before = fs::is_regular_file(FileOf()) ? testsupport::readFile(FileOf()) : "";
+
+        testsupport::ModalRecorder boxes;
+        EXPECT_EQ(E_FAIL, p->Save()) << c.behaviour;
+        ASSERT_EQ(1u, boxes.seen.size()) << c.behaviour;
+        EXPECT_TRUE(boxes.seen[0].text.startsWith(u"Save Error: "_qs)) << c.behaviour;
+        EXPECT_TRUE(boxes.seen[0].flags & MB_ICONSTOP) << c.behaviour;
+        EXPECT_EQ(entries, Entries()) << c.behaviour;
+        if (fs::is_directory(FileOf()))
+            EXPECT_EQ("keep", testsupport::readFile(FileOf() / "inside.txt")) << c.behaviour;
+        else
+            EXPECT_EQ(before, testsupport::readFile(FileOf())) << c.behaviour;
+    }
+}
+
+// The new file takes the old one's place and its permissions.
+TEST_F(ProjectFileTest, SaveReplacesTheFileWhole) {
+    ProjectPtr p = NewProject();
+    Fill(p);
+    ASSERT_EQ(S_OK, p->Save());
+    fs::permissions(FileOf(), fs::perms::owner_read | fs::perms::owner_write);
+    p->ClearData();
+    p->put_ProjectDirectory(B(QString::fromStdString(dir_.string())));
+    p->put_ProjectName(B(u"sample"_qs));
+    ASSERT_EQ(S_OK, p->Save());
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(FileOf()).permissions());
+    ProjectPtr read = NewProject();
+    ASSERT_EQ(S_OK, read->Open());
+    EXPECT_EQ(Describe(p), Describe(read));
+    EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
+}
+
+}  // namespace
+}  // namespace projecttest
