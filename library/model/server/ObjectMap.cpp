@@ -2,6 +2,7 @@
 // lookup order. A class joins with its header and one entry line; a CLSID
 // not listed answers CLASS_E_CLASSNOTAVAILABLE and is not registered.
 #include "engine/compare/MBXCompare.h"
+#include "engine/evidence/EvidenceFile.h"
 #include "model/project/MBXProject.h"
 #include "model/server/MBXUtl.h"
 #include "model/server/Scripts.h"
@@ -27,6 +28,7 @@ com::ObjectEntry objectMap[] = {
     com::ObjectEntryFor<CMBXProject>(CLSID_MBXProject, kScriptMBXProject),
     com::ObjectEntryFor<CMBXCompare>(CLSID_MBXCompare, kScriptMBXCompare),
     com::ObjectEntryFor<CMBXUtl>(CLSID_MBXUtl, kScriptMBXUtl),
+    com::ObjectEntryFor<CEvidenceFile>(CLSID_EvidenceFile, kScriptEvidenceFile),
 };
 
 }  // namespace

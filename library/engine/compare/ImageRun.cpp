@@ -1,0 +1,201 @@
+// The image run's steps inside the shared frame (RunFrame.cpp): its records,
+// the comparison loop and the rectangles each image is compared with. The
+// pixel work is the image core's (engine/image).
+#include <stdexcept>
+
+#include "com/comdef.h"
+#include "common/Log.h"
+#include "common/PathHelpers.h"
+#include "engine/compare/MBXCompare.h"
+#include "engine/dialogs/PumpMessages.h"
+#include "engine/dialogs/StatusDlg.h"
+#include "engine/image/ImageCompare.h"
+#include "engine/pairing/FilePairing.h"
+#include "model/settings/MemberFrame.h"
+
+using namespace settings;
+
+namespace {
+
+const QString kNotAnImage = QStringLiteral("仕様以外ファイルです。拡張子設定を確認してください。");
+
+void TraceF(const char* text) { WriteLog(QStringLiteral("F"), QString::fromUtf8(text)); }
+
+// A string passed in: a BSTR copy that frees itself.
+_bstr_t Bstr(const QString& text) {
+    return _bstr_t(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), UINT(text.size())), false);
+}
+
+template <class Object>
+QString Text(Object* object, HRESULT (STDMETHODCALLTYPE Object::*getter)(BSTR*)) {
+    BstrOut text;
+    (object->*getter)(text.put());
+    return text.text();
+}
+
+// The rectangles of a common or individual set, in list order.
+template <class Set>
+VelmoraIMAGE::HaniList ReadHani(Set* set) {
+    VelmoraIMAGE::HaniList list;
+    LONG count = 0;
+    set->get_CountSetHani(&count);
+    for (LONG i = 0; i < count; ++i) {
+        LONG left = 0, top = 0, right = 0, bottom = 0;
+        VARIANT_BOOL taisyo = VARIANT_FALSE;
+        if (SUCCEEDED(set->GetSetHani(i, &left, &top, &right, &bottom, &taisyo)))
+            list.push_back({qint32(taisyo), qint32(left), qint32(top), qint32(right), qint32(bottom)});
+    }
+    return list;
+}
+
+}  // namespace
+
+const CMBXCompare::RunSteps CMBXCompare::kImageRun = {
+    false,
+    &CMBXCompare::IsImageFile,
+    &CMBXCompare::ClearImageRecords,
+    &CMBXCompare::AddImageRecord,
+    &CMBXCompare::Compare_Image,
+    &CMBXCompare::CreatEvidence,
+};
+
+void CMBXCompare::ClearImageRecords() { m_imageRun = CImageRunState(); }
+
+void CMBXCompare::AddImageRecord(const VelmoraCOMMON::FileListRow& row) {
+    stImageCompareInfo record;
+    record.SorPath = row.Path;
+    record.Key = row.Key;
+    m_imageRun.Records.push_back(std::move(record));
+}
+
+// A result folder that cannot be made ends the run as a run error naming it:
+// without it no differing pair could be shown.
+int CMBXCompare::Compare_Image() {
+    m_nCompareCount = 0;
+    m_nDifferCount = 0;
+    CompareImageAll();
+    TraceF("CMBXCompare::Compare_Image");
+    if (!m_imageRun.DeferError.isEmpty()) throw std::runtime_error(m_imageRun.DeferError.toStdString());
+    return 1;
+}
+
+BOOL CMBXCompare::CompareImageAll() {
+    try {
+        m_imageRun.DeferError.clear();
+        const VelmoraIMAGE::DeferFolder defer = VelmoraIMAGE::PrepareDeferFolder(m_strEvidenceFile);
+        if (!defer.Ok) {
+            m_imageRun.DeferError = defer.Message;
+            return FALSE;
+        }
+        m_imageRun.DeferDir = defer.Path;
+
+        VelmoraCOMMON::FileListing comRows;
+        VelmoraCOMMON::GetFilesWithDirectoryKaisou(m_strCompareDirectory, QStringLiteral("*.*"), TRUE, comRows);
+
+        const size_t count = m_imageRun.Records.size();
+        if (count > 0 && m_pStatusDlg) {
+            m_pStatusDlg->m_nTotal = int(count);
+            m_pStatusDlg->ShowWindow();
+        }
+        for (size_t i = 0; i < count; ++i) {
+            stImageCompareInfo& record = m_imageRun.Records[i];
+            if (m_pStatusDlg) m_pStatusDlg->UpdateStatus(int(i + 1), 1, VelmoraCOMMON::GetFileName(record.SorPath));
+            PumpMessages();
+            if (!VelmoraIMAGE::LoadImageFile(record.SorPath, m_imageRun.Source)) {
+                record.EvidenceString1 = kNotAnImage;
+                record.Valid = FALSE;
+                continue;
+            }
+            QString comPath;
+            if (SearchFile(comPath, record.SorPath, record.Key, comRows)) {
+                record.ComPath = comPath;
+                if (CompareImage(record, i)) {
+                    ++m_nCompareCount;
+                    if (record.Differ) ++m_nDifferCount;
+                }
+            }
+            m_imageRun.Source = QImage();
+        }
+        AddCompareOnlyImageRecords(comRows);
+        TraceF("CMBXCompare::CompareImageAll");
+        return TRUE;
+    } catch (const std::exception& e) {
+        m_imageRun.Source = QImage();
+        TraceCaught(QStringLiteral("CMBXCompare::CompareImageAll"), e);
+    }
+    return FALSE;
+}
+
+// TRUE when the pair was compared. A pair that could not be compared is
+// marked faulty (Valid FALSE, the reason as its first evidence text).
+BOOL CMBXCompare::CompareImage(stImageCompareInfo& record, size_t index) {
+    try {
+        VelmoraIMAGE::ImageHaniSettings settings;
+        settings.CommonEnableFlag = m_bCommonEnableFlag;
+        settings.IndividualEnableFlag = m_bIndividualEnableFlag;
+
+        ComRef<IImageCommonSet> common;
+        m_pProject->get_ImageCommonSet(common.put());
+        if (!common) {
+            TraceF("CMBXCompare::CompareImage_get_ImageCommonSet");
+            return FALSE;
+        }
+        settings.CommonHani = ReadHani(common.get());
+
+        ComRef<IFileIndividualSets> fileSets;
+        m_pProject->get_FileIndividualSets(fileSets.put());
+        if (!fileSets) {
+            TraceF("CMBXCompare::CompareImage_get_FileIndividualSets");
+            return FALSE;
+        }
+        ComRef<IFileIndividualSet> fileSet;
+        const HRESULT found = fileSets->get_FileIndividualSetByFileName(
+            Bstr(VelmoraCOMMON::GetFileName(record.SorPath)).GetBSTR(), fileSet.put());
+        if (found == S_OK && fileSet) {
+            record.EvidenceString1 = Text(fileSet.get(), &IFileIndividualSet::get_EvidenceString1);
+            record.EvidenceString2 = Text(fileSet.get(), &IFileIndividualSet::get_EvidenceString2);
+            settings.HasFileSet = true;
+            settings.ImgComSetFlag = Text(fileSet.get(), &IFileIndividualSet::get_ImgComSetFlag);
+            ComRef<IImageIndividualSets> imageSets;
+            m_pProject->get_ImageIndividualSets(imageSets.put());
+            if (!imageSets) {
+                TraceF("CMBXCompare::CompareImage_get_ImageIndividualSets");
+                return FALSE;
+            }
+            const QString code = Text(fileSet.get(), &IFileIndividualSet::get_IndividualSetCD);
+            ComRef<IImageIndividualSet> individual;
+            const HRESULT hr = imageSets->get_ImageIndividualSetByCD(Bstr(code).GetBSTR(), individual.put());
+            if (hr == S_OK && individual) settings.IndividualHani = ReadHani(individual.get());
+        }
+
+        VelmoraIMAGE::ImageComparePair pair;
+        pair.SorPath = record.SorPath;
+        pair.ComPath = record.ComPath;
+        pair.Source = m_imageRun.Source;
+        pair.DeferDir = m_imageRun.DeferDir;
+        pair.Number = int(index + 1);
+        const VelmoraIMAGE::ImageCompareOutcome outcome = VelmoraIMAGE::CompareImagePair(pair, settings);
+        if (outcome.Result == VelmoraIMAGE::ImageCompareResult::Failed) {
+            record.Valid = FALSE;
+            record.EvidenceString1 = outcome.Message;
+            return FALSE;
+        }
+        record.Differ = outcome.Result == VelmoraIMAGE::ImageCompareResult::Differ ? TRUE : FALSE;
+        if (record.Differ) record.ResultPath = outcome.ResultPath;
+        return TRUE;
+    } catch (const std::exception& e) {
+        TraceCaught(QStringLiteral("CMBXCompare::CompareImage"), e);
+        record.Valid = FALSE;
+        record.EvidenceString1 = ExceptionMessage(e);
+    }
+    return FALSE;
+}
+
+void CMBXCompare::AddCompareOnlyImageRecords(const VelmoraCOMMON::FileListing& comRows) {
+    const auto isImage = [this](const QString& path) { return IsImageFile(path); };
+    for (const QString& path : VelmoraEngine::CompareOnlyPaths(comRows, isImage)) {
+        stImageCompareInfo record;
+        record.ComPath = path;
+        m_imageRun.Records.push_back(std::move(record));
+    }
+}

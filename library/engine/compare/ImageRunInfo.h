@@ -1,0 +1,29 @@
+// The records and state of the image run, kept by the comparison object
+// from one run to the next ClearData or run.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <vector>
+
+#include "com/types.h"
+
+// One image of the image run.
+struct stImageCompareInfo {
+    QString SorPath;          // source image; empty for a compare-only entry
+    QString ComPath;          // paired compare image; empty when none
+    QString ResultPath;       // result bitmap; set only when the pair differs
+    BOOL Differ = FALSE;      // the pair differs
+    QString EvidenceString1;  // per-file setting's first text, or why the image is faulty
+    QString EvidenceString2;  // per-file setting's second text
+    BOOL Valid = TRUE;        // FALSE: an image that could not be loaded or compared
+    QString Key;              // hierarchy key of the source image
+};
+
+// What the image run keeps between its steps.
+struct CImageRunState {
+    std::vector<stImageCompareInfo> Records;  // in folder-listing order, then the compare-only entries
+    QString DeferDir;    // result folder with its trailing separator, once made
+    QString DeferError;  // set when the result folder could not be made: the run's error
+    QImage Source;       // the decoded source image of the pair being compared, released after it
+};

@@ -1,0 +1,129 @@
+// The evidence-file object through COM: the images of a folder in listing
+// order, one block of 28 rows each, its checks and its result dialog.
+#include "ImageRunTest.h"
+
+using namespace imagerun;
+
+namespace {
+
+using EvidencePtr = _com_ptr_t<IEvidenceFile>;
+
+class EvidenceFile : public ImageRunFixture {
+protected:
+    EvidencePtr Object(IMBXProject* project, const QString& folder, const QString& evidence) {
+        EvidencePtr object = Create<IEvidenceFile>(CLSID_EvidenceFile);
+        EXPECT_EQ(S_OK, object->ClearData());
+        if (project) EXPECT_EQ(S_OK, object->put_Project(project));
+        object->put_Directory(B(folder));
+        object->put_EvidenceFile(B(evidence));
+        return object;
+    }
+};
+
+TEST_F(EvidenceFile, ImagesGetBlocksOf28RowsInListingOrder) {
+    auto project = Project();
+    AssignFileSetting(project, QStringLiteral("a.png"), QStringLiteral("IMG00001"), QStringLiteral("E1"),
+                      QStringLiteral("E2"));
+    ASSERT_EQ(S_OK, project->Save());
+    const fs::path images = dir / "images";
+    WriteImage(images / "sub" / "c.png", 8, 8, Qt::white);
+    WriteImage(images / "b.bmp", 20, 20, Qt::white);
+    WriteImage(images / "a.png", 1000, 500, Qt::white);
+    testsupport::writeFile(images / "d.png", "no picture");  // its place stays empty
+    testsupport::writeFile(images / "notes.txt", "not an image\n");
+
+    EvidencePtr object = Object(project, Q(images), Q(dir / "ev"));
+    EXPECT_EQ(S_OK, object->Execute());
+    EXPECT_EQ((QStringList{"Succeeded", "Evidence File was created.", ""}), ResultLines());
+    EXPECT_EQ(std::vector<QString>{"Shapesの取得に失敗しました"}, modal.boxTexts());
+
+    const Workbook book = ReadBack(dir / "ev.xlsx");
+    EXPECT_EQ(QStringList{"Sheet1"}, book.Names());
+    EXPECT_EQ("1." + Q(images / "a.png"), book.Text("A1"));
+    EXPECT_EQ(QStringLiteral("E1     E2"), book.Text("B3"));
+    EXPECT_EQ("2." + Q(images / "b.bmp"), book.Text("A29"));
+    EXPECT_EQ(QStringLiteral("     "), book.Text("B31"));
+    EXPECT_EQ("3." + Q(images / "d.png"), book.Text("A57"));
+    EXPECT_EQ(QStringLiteral("     "), book.Text("B59"));
+    EXPECT_EQ("4." + Q(images / "sub" / "c.png"), book.Text("A85"));
+    EXPECT_FALSE(book.Bold("A1"));
+
+    const std::vector<Picture> pictures = book.Pictures();
+    ASSERT_EQ(3u, pictures.size());
+    const int rows[] = {3, 31, 87};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(1, pictures[i].col);
+        EXPECT_EQ(rows[i], pictures[i].row);
+        EXPECT_EQ(0, pictures[i].rowOff);
+    }
+    EXPECT_EQ(Emu(432), pictures[0].cx);  // 750 x 375 points shown 432 x 216
+    EXPECT_EQ(Emu(216), pictures[0].cy);
+    EXPECT_EQ(Emu(15), pictures[1].cx);
+}
+
+TEST_F(EvidenceFile, InputChecksEndTheCallWithTheirMessage) {
+    const fs::path missing = dir / "missing";
+    struct Case {
+        const char* name;
+        QString folder, evidence, message;
+    };
+    const Case cases[] = {
+        {"no folder", QString(), Q(dir / "ev.xlsx"), QStringLiteral("フォルダが設定されていません")},
+        {"folder missing", Q(missing), Q(dir / "ev.xlsx"), QStringLiteral("フォルダ(%1)が存在しません").arg(Q(missing))},
+        {"no workbook", Q(src), QString(), QStringLiteral("エビデンスファイルが設定されていません")},
+    };
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EvidencePtr object = Object(project, c.folder, c.evidence);
+        EXPECT_EQ(E_FAIL, object->Execute());
+        EXPECT_EQ(Abnormal(c.message), ResultLines());
+    }
+    EXPECT_TRUE(modal.boxTexts().empty()) << "Excel is not started";
+    EXPECT_FALSE(fs::exists(dir / "ev.xlsx"));
+}
+
+// A workbook that could not be saved is reported, and the file in its place stays.
+TEST_F(EvidenceFile, FailedSaveIsReported) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    WriteImage(src / "a.png", 8, 8, Qt::white);
+    testsupport::writeFile(dir / "ev.xlsx", "someone's file");
+
+    EvidencePtr object = Object(project, Q(src), Q(dir / "ev.xlsx"));
+    EXPECT_EQ(E_FAIL, object->Execute());
+    EXPECT_EQ(std::vector<QString>{"比較結果書き込みできませんでした。"}, modal.boxTexts());
+    EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました")), ResultLines());
+    EXPECT_EQ("someone's file", testsupport::readFile(dir / "ev.xlsx"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EvidenceFile, MembersAndWriterWriteTheirTraceLines) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    WriteImage(src / "a.png", 8, 8, Qt::white);
+    {
+        EvidencePtr object = Object(project, Q(src), Q(dir / "ev.xlsx"));
+        BSTR text = nullptr;
+        object->get_Directory(&text);
+        SysFreeString(text);
+        object->get_EvidenceFile(&text);
+        SysFreeString(text);
+        _com_ptr_t<IMBXProject> own;
+        object->get_Project(&own);
+        EXPECT_EQ(S_OK, object->Execute());
+    }
+    QStringList expected;
+    for (const char* line :
+         {"ClearData", "FinalConstruct", "ClearData", "put_Project", "put_Directory", "put_EvidenceFile",
+          "get_Directory", "get_EvidenceFile", "get_Project", "ClearData_Save", "ClearData", "Execute", "FinalRelease"})
+        expected << QStringLiteral("F CEvidenceFile::") + QLatin1String(line);
+    EXPECT_EQ(expected, LogMessages(QStringLiteral("CEvidenceFile::")));
+    EXPECT_EQ(QStringList{"F VelmoraCOMMON::InsertImageForXLS"}, LogMessages(QStringLiteral("VelmoraCOMMON::Insert")));
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The image run end to end through COM: pairing in folder-listing order,
+// the rectangles each image is compared with, the result bitmaps in "Defer",
+// the result dialog and the image workbook read back by openpyxl.
+#include <QDir>
+#include <QImage>
+
+#include "ImageRunTest.h"
+
+using namespace imagerun;
+
+namespace {
+
+using ComparePtr = _com_ptr_t<IMBXCompare>;
+
+class ImageRun : public ImageRunFixture {
+protected:
+    ComparePtr Compare(IMBXProject* project, const fs::path& evidence) {
+        ComparePtr object = Create<IMBXCompare>(CLSID_MBXCompare);
+        EXPECT_EQ(S_OK, object->put_Project(project));
+        object->put_SourceDirectory(B(src));
+        object->put_CompareDirectory(B(com));
+        object->put_EvidenceFile(B(evidence));
+        return object;
+    }
+};
+
+bool Near(qint64 actual, double points) { return std::abs(actual - Emu(points)) <= 100; }
+
+TEST_F(ImageRun, WholeRunWritesBitmapsAndWorkbook) {
+    auto project = Project();
+    AssignFileSetting(project, QStringLiteral("b.png"), QStringLiteral("IMG00009"), QStringLiteral("first"),
+                      QStringLiteral("second"));
+    ASSERT_EQ(S_OK, project->Save());
+
+    WriteImage(src / "a.png", 40, 20, Qt::white);  // equal
+    WriteImage(com / "a.png", 40, 20, Qt::white);
+    WriteImage(src / "b.png", 1000, 500, Qt::white);  // differs at one pixel
+    WriteImage(com / "b.png", 1000, 500, Qt::white, 10, 10, Qt::black);
+    WriteImage(src / "c.png", 400, 600, Qt::white);  // no counterpart
+    testsupport::writeFile(src / "d.png", "not an image");  // cannot be loaded
+    WriteImage(src / "e.png", 10, 10, Qt::white);  // its counterpart cannot be loaded
+    testsupport::writeFile(com / "e.png", "not an image either");
+    WriteImage(com / "only.bmp", 20, 20, Qt::white);  // compare-only
+    testsupport::writeFile(com / "notes.txt", "not an image\n");
+
+    const fs::path evidence = dir / "evidence.xlsx";
+    ComparePtr object = Compare(project, evidence);
+    EXPECT_EQ(S_OK, object->Execute());
+    EXPECT_EQ((QStringList{"Normally Terminated", "Some Difference", "  1/  2"}), ResultLines());
+    EXPECT_TRUE(modal.boxTexts().empty());
+
+    const QStringList lines = LogMessages(QStringLiteral("CMBXCompare::C"));
+    for (const char* line : {"F CMBXCompare::CompareImageAll", "F CMBXCompare::Compare_Image",
+                             "F CMBXCompare::CreatEvidence", "F CMBXCompare::CreatEvidence_End"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
+
+    // An image run keeps its inputs.
+    BSTR text = nullptr;
+    object->get_SourceDirectory(&text);
+    EXPECT_EQ(Q(src), Take(text));
+
+    // The result bitmap is numbered by the image's position in the run.
+    EXPECT_EQ(QStringList{"2_b_result.bmp"}, QDir(Q(dir / "Defer")).entryList(QDir::Files));
+    QImage result(Q(dir / "Defer" / "2_b_result.bmp"));
+    EXPECT_EQ(QSize(1000, 500), result.size());
+    EXPECT_EQ(QColor(Qt::red), result.pixelColor(10, 10));
+
+    const Workbook book = ReadBack(evidence);
+    EXPECT_EQ(QStringList{"エビデンス"}, book.Names());
+    // ColumnWidth 16.0 characters is stored with Excel's padding of 5 pixels, in 1/256ths.
+    EXPECT_EQ(4278.0 / 256, book.Sheet()[QStringLiteral("widths")].toObject()[QStringLiteral("A")].toDouble());
+
+    EXPECT_TRUE(book.Text("A1").startsWith(QStringLiteral("比較実行日時: 20")));
+    EXPECT_EQ(QStringLiteral("差異あり 1個"), book.Text("A2"));
+    EXPECT_EQ(QStringLiteral("比較ファイルなし 2個"), book.Text("A3"));
+    EXPECT_TRUE(book.RedBold("A2"));
+    EXPECT_TRUE(book.RedBold("A3"));
+    EXPECT_EQ(QStringLiteral("比較元"), book.Text("B5"));
+    EXPECT_EQ(Q(src), book.Text("C5"));
+    EXPECT_EQ(QStringLiteral("比較先"), book.Text("K5"));
+    EXPECT_EQ(Q(com), book.Text("L5"));
+    EXPECT_EQ(QStringLiteral("差異"), book.Text("T5"));
+    for (const char* cell : {"B5", "K5", "T5"}) EXPECT_TRUE(book.Bold(cell)) << cell;
+    for (const char* cell : {"B5", "I5", "K5", "R5", "T5", "AA5"}) EXPECT_TRUE(book.Filled(cell)) << cell;
+    for (const char* cell : {"A5", "J5", "S5", "AB5"}) EXPECT_FALSE(book.Filled(cell)) << cell;
+
+    // Blocks of 27 rows, 5 for a faulty image; statuses and their red, bold cells.
+    struct Block {
+        int row;
+        const char* status;
+        QString source, compare;
+        const char* redBold;  // the last red, bold cell of the first row, or nullptr
+    };
+    const Block blocks[] = {
+        {6, "差異なし", "a.png", "a.png", nullptr},
+        {33, "差異あり", "b.png", "b.png", "K"},
+        {60, "比較ファイル無し", "c.png", "", "B"},
+        {87, "ファイル異常", "d.png", "", "B"},
+        {92, "ファイル異常", "e.png", "e.png", "B"},
+        {97, "比較元ファイルなし", "", "only.bmp", "A"},
+    };
+    for (const Block& b : blocks) {
+        SCOPED_TRACE(b.row);
+        const QString row = QString::number(b.row);
+        EXPECT_EQ(QString::fromUtf8(b.status), book.Text("A" + row));
+        EXPECT_EQ(b.source, book.Text("B" + row));
+        EXPECT_EQ(b.compare, book.Text("K" + row));
+        EXPECT_EQ(b.redBold != nullptr, book.RedBold("A" + row));
+        if (b.redBold) EXPECT_TRUE(book.RedBold(QString::fromUtf8(b.redBold) + row));
+        if (b.redBold && QString::fromUtf8(b.redBold) == "B") EXPECT_FALSE(book.RedBold("C" + row));
+    }
+    EXPECT_TRUE(book.RedBold("E33"));
+    EXPECT_FALSE(book.RedBold("L33"));
+    EXPECT_EQ(QStringLiteral("     "), book.Text("B7"));
+    EXPECT_EQ(QStringLiteral("first     second"), book.Text("B34"));
+    EXPECT_EQ(QStringLiteral("仕様以外ファイルです。拡張子設定を確認してください。     "), book.Text("B88"));
+    EXPECT_TRUE(book.Text("B93").contains(Q(com / "e.png"))) << "the reason the pair was not compared";
+
+    // Pictures at B, K and T of the block's third row, at most 432 x 325 points.
+    struct Shown {
+        int col, row;
+        double width, height;
+    };
+    const Shown shown[] = {
+        {1, 7, 30, 15},          {10, 7, 30, 15},                              // a: own size
+        {1, 34, 432, 216},       {10, 34, 432, 216}, {19, 34, 432, 216},       // b: 750 x 375 points
+        {1, 61, 325 * 300.0 / 450, 325},                                       // c: 300 x 450 points
+        {10, 98, 15, 15},                                                      // only.bmp
+    };
+    const std::vector<Picture> pictures = book.Pictures();
+    ASSERT_EQ(std::size(shown), pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].col, pictures[i].col);
+        EXPECT_EQ(shown[i].row, pictures[i].row);
+        EXPECT_EQ(0, pictures[i].colOff);
+        EXPECT_EQ(0, pictures[i].rowOff);
+        EXPECT_TRUE(Near(pictures[i].cx, shown[i].width)) << pictures[i].cx;
+        EXPECT_TRUE(Near(pictures[i].cy, shown[i].height)) << pictures[i].cy;
+    }
+}
+
+// The rectangles each image is compared with: the project's common
+// rectangles, the image setting its per-file setting names, and the three
+// switches. The change lies at pixel (5, 5); rectangles cover 0..9.
+TEST_F(ImageRun, RectanglesAndSwitchesDecideWhetherAChangeCounts) {
+    enum Rect { none, compared, excluded };
+    struct Case {
+        const char* name;
+        Rect common, individual;
+        const char* imgComSetFlag;
+        VARIANT_BOOL commonEnable, individualEnable;
+        bool differs;
+    };
+    const Case cases[] = {
+        {"no rectangles", none, none, "1", -1, -1, true},
+        {"excluded common area hides the change", excluded, none, "1", -1, -1, false},
+        {"CommonEnableFlag 0 switches the common areas off", excluded, none, "1", 0, -1, true},
+        {"CommonEnableFlag 1 switches them on", excluded, none, "1", 1, -1, false},
+        {"ImgComSetFlag 2 switches them off for the file", excluded, none, "2", -1, -1, true},
+        {"compared individual area inside an excluded common one", excluded, compared, "1", -1, -1, true},
+        {"excluded individual area hides the change", none, excluded, "1", -1, -1, false},
+        {"IndividualEnableFlag 1 leaves the individual areas out", none, excluded, "1", -1, 1, true},
+        {"excluded individual area under a compared common one", compared, excluded, "1", -1, -1, true},
+    };
+    WriteImage(src / "x.png", 20, 20, Qt::white);
+    WriteImage(com / "x.png", 20, 20, Qt::white, 5, 5, Qt::blue);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto project = Project();
+        if (c.common != none) {
+            _com_ptr_t<IImageCommonSet> common;
+            project->get_ImageCommonSet(&common);
+            common->AddSetHani(0, 0, 10, 10, c.common == compared ? VARIANT_TRUE : VARIANT_FALSE);
+        }
+        auto individual = Create<IImageIndividualSet>(CLSID_ImageIndividualSet);
+        individual->put_CD(B(QStringLiteral("IMG00001")));
+        individual->put_Name(B(QStringLiteral("area")));
+        if (c.individual != none)
+            individual->AddSetHani(0, 0, 10, 10, c.individual == compared ? VARIANT_TRUE : VARIANT_FALSE);
+        _com_ptr_t<IImageIndividualSets> sets;
+        project->get_ImageIndividualSets(&sets);
+        sets->Add(individual);
+        AssignFileSetting(project, QStringLiteral("x.png"), QStringLiteral("IMG00001"), QString(), QString(),
+                          QString::fromUtf8(c.imgComSetFlag));
+        ASSERT_EQ(S_OK, project->Save());
+
+        ComparePtr object = Compare(project, dir / QStringLiteral("case%1.xlsx").arg(++n).toStdString());
+        object->put_CommonEnableFlag(c.commonEnable);
+        object->put_IndividualEnableFlag(c.individualEnable);
+        EXPECT_EQ(S_OK, object->Execute());
+        EXPECT_EQ(c.differs ? QStringLiteral("  1/  1") : QStringLiteral("  0/  1"), ResultLines().value(2));
+    }
+}
+
+// Without the result folder no differing pair could be shown: the run ends
+// as a run error naming the folder, and no workbook is written.
+TEST_F(ImageRun, ResultFolderThatCannotBeMadeIsARunError) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    WriteImage(src / "a.png", 4, 4, Qt::white);
+    WriteImage(com / "a.png", 4, 4, Qt::black);
+    testsupport::writeFile(dir / "Defer", "a file where the folder would be");
+
+    ComparePtr object = Compare(project, dir / "evidence.xlsx");
+    EXPECT_EQ(E_FAIL, object->Execute());
+    const QStringList lines = ResultLines();
+    ASSERT_EQ(3, lines.size());
+    EXPECT_EQ(QStringLiteral("Abnormally Terminated"), lines[0]);
+    EXPECT_TRUE(lines[1].contains(Q(dir / "Defer"))) << lines[1].toStdString();
+    EXPECT_FALSE(fs::exists(dir / "evidence.xlsx"));
+    EXPECT_TRUE(LogMessages(QStringLiteral("CMBXCompare::CompareImageAll"))
+                    .contains(QStringLiteral("F CMBXCompare::CompareImageAll_CreateDirectoryERR")));
+    EXPECT_EQ("a file where the folder would be", testsupport::readFile(dir / "Defer"));
+}
+
+}  // namespace
+
+namespace {
+
+// A folder's own files come before its subfolders', whatever their full paths.
+TEST_F(ImageRun, ResultBitmapsAreNumberedInFolderListingOrder) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    for (const fs::path& name : {fs::path("z.png"), fs::path("sub") / "a.png"}) {
+        WriteImage(src / name, 4, 4, Qt::white);
+        WriteImage(com / name, 4, 4, Qt::black);
+    }
+    ComparePtr object = Compare(project, dir / "evidence.xlsx");
+    EXPECT_EQ(S_OK, object->Execute());
+    EXPECT_EQ(QStringLiteral("  2/  2"), ResultLines().value(2));
+    EXPECT_EQ((QStringList{"1_z_result.bmp", "2_a_result.bmp"}), QDir(Q(dir / "Defer")).entryList(QDir::Files));
+    EXPECT_EQ(QStringLiteral("sub/a.png"), ReadBack(dir / "evidence.xlsx").Text("B33"));
+}
+
+}  // namespace

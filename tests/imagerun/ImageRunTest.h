@@ -1,0 +1,101 @@
+// Shared fixture of the image-run and evidence-file tests: both servers
+// registered in the test's registry, a saved project, test images, the
+// result dialog's lines and the workbook read back by openpyxl.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "VelmoraLib_h.h"
+#include "com/comdef.h"
+#include "com/objbase.h"
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace imagerun {
+
+namespace fs = std::filesystem;
+
+QString Q(const fs::path& p);
+
+// A string passed in: a BSTR copy that frees itself.
+class Str {
+public:
+    explicit Str(const QString& text);
+    Str(const Str&) = delete;
+    Str& operator=(const Str&) = delete;
+    ~Str();
+    operator BSTR() const { return text_; }
+
+private:
+    BSTR text_;
+};
+inline Str B(const QString& text) { return Str(text); }
+inline Str B(const fs::path& path) { return Str(Q(path)); }
+// A string handed out, freed.
+QString Take(BSTR text);
+
+// One picture on a sheet: its anchor cell (0-based), offsets and size in EMU.
+struct Picture {
+    int col, row;
+    qint64 colOff, rowOff, cx, cy;
+};
+
+// A workbook read back by openpyxl.
+struct Workbook {
+    QJsonObject root;
+    QJsonObject Sheet(int index = 0) const;
+    QStringList Names() const;
+    QJsonObject Cell(const QString& address, int sheet = 0) const;
+    QString Text(const QString& address, int sheet = 0) const;
+    bool RedBold(const QString& address) const;
+    bool Bold(const QString& address) const;
+    bool Filled(const QString& address) const;  // the header fill, red 197, green 217, blue 241
+    std::vector<Picture> Pictures(int sheet = 0) const;
+};
+Workbook ReadBack(const fs::path& file);
+
+// Points as a picture's size is stored.
+constexpr qint64 Emu(double points) { return qint64(points * 12700 + 0.5); }
+
+// Writes a width x height image filled with `fill`; pixel (x, y) set to `dot`
+// when x >= 0. The format follows the extension.
+void WriteImage(const fs::path& path, int width, int height, QColor fill, int x = -1, int y = -1,
+                QColor dot = Qt::black);
+
+class ImageRunFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    template <class I>
+    _com_ptr_t<I> Create(REFCLSID clsid) {
+        _com_ptr_t<I> object;
+        EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_ALL, __uuidof(I), reinterpret_cast<void**>(&object)));
+        return object;
+    }
+
+    // A project in `dir` named "sample" whose images end in ".bmp" or ".png".
+    _com_ptr_t<IMBXProject> Project();
+    // Gives the file its per-file setting: image setting code, evidence texts, ImgComSetFlag.
+    void AssignFileSetting(IMBXProject* project, const QString& fileName, const QString& code, const QString& text1,
+                           const QString& text2, const QString& imgComSetFlag = QStringLiteral("1"));
+    // The three lines of the last result dialog.
+    QStringList ResultLines();
+
+    testsupport::ModalRecorder modal;
+    fs::path dir, src, com;
+};
+
+QStringList Abnormal(const QString& message);
+
+// "<level> <message>" of every log line whose message begins with prefix.
+QStringList LogMessages(const QString& prefix);
+
+}  // namespace imagerun

@@ -1,0 +1,539 @@
+// The text run end to end through COM: the comparison object created by class
+// identifier, its result dialog answered on the modal seam, and its evidence
+// workbook written by the spreadsheet server and read back by openpyxl.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <cstdlib>
+
+#include "TestSupport.h"
+#include "VelmoraLib_h.h"
+#include "com/comdef.h"
+#include "com/objbase.h"
+#include "com/server.h"
+
+namespace fs = std::filesystem;
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using ProjectPtr = _com_ptr_t<IMBXProject>;
+using ComparePtr = _com_ptr_t<IMBXCompare>;
+
+QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// A string passed in: a BSTR copy that frees itself.
+class Str {
+public:
+    explicit Str(const QString& text)
+        : text_(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), UINT(text.size()))) {}
+    Str(const Str&) = delete;
+    Str& operator=(const Str&) = delete;
+    ~Str() { SysFreeString(text_); }
+    operator BSTR() const { return text_; }
+
+private:
+    BSTR text_;
+};
+Str B(const QString& text) { return Str(text); }
+Str B(const fs::path& path) { return Str(Q(path)); }
+
+QString Take(BSTR text) {
+    QString result = text ? QString::fromUtf16(text, SysStringLen(text)) : QString();
+    SysFreeString(text);
+    return result;
+}
+
+fs::path XdgData() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    return xdg ? fs::path(xdg) : fs::path();
+}
+
+// The messages of the log's lines that begin with `prefix`, in order.
+QStringList LogMessages(const QString& prefix) {
+    const QString text = QString::fromStdString(
+        testsupport::readFile(XdgData() / "KORVANE" / "MO-BRIX" / "Log" / "KORVANE MO-BRIX.txt"));
+    QStringList messages;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() >= 3 && fields[2].startsWith(prefix)) messages << fields[0] + u' ' + fields[2];
+    }
+    return messages;
+}
+
+QByteArray RunChecker(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(MOBRIX_PYTHON), QStringList{QStringLiteral(TEXTRUN_CHECKER)} + args);
+    p.waitForFinished(120000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+// A workbook read back: sheets by name, in order.
+struct Workbook {
+    QJsonObject root;
+    QStringList Names() const {
+        QStringList names;
+        for (const auto& s : root[QStringLiteral("sheets")].toArray())
+            names << s.toObject()[QStringLiteral("name")].toString();
+        return names;
+    }
+    QJsonObject Sheet(const QString& name) const {
+        for (const auto& s : root[QStringLiteral("sheets")].toArray())
+            if (s.toObject()[QStringLiteral("name")].toString() == name) return s.toObject();
+        ADD_FAILURE() << "no sheet " << name.toStdString();
+        return {};
+    }
+    QJsonObject Cell(const QString& sheet, const QString& address) const {
+        return Sheet(sheet)[QStringLiteral("cells")].toObject()[address].toObject();
+    }
+    QString Text(const QString& sheet, const QString& address) const {
+        return Cell(sheet, address)[QStringLiteral("value")].toString();
+    }
+    bool RedBold(const QString& sheet, const QString& address) const {
+        const QJsonObject c = Cell(sheet, address);
+        return c[QStringLiteral("bold")].toBool() &&
+               c[QStringLiteral("color")].toString().endsWith(QStringLiteral("FF0000"));
+    }
+};
+
+Workbook ReadBack(const fs::path& file) {
+    return {QJsonDocument::fromJson(RunChecker({QStringLiteral("dump"), Q(file)})).object()};
+}
+
+class TextRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Trace lines are written at log level FLOW; the library reads it when loaded.
+        testsupport::writeFile(XdgData() / "KORVANE" / "MO-BRIX" / "MOBRIX.INI", "[SetMOBRIX]\nLogLevel=FLOW\n");
+        ASSERT_EQ(S_OK, ComRegisterServer(Q(testsupport::binDir() / "libVelmora.so"), false));
+        ASSERT_EQ(S_OK, ComRegisterServer(Q(testsupport::binDir() / "libExcelServer.so"), false));
+        ASSERT_EQ(S_OK, CoInitialize(nullptr));
+        dir = testsupport::freshDir("run");
+        src = dir / "src";
+        com = dir / "com";
+        fs::create_directories(src);
+        fs::create_directories(com);
+        evidence = dir / "evidence.xlsx";
+    }
+    void TearDown() override { CoUninitialize(); }
+
+    template <class I>
+    _com_ptr_t<I> Create(REFCLSID clsid) {
+        _com_ptr_t<I> object;
+        EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_ALL, __uuidof(I), reinterpret_cast<void**>(&object)));
+        return object;
+    }
+
+    // A saved project whose text files end in ".txt".
+    ProjectPtr Project() {
+        ProjectPtr project = Create<IMBXProject>(CLSID_MBXProject);
+        project->put_ProjectDirectory(B(dir));
+        project->put_ProjectName(B(QStringLiteral("sample")));
+        project->put_ExtensionsTxt(B(QStringLiteral("txt")));
+        project->put_ExtensionsImg(B(QStringLiteral("bmp")));
+        project->put_ExtensionsTxtNone(VARIANT_FALSE);
+        return project;
+    }
+
+    // Gives the file `fileName` the text setting `code`, which ignores lines
+    // beginning with "#" when `withRule` (separated columns, comma).
+    void AssignTextSetting(IMBXProject* project, const QString& fileName, const QString& code, bool withRule) {
+        if (withRule) {
+            _com_ptr_t<ITextSet> set = Create<ITextSet>(CLSID_TextSet);
+            set->put_CD(B(code));
+            set->put_Name(B(QStringLiteral("rule")));
+            set->put_FileType(B(QStringLiteral("1")));
+            set->put_DelimiterID(B(QStringLiteral("2")));
+            set->put_QuotationMK(B(QStringLiteral("0")));
+            set->AddExc(B(QStringLiteral("^#")), 2, 0, 0, 0, B(QString()));
+            _com_ptr_t<ITextSets> sets;
+            project->get_TextSets(&sets);
+            sets->Add(set);
+        }
+        _com_ptr_t<IFileIndividualSet> file = Create<IFileIndividualSet>(CLSID_FileIndividualSet);
+        file->put_FileName(B(fileName));
+        file->put_IndividualSetCD(B(code));
+        file->put_ImgComSetFlag(B(QStringLiteral("0")));
+        _com_ptr_t<IFileIndividualSets> files;
+        project->get_FileIndividualSets(&files);
+        files->Add(file);
+    }
+
+    // A comparison object with the project and the three paths.
+    ComparePtr Compare(IMBXProject* project, const QString& source, const QString& compare, const QString& book) {
+        ComparePtr object = Create<IMBXCompare>(CLSID_MBXCompare);
+        if (project) {
+            EXPECT_EQ(S_OK, object->put_Project(project));
+        }
+        object->put_SourceDirectory(B(source));
+        object->put_CompareDirectory(B(compare));
+        object->put_EvidenceFile(B(book));
+        return object;
+    }
+
+    // Runs the text run; the three lines of its result dialog.
+    QStringList RunText(IMBXCompare* object, HRESULT expected) {
+        EXPECT_EQ(expected, object->ExecuteText());
+        for (auto it = modal.seen.rbegin(); it != modal.seen.rend(); ++it)
+            if (it->kind == win::ModalRequest::Kind::Dialog && it->caption == QStringLiteral("Message"))
+                return it->text.split(u'\n');
+        ADD_FAILURE() << "no result dialog";
+        return {};
+    }
+
+    void Write(const fs::path& path, const std::string& text) { testsupport::writeFile(path, text); }
+
+    testsupport::ModalRecorder modal;
+    fs::path dir, src, com, evidence;
+};
+
+QStringList Abnormal(const QString& message) { return {QStringLiteral("Abnormally Terminated"), message, QString()}; }
+
+// Each input check in its order, with the setup that makes exactly it fail.
+TEST_F(TextRun, InputChecksEndTheRunWithTheirMessage) {
+    const QString missing = Q(dir / "missing");
+    struct Case {
+        const char* name;
+        bool hasProject;
+        QString projectDir, source, compare, book;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no project", false, {}, Q(src), Q(com), Q(evidence), QStringLiteral("プロジェクトが設定されていません")},
+        {"project folder missing", true, missing, Q(src), Q(com), Q(evidence),
+         QStringLiteral("プロジェクト(%1)が存在しません").arg(missing)},
+        {"no source", true, Q(dir), QString(), Q(com), Q(evidence),
+         QStringLiteral("比較元フォルダが設定されていません")},
+        {"source missing", true, Q(dir), missing, Q(com), Q(evidence),
+         QStringLiteral("比較元フォルダ(%1)が存在しません").arg(missing)},
+        {"no compare", true, Q(dir), Q(src), QString(), Q(evidence),
+         QStringLiteral("比較先フォルダが設定されていません")},
+        {"no evidence", true, Q(dir), Q(src), Q(com), QString(),
+         QStringLiteral("エビデンスファイルが設定されていません")},
+    };
+    Write(src / "a.txt", "x\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectPtr project;
+        if (c.hasProject) {
+            project = Project();
+            project->put_ProjectDirectory(B(c.projectDir));
+        }
+        ComparePtr object = Compare(project, c.source, c.compare, c.book);
+        EXPECT_EQ(Abnormal(c.message), RunText(object, E_FAIL));
+        BSTR source = nullptr;
+        object->get_SourceDirectory(&source);
+        EXPECT_EQ(QString(), Take(source)) << "cleared after the run";
+    }
+    EXPECT_FALSE(fs::exists(evidence));
+    EXPECT_TRUE(modal.boxTexts().empty());
+}
+
+TEST_F(TextRun, WholeRunWritesTheWorkbookAndClearsTheObject) {
+    ProjectPtr project = Project();
+    AssignTextSetting(project, QStringLiteral("b.txt"), QStringLiteral("TXT00001"), true);
+    AssignTextSetting(project, QStringLiteral("e.txt"), QStringLiteral("TXT00099"), false);  // no such setting
+    ASSERT_EQ(S_OK, project->Save());
+
+    Write(src / "a.txt", "same\n00123\n2024/01/02\n");
+    Write(com / "a.txt", "same\n00123\n2024/01/02\n");
+    Write(src / "b.txt", "one\n#note\ntwo\nthree\n");
+    Write(com / "b.txt", "one\n#other\nTWO\nthree\nfour\n");
+    Write(src / "c.txt", "alone\n");
+    Write(src / "e.txt", "unreadable by its setting\n");
+    Write(com / "e.txt", "unreadable by its setting\n");
+    Write(src / "picture.bmp", "BM");
+    Write(com / "picture.bmp", "BM");
+    Write(src / "z.txt", "compare side unreadable\n");
+    fs::create_symlink(dir / "gone.txt", com / "z.txt");
+    Write(com / "only.txt", "only\n");
+    Write(com / "only.log", "not text\n");
+
+    ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+    object->put_DirHierarchyCount(2);
+    object->put_CommonEnableFlag(VARIANT_FALSE);
+    EXPECT_EQ((QStringList{QStringLiteral("Normally Terminated"), QStringLiteral("Some Difference"),
+                           QStringLiteral("  1/  2")}),
+              RunText(object, S_OK));
+
+    // The object holds nothing of the run.
+    BSTR text = nullptr;
+    object->get_SourceDirectory(&text);
+    EXPECT_EQ(QString(), Take(text));
+    object->get_EvidenceFile(&text);
+    EXPECT_EQ(QString(), Take(text));
+    SHORT levels = -1;
+    object->get_DirHierarchyCount(&levels);
+    EXPECT_EQ(0, levels);
+    VARIANT_BOOL common = VARIANT_FALSE;
+    object->get_CommonEnableFlag(&common);
+    EXPECT_EQ(VARIANT_TRUE, common);
+    ProjectPtr own;
+    ASSERT_EQ(S_OK, object->get_Project(&own));
+    own->get_ProjectName(&text);
+    EXPECT_EQ(QString(), Take(text));
+
+    const Workbook book = ReadBack(evidence);
+    const QString summary = QStringLiteral("比較結果一覧");
+    EXPECT_EQ((QStringList{summary, QStringLiteral("a"), QStringLiteral("b")}), book.Names());
+    EXPECT_EQ(summary, book.root[QStringLiteral("active")].toString());
+
+    EXPECT_TRUE(book.Text(summary, "A1").startsWith(QStringLiteral("比較実行日時: 20")));
+    EXPECT_EQ(QStringLiteral("比較元 ") + Q(src) + u'/', book.Text(summary, "H2"));
+    EXPECT_EQ(QStringLiteral("比較先 ") + Q(com) + u'/', book.Text(summary, "U2"));
+    EXPECT_EQ(QStringLiteral("比較結果"), book.Text(summary, "B2"));
+    for (const char* bold : {"H2", "U2", "B2"})
+        EXPECT_TRUE(book.Cell(summary, bold)[QStringLiteral("bold")].toBool()) << bold;
+    EXPECT_FALSE(book.Cell(summary, "A1")[QStringLiteral("bold")].toBool());
+
+    // Records: sources in path order, then the compare-only file.
+    struct Row {
+        const char* h;
+        const char* u;
+        const char* status;
+    };
+    const Row rows[] = {
+        {"a.txt", "a.txt", "差異なし"},
+        {"b.txt", "b.txt", "差異あり"},
+        {"c.txt", nullptr, "比較対象ファイルなし"},
+        {"e.txt", "e.txt", "比較元ファイル異常"},
+        {"z.txt", "z.txt", "比較先ファイル異常"},
+        {nullptr, "only.txt", "比較対象ファイルなし"},
+    };
+    int r = 3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(r);
+        const QString n = QString::number(r++);
+        EXPECT_EQ(row.h ? QString::fromUtf8(row.h) : QString(), book.Text(summary, "H" + n));
+        EXPECT_EQ(row.u ? QString::fromUtf8(row.u) : QString(), book.Text(summary, "U" + n));
+        EXPECT_EQ(QString::fromUtf8(row.status), book.Text(summary, "B" + n));
+        const bool plain = QString::fromUtf8(row.status) == QStringLiteral("差異なし");
+        EXPECT_EQ(!plain, book.RedBold(summary, "B" + n));
+        EXPECT_FALSE(plain && book.Cell(summary, "B" + n)[QStringLiteral("bold")].toBool());
+    }
+    EXPECT_TRUE(book.Cell(summary, "B9").isEmpty());
+
+    // Detail sheets: labels, texts as text, column widths.
+    EXPECT_EQ(QStringLiteral("元"), book.Text("a", "G1"));
+    EXPECT_EQ(QStringLiteral("先"), book.Text("a", "AG1"));
+    EXPECT_TRUE(book.Cell("a", "G1")[QStringLiteral("bold")].toBool());
+    EXPECT_TRUE(book.Cell("a", "AG1")[QStringLiteral("bold")].toBool());
+    EXPECT_EQ(QStringLiteral("00123"), book.Text("a", "G3"));
+    EXPECT_EQ(QStringLiteral("s"), book.Cell("a", "G3")[QStringLiteral("type")].toString());
+    EXPECT_EQ(QStringLiteral("2024/01/02"), book.Text("a", "AG4"));
+    for (const char* cell : {"G2", "AG2", "G4"})
+        EXPECT_EQ(QStringLiteral("@"), book.Cell("a", cell)[QStringLiteral("format")].toString()) << cell;
+    EXPECT_EQ(QStringLiteral("一致"), book.Text("a", "A2"));
+    for (const QString& sheet : {summary, QStringLiteral("a")}) {
+        const QJsonObject s = book.Sheet(sheet);
+        // 3 characters as a file stores them: (3 * 7 + 5) px / 7, in 1/256 steps.
+        EXPECT_EQ(QJsonArray{950.0 / 256}, s[QStringLiteral("widths")].toArray()) << sheet.toStdString();
+    }
+
+    // b: one, #note/#other (removed line, paired by position), two/TWO changed, three, four added.
+    struct Line {
+        const char* a;
+        const char* c;
+        const char* g;
+        const char* ag;
+    };
+    const Line lines[] = {
+        {"一致", "", "one", "one"}, {"一致", "比較対象外", "#note", "#other"},
+        {"変更", "", "two", "TWO"}, {"一致", "", "three", "three"},
+        {"追加", "", "", "four"},
+    };
+    int k = 2;
+    for (const Line& line : lines) {
+        SCOPED_TRACE(k);
+        const QString n = QString::number(k++);
+        EXPECT_EQ(QString::fromUtf8(line.a), book.Text("b", "A" + n));
+        EXPECT_EQ(QString::fromUtf8(line.c), book.Text("b", "C" + n));
+        EXPECT_EQ(QString::fromUtf8(line.g), book.Text("b", "G" + n));
+        EXPECT_EQ(QString::fromUtf8(line.ag), book.Text("b", "AG" + n));
+    }
+    EXPECT_TRUE(modal.boxTexts().empty());
+}
+
+// Sheet names: T and T(2) for one title in two folders; a long title cut to
+// 31 characters, then 28 before "(2)"; a second summary in an existing workbook.
+TEST_F(TextRun, SheetNamesInAnExistingWorkbook) {
+    ProjectPtr project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    const std::string longTitle(40, 'L');
+    const std::string longOther = std::string(35, 'L') + "xyzab";
+    for (const fs::path& rel : {fs::path("dup.txt"), fs::path("sub") / "dup.txt", fs::path(longTitle + ".txt"),
+                                fs::path("sub") / (longOther + ".txt")}) {
+        Write(src / rel, "same\n");
+        Write(com / rel, "same\n");
+    }
+    RunChecker({QStringLiteral("make"), Q(evidence), QStringLiteral("比較結果一覧"), QStringLiteral("dup(2)")});
+
+    ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+    EXPECT_EQ((QStringList{QStringLiteral("Normally Terminated"), QStringLiteral("No Differnece"),
+                           QStringLiteral("  0/  4")}),
+              RunText(object, S_OK));
+
+    const QString cut31 = QString::fromStdString(longTitle.substr(0, 31));
+    const QString cut28 = QString::fromStdString(longTitle.substr(0, 28)) + QStringLiteral("(2)");
+    // Path order: "LLL...L.txt", "dup.txt", "sub/LLL...xyzab.txt", "sub/dup.txt".
+    EXPECT_EQ((QStringList{QStringLiteral("比較結果一覧"), QStringLiteral("dup(2)"), QStringLiteral("比較結果一覧(2)"),
+                           cut31, QStringLiteral("dup"), cut28, QStringLiteral("dup(3)")}),
+              ReadBack(evidence).Names());
+}
+
+// A compare folder that does not exist leaves every source file unpaired; a
+// source "folder" that is a file passes its check and lists nothing.
+TEST_F(TextRun, RunsWithoutPairsEndNormally) {
+    ProjectPtr project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    Write(src / "a.txt", "x\n");
+    Write(src / "b.txt", "y\n");
+    Write(com / "a.txt", "x\n");
+    const QString summary = QStringLiteral("比較結果一覧");
+    struct Case {
+        const char* name;
+        QString source, compare;
+        QStringList statuses;
+    };
+    const Case cases[] = {
+        {"compare folder missing",
+         Q(src),
+         Q(dir / "nowhere"),
+         {QStringLiteral("比較対象ファイルなし"), QStringLiteral("比較対象ファイルなし")}},
+        {"source is a file", Q(src / "a.txt"), Q(com), {QStringLiteral("比較対象ファイルなし")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(evidence);
+        ComparePtr object = Compare(project, c.source, c.compare, Q(evidence));
+        EXPECT_EQ((QStringList{QStringLiteral("Normally Terminated"), QStringLiteral("No Differnece"),
+                               QStringLiteral("  0/  0")}),
+                  RunText(object, S_OK));
+        const Workbook book = ReadBack(evidence);
+        EXPECT_EQ(QStringList{summary}, book.Names());
+        QStringList statuses;
+        for (int row = 3; !book.Text(summary, "B" + QString::number(row)).isEmpty(); ++row)
+            statuses << book.Text(summary, "B" + QString::number(row));
+        EXPECT_EQ(c.statuses, statuses);
+    }
+}
+
+// A folder whose own text recurs further down its tree: columns H and U take
+// off only the leading folder.
+TEST_F(TextRun, RelativePathsKeepARecurringFolderText) {
+    ProjectPtr project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    const fs::path srcRel = fs::path("x") / src.relative_path() / "f.txt";
+    const fs::path comRel = fs::path("x") / com.relative_path() / "f.txt";
+    Write(src / srcRel, "s\n");
+    Write(com / comRel, "c\n");
+
+    ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+    RunText(object, S_OK);
+    const Workbook book = ReadBack(evidence);
+    const QString summary = QStringLiteral("比較結果一覧");
+    EXPECT_EQ(Q(srcRel), book.Text(summary, "H3"));
+    EXPECT_EQ(QString(), book.Text(summary, "U3"));
+    EXPECT_EQ(Q(comRel), book.Text(summary, "U4"));
+}
+
+// A workbook that cannot be saved is no evidence: the run fails, and the file
+// in the way is left as it was.
+TEST_F(TextRun, FailedSaveEndsTheRunAsFailed) {
+    ProjectPtr project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    Write(src / "a.txt", "x\n");
+    Write(com / "a.txt", "x\n");
+    const fs::path inTheWay = dir / "result.csv";
+    Write(inTheWay, "user data\n");
+
+    ComparePtr object = Compare(project, Q(src), Q(com), Q(inTheWay));
+    EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました")), RunText(object, E_FAIL));
+    EXPECT_EQ(std::vector<QString>{QStringLiteral("比較結果書き込みできませんでした。")}, modal.boxTexts());
+    EXPECT_EQ("user data\n", testsupport::readFile(inTheWay));
+}
+
+TEST_F(TextRun, PropertiesKeepTheirValuesAndTheProjectIsCopied) {
+    ProjectPtr project = Project();
+    ComparePtr object = Compare(project, QStringLiteral("s"), QStringLiteral("c"), QStringLiteral("e.xlsx"));
+    object->put_DirHierarchyCount(-3);
+    object->put_IndividualEnableFlag(VARIANT_FALSE);
+    project->put_ProjectName(B(QStringLiteral("changed later")));
+
+    BSTR text = nullptr;
+    object->get_CompareDirectory(&text);
+    EXPECT_EQ(QStringLiteral("c"), Take(text));
+    SHORT levels = 0;
+    object->get_DirHierarchyCount(&levels);
+    EXPECT_EQ(-3, levels);
+    VARIANT_BOOL flag = VARIANT_TRUE;
+    object->get_IndividualEnableFlag(&flag);
+    EXPECT_EQ(VARIANT_FALSE, flag);
+
+    ProjectPtr own;
+    ASSERT_EQ(S_OK, object->get_Project(&own));
+    EXPECT_NE(project.GetInterfacePtr(), own.GetInterfacePtr());
+    own->get_ProjectName(&text);
+    EXPECT_EQ(QStringLiteral("sample"), Take(text));
+
+    EXPECT_EQ(S_OK, object->ClearData());
+    object->get_CompareDirectory(&text);
+    EXPECT_EQ(QString(), Take(text));
+    object->get_IndividualEnableFlag(&flag);
+    EXPECT_EQ(VARIANT_TRUE, flag);
+}
+
+TEST_F(TextRun, MembersWriteTheirTraceLines) {
+    {
+        ComparePtr object = Create<IMBXCompare>(CLSID_MBXCompare);
+        ProjectPtr project = Project();
+        object->put_Project(project);
+        ProjectPtr own;
+        object->get_Project(&own);
+        BSTR text = nullptr;
+        object->put_SourceDirectory(B(QStringLiteral("s")));
+        object->get_SourceDirectory(&text);
+        SysFreeString(text);
+        object->put_CompareDirectory(B(QStringLiteral("c")));
+        object->get_CompareDirectory(&text);
+        SysFreeString(text);
+        object->put_EvidenceFile(B(QStringLiteral("e")));
+        object->get_EvidenceFile(&text);
+        SysFreeString(text);
+        SHORT levels = 0;
+        object->put_DirHierarchyCount(1);
+        object->get_DirHierarchyCount(&levels);
+        VARIANT_BOOL flag = 0;
+        object->put_CommonEnableFlag(VARIANT_FALSE);
+        object->get_CommonEnableFlag(&flag);
+        object->put_IndividualEnableFlag(VARIANT_FALSE);
+        object->get_IndividualEnableFlag(&flag);
+        object->ClearData();
+    }
+    QStringList expected;
+    for (const char* member :
+         {"ClearData", "FinalConstruct", "put_Project", "get_Project", "put_SourceDirectory", "get_SourceDirectory",
+          "put_CompareDirectory", "get_CompareDirectory", "put_EvidenceFile", "get_EvidenceFile",
+          "put_DirHierarchyCount", "get_DirHierarchyCount", "put_CommonEnableFlag", "get_CommonEnableFlag",
+          "put_IndividualEnableFlag", "get_IndividualEnableFlag", "ClearData", "FinalRelease"})
+        expected << QStringLiteral("F CMBXCompare::") + QLatin1String(member);
+    EXPECT_EQ(expected, LogMessages(QStringLiteral("CMBXCompare::")));
+}
+
+// A failed check writes no error line; a run writes its closing trace.
+TEST_F(TextRun, RunTraceLines) {
+    ComparePtr object = Compare(nullptr, Q(src), Q(com), Q(evidence));
+    RunText(object, E_FAIL);
+    const QStringList lines = LogMessages(QStringLiteral("CMBXCompare::"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("F CMBXCompare::IsProjectFile_IsEmpty")));
+    EXPECT_EQ(QStringLiteral("F CMBXCompare::Execute_End"), lines.back());
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("E CMBXCompare::")));
+}
+
+}  // namespace
