@@ -3,7 +3,7 @@ table and the invoke function that coerces DISPPARAMS and calls the member
 through the vtable."""
 
 from idlparse import IdlError, guid_initializer
-from idltypes import cpp_base, interface_vt, is_interface, scalar_of
+from idltypes import cpp_base, guid_constants, interface_vt, is_interface, scalar_of
 
 # Helpers the invoke functions share; emitted once per file.
 _PROLOGUE = r"""
@@ -362,10 +362,7 @@ def generate(idl, source_name, header_name):
     w("#include <type_traits>")
     w("")
     w(f"extern const GUID LIBID_{lib.name} = {guid_initializer(lib.uuid)};")
-    for itf in idl.interfaces:
-        w(f"extern const IID IID_{itf.name} = {guid_initializer(itf.uuid)};")
-    for c in lib.coclasses:
-        w(f"extern const CLSID CLSID_{c.name} = {guid_initializer(c.uuid)};")
+    out += guid_constants(idl, "extern const")
     w(_PROLOGUE)
     for itf in idl.interfaces:
         w("namespace {")

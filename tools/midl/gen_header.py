@@ -1,7 +1,7 @@
 """Writes <lib>_h.h: abstract interfaces in MIDL's form, the identifiers,
 enums, structs, and the InterfaceId / DispTableOf declarations."""
 
-from idltypes import cpp_type
+from idltypes import cpp_type, guid_constants, type_definitions
 
 
 def _param_list(idl, m):
@@ -26,23 +26,9 @@ def generate(idl, source_name):
     w(f"extern const GUID LIBID_{lib.name};")
     w(f"inline constexpr unsigned short {lib.name}_MajorVersion = {lib.version.split('.')[0]};")
     w(f"inline constexpr unsigned short {lib.name}_MinorVersion = {lib.version.split('.')[1]};")
-    for itf in idl.interfaces:
-        w(f"extern const IID IID_{itf.name};")
-    for c in lib.coclasses:
-        w(f"extern const CLSID CLSID_{c.name};")
+    out += guid_constants(idl, "extern const", defined=False)
     w("")
-    for e in idl.enums:
-        w(f"enum {e.name} : LONG {{")
-        for name, value in e.values:
-            w(f"    {name} = {value},")
-        w("};")
-        w("")
-    for s in idl.structs:
-        w(f"struct {s.name} {{")
-        for t, name in s.fields:
-            w(f"    {cpp_type(idl, t)} {name};")
-        w("};")
-        w("")
+    out += type_definitions(idl)
     for itf in idl.interfaces:
         w(f"// {{{itf.uuid}}}")
         w(f"struct {itf.name} : {itf.base} {{")

@@ -4,7 +4,7 @@ accessors as get_X/put_X) and gains inline wrappers that throw _com_error
 on a failing HRESULT and return the [retval] value."""
 
 from idlparse import IdlError, guid_initializer
-from idltypes import cpp_base, cpp_type, is_interface, scalar_of
+from idltypes import cpp_base, cpp_type, guid_constants, is_interface, scalar_of, type_definitions
 
 _WRAPPER_PREFIX = {"propget": "Get", "propput": "Put", "propputref": "PutRef", "method": ""}
 
@@ -98,10 +98,7 @@ def generate(idl, source_name):
         w(f"struct {itf.name};")
     w("")
     w(f"inline constexpr GUID LIBID_{ns} = {guid_initializer(lib.uuid)};")
-    for itf in idl.interfaces:
-        w(f"inline constexpr IID IID_{itf.name} = {guid_initializer(itf.uuid)};")
-    for c in lib.coclasses:
-        w(f"inline constexpr CLSID CLSID_{c.name} = {guid_initializer(c.uuid)};")
+    out += guid_constants(idl, "inline constexpr")
     w("")
     w(f"}}  // namespace {ns}")
     w("")
@@ -118,18 +115,7 @@ def generate(idl, source_name):
     for itf in idl.interfaces:
         w(f"_COM_SMARTPTR_TYPEDEF({itf.name}, __uuidof({itf.name}));")
     w("")
-    for e in idl.enums:
-        w(f"enum {e.name} : LONG {{")
-        for name, value in e.values:
-            w(f"    {name} = {value},")
-        w("};")
-        w("")
-    for s in idl.structs:
-        w(f"struct {s.name} {{")
-        for t, name in s.fields:
-            w(f"    {cpp_type(idl, t)} {name};")
-        w("};")
-        w("")
+    out += type_definitions(idl)
     definitions = []
     for itf in idl.interfaces:
         w(f"struct {itf.name} : {itf.base} {{")

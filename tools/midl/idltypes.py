@@ -2,6 +2,8 @@
 
 from dataclasses import dataclass
 
+from idlparse import guid_initializer
+
 
 @dataclass(frozen=True)
 class Scalar:
@@ -72,3 +74,26 @@ def interface_vt(idl, name):
             return "VT_UNKNOWN"
         itf = idl.interface(itf.base)
     return "VT_UNKNOWN"
+
+
+def type_definitions(idl):
+    """The IDL's enums and structs in C++, each followed by a blank line."""
+    lines = []
+    for e in idl.enums:
+        lines.append(f"enum {e.name} : LONG {{")
+        lines += [f"    {name} = {value}," for name, value in e.values]
+        lines += ["};", ""]
+    for s in idl.structs:
+        lines.append(f"struct {s.name} {{")
+        lines += [f"    {cpp_type(idl, t)} {name};" for t, name in s.fields]
+        lines += ["};", ""]
+    return lines
+
+
+def guid_constants(idl, storage, defined=True):
+    """The IID of every interface, then the CLSID of every coclass, as
+    `<storage> IID IID_<name>`, with its value when `defined`."""
+    items = [("IID", itf.name, itf.uuid) for itf in idl.interfaces]
+    items += [("CLSID", c.name, c.uuid) for c in idl.library.coclasses]
+    value = (lambda uuid: f" = {guid_initializer(uuid)}") if defined else (lambda uuid: "")
+    return [f"{storage} {kind} {kind}_{name}{value(uuid)};" for kind, name, uuid in items]

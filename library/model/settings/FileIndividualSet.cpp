@@ -8,6 +8,14 @@ namespace {
 
 QString Label(const char* member) { return QStringLiteral("CFileIndividualSet::") + QLatin1String(member); }
 
+HRESULT GetText(const char* member, const QString& field, BSTR* pVal, bool traced = true) {
+    return GetTextMember(Label(member), field, pVal, traced);
+}
+
+HRESULT PutText(const char* member, QString& field, BSTR newVal, bool traced = true) {
+    return PutTextMember(Label(member), field, newVal, traced);
+}
+
 }  // namespace
 
 CFileIndividualSet::CFileIndividualSet() { ClearData(); }
@@ -18,24 +26,6 @@ HRESULT CFileIndividualSet::FinalConstruct() {
 }
 
 void CFileIndividualSet::FinalRelease() { Trace(Label("FinalRelease")); }
-
-HRESULT CFileIndividualSet::GetText(const char* member, const QString& field, BSTR* pVal, bool traced) {
-    const QString label = Label(member);
-    return MemberFrame(label, [&] {
-        const HRESULT hr = ToBstr(field, pVal);
-        if (SUCCEEDED(hr) && traced) Trace(label);
-        return hr;
-    });
-}
-
-HRESULT CFileIndividualSet::PutText(const char* member, QString& field, BSTR newVal, bool traced) {
-    const QString label = Label(member);
-    return MemberFrame(label, [&] {
-        field = FromBstr(newVal);
-        if (traced) Trace(label);
-        return S_OK;
-    });
-}
 
 STDMETHODIMP CFileIndividualSet::get_FileName(BSTR* pVal) { return GetText("get_FileName", m_strFileName, pVal); }
 STDMETHODIMP CFileIndividualSet::put_FileName(BSTR newVal) { return PutText("put_FileName", m_strFileName, newVal); }

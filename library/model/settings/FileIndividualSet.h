@@ -25,10 +25,6 @@ public:
     STDMETHOD(CopyData)(IFileIndividualSet* pVal) override;
 
 private:
-    // `traced`: whether the member writes its trace line.
-    HRESULT GetText(const char* member, const QString& field, BSTR* pVal, bool traced = true);
-    HRESULT PutText(const char* member, QString& field, BSTR newVal, bool traced = true);
-
     QString m_strFileName;
     QString m_strIndividualSetCD;
     QString m_strEvidenceString1;

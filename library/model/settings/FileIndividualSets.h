@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/settings/ComClass.h"
-#include "model/settings/ElementList.h"
+#include "model/settings/SetCollection.h"
 
 class CFileIndividualSets : public com::CoClass<CFileIndividualSets, IFileIndividualSets> {
 public:
@@ -25,11 +25,5 @@ public:
     STDMETHOD(FindDataByIndividualSetCD)(BSTR bstrCD, LONG* pVal) override;
 
 private:
-    enum Key { ByFileName = 0, ByIndividualSetCD = 1 };
-
-    // Position of the first record whose file name or code equals `value`, or -1.
-    LONG FindData(Key key, BSTR value);
-    void ReleaseAllData();
-
-    settings::ElementList<IFileIndividualSet> m_arrFileIndividualSet;
+    settings::SetCollection<IFileIndividualSet> m_arrFileIndividualSet{"CFileIndividualSets"};
 };

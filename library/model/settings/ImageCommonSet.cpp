@@ -2,7 +2,7 @@
 
 using namespace settings;
 
-CImageCommonSet::CImageCommonSet() { ClearData(); }
+CImageCommonSet::CImageCommonSet() : SetHaniCoClass("CImageCommonSet") { ClearData(); }
 
 HRESULT CImageCommonSet::FinalConstruct() {
     Trace(m_arrSetHani.Label("FinalConstruct"));
@@ -10,8 +10,6 @@ HRESULT CImageCommonSet::FinalConstruct() {
 }
 
 void CImageCommonSet::FinalRelease() { Trace(m_arrSetHani.Label("FinalRelease")); }
-
-STDMETHODIMP CImageCommonSet::get_CountSetHani(LONG* pVal) { return m_arrSetHani.Count(pVal); }
 
 STDMETHODIMP CImageCommonSet::ClearData() {
     return MemberFrame(m_arrSetHani.Label("ClearData"), [&] {
@@ -29,22 +27,4 @@ STDMETHODIMP CImageCommonSet::CopyData(IImageCommonSet* pVal) {
         Trace(m_arrSetHani.Label("CopyData"));
         return S_OK;
     });
-}
-
-STDMETHODIMP CImageCommonSet::DeleteAllSetHani() { return m_arrSetHani.DeleteAll(); }
-
-STDMETHODIMP CImageCommonSet::DeleteSetHani(LONG lIndex) { return m_arrSetHani.Delete(lIndex); }
-
-STDMETHODIMP CImageCommonSet::AddSetHani(LONG lLeft, LONG lTop, LONG lRight, LONG lBottom, VARIANT_BOOL BTaisyo) {
-    return m_arrSetHani.Add(lLeft, lTop, lRight, lBottom, BTaisyo);
-}
-
-STDMETHODIMP CImageCommonSet::GetSetHani(LONG lIndex, LONG* pLeft, LONG* pTop, LONG* pRight, LONG* pBottom,
-                                         VARIANT_BOOL* pTaisyo) {
-    return m_arrSetHani.Get(lIndex, pLeft, pTop, pRight, pBottom, pTaisyo);
-}
-
-STDMETHODIMP CImageCommonSet::PutSetHani(LONG lIndex, LONG lLeft, LONG lTop, LONG lRight, LONG lBottom,
-                                         VARIANT_BOOL BTaisyo) {
-    return m_arrSetHani.Put(lIndex, lLeft, lTop, lRight, lBottom, BTaisyo);
 }

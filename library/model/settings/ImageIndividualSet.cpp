@@ -2,7 +2,7 @@
 
 using namespace settings;
 
-CImageIndividualSet::CImageIndividualSet() { ClearData(); }
+CImageIndividualSet::CImageIndividualSet() : SetHaniCoClass("CImageIndividualSet") { ClearData(); }
 
 HRESULT CImageIndividualSet::FinalConstruct() {
     Trace(m_arrSetHani.Label("FinalConstruct"));
@@ -11,29 +11,18 @@ HRESULT CImageIndividualSet::FinalConstruct() {
 
 void CImageIndividualSet::FinalRelease() { Trace(m_arrSetHani.Label("FinalRelease")); }
 
-HRESULT CImageIndividualSet::GetText(const char* member, const QString& field, BSTR* pVal) {
-    const QString label = m_arrSetHani.Label(member);
-    return MemberFrame(label, [&] {
-        const HRESULT hr = ToBstr(field, pVal);
-        if (SUCCEEDED(hr)) Trace(label);
-        return hr;
-    });
+STDMETHODIMP CImageIndividualSet::get_CD(BSTR* pVal) {
+    return GetTextMember(m_arrSetHani.Label("get_CD"), m_strCD, pVal);
 }
-
-HRESULT CImageIndividualSet::PutText(const char* member, QString& field, BSTR newVal) {
-    const QString label = m_arrSetHani.Label(member);
-    return MemberFrame(label, [&] {
-        field = FromBstr(newVal);
-        Trace(label);
-        return S_OK;
-    });
+STDMETHODIMP CImageIndividualSet::put_CD(BSTR newVal) {
+    return PutTextMember(m_arrSetHani.Label("put_CD"), m_strCD, newVal);
 }
-
-STDMETHODIMP CImageIndividualSet::get_CountSetHani(LONG* pVal) { return m_arrSetHani.Count(pVal); }
-STDMETHODIMP CImageIndividualSet::get_CD(BSTR* pVal) { return GetText("get_CD", m_strCD, pVal); }
-STDMETHODIMP CImageIndividualSet::put_CD(BSTR newVal) { return PutText("put_CD", m_strCD, newVal); }
-STDMETHODIMP CImageIndividualSet::get_Name(BSTR* pVal) { return GetText("get_Name", m_strName, pVal); }
-STDMETHODIMP CImageIndividualSet::put_Name(BSTR newVal) { return PutText("put_Name", m_strName, newVal); }
+STDMETHODIMP CImageIndividualSet::get_Name(BSTR* pVal) {
+    return GetTextMember(m_arrSetHani.Label("get_Name"), m_strName, pVal);
+}
+STDMETHODIMP CImageIndividualSet::put_Name(BSTR newVal) {
+    return PutTextMember(m_arrSetHani.Label("put_Name"), m_strName, newVal);
+}
 
 STDMETHODIMP CImageIndividualSet::ClearData() {
     return MemberFrame(m_arrSetHani.Label("ClearData"), [&] {
@@ -60,23 +49,4 @@ STDMETHODIMP CImageIndividualSet::CopyData(IImageIndividualSet* pVal) {
         Trace(m_arrSetHani.Label("CopyData"));
         return S_OK;
     });
-}
-
-STDMETHODIMP CImageIndividualSet::DeleteAllSetHani() { return m_arrSetHani.DeleteAll(); }
-
-STDMETHODIMP CImageIndividualSet::DeleteSetHani(LONG lIndex) { return m_arrSetHani.Delete(lIndex); }
-
-STDMETHODIMP CImageIndividualSet::AddSetHani(LONG lLeft, LONG lTop, LONG lRight, LONG lBottom,
-                                             VARIANT_BOOL BTaisyo) {
-    return m_arrSetHani.Add(lLeft, lTop, lRight, lBottom, BTaisyo);
-}
-
-STDMETHODIMP CImageIndividualSet::GetSetHani(LONG lIndex, LONG* pLeft, LONG* pTop, LONG* pRight, LONG* pBottom,
-                                             VARIANT_BOOL* pTaisyo) {
-    return m_arrSetHani.Get(lIndex, pLeft, pTop, pRight, pBottom, pTaisyo);
-}
-
-STDMETHODIMP CImageIndividualSet::PutSetHani(LONG lIndex, LONG lLeft, LONG lTop, LONG lRight, LONG lBottom,
-                                             VARIANT_BOOL BTaisyo) {
-    return m_arrSetHani.Put(lIndex, lLeft, lTop, lRight, lBottom, BTaisyo);
 }

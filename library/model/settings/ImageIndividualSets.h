@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/settings/ComClass.h"
-#include "model/settings/ElementList.h"
+#include "model/settings/SetCollection.h"
 
 class CImageIndividualSets : public com::CoClass<CImageIndividualSets, IImageIndividualSets> {
 public:
@@ -26,13 +26,5 @@ public:
     STDMETHOD(CreateCD)(BSTR* pVal) override;
 
 private:
-    enum Key { ByCD = 0, ByName = 1 };
-
-    // Position of the first element whose code or name equals `value`, or -1.
-    LONG FindData(Key key, BSTR value);
-    void ReleaseAllData();
-    HRESULT GetBy(const char* member, Key key, BSTR value, IImageIndividualSet** ppVal);
-    HRESULT PutBy(const char* member, Key key, BSTR value, IImageIndividualSet* newVal);
-
-    settings::ElementList<IImageIndividualSet> m_arrImageIndividualSet;
+    settings::SetCollection<IImageIndividualSet> m_arrImageIndividualSet{"CImageIndividualSets"};
 };

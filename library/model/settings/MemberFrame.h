@@ -45,6 +45,26 @@ inline HRESULT ToBstr(const QString& text, BSTR* out) {
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
+// A string property's getter: a new BSTR copy of `field`, and the trace
+// line `label` when the copy is made and `traced`.
+inline HRESULT GetTextMember(const QString& label, const QString& field, BSTR* pVal, bool traced = true) {
+    return MemberFrame(label, [&] {
+        const HRESULT hr = ToBstr(field, pVal);
+        if (SUCCEEDED(hr) && traced) Trace(label);
+        return hr;
+    });
+}
+
+// A string property's put: `field` takes the text, then the trace line
+// `label` when `traced`.
+inline HRESULT PutTextMember(const QString& label, QString& field, BSTR newVal, bool traced = true) {
+    return MemberFrame(label, [&] {
+        field = FromBstr(newVal);
+        if (traced) Trace(label);
+        return S_OK;
+    });
+}
+
 // Receives a string handed out by another object and frees it.
 class BstrOut {
 public:

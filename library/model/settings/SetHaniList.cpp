@@ -2,13 +2,7 @@
 
 namespace settings {
 
-HRESULT SetHaniList::Count(LONG* pVal) const {
-    return MemberFrame(Label("get_CountSetHani"), [&] {
-        if (!pVal) return E_POINTER;
-        *pVal = static_cast<LONG>(m_arrSetHani.size());
-        return S_OK;
-    });
-}
+HRESULT SetHaniList::Count(LONG* pVal) const { return CountMember(Label("get_CountSetHani"), m_arrSetHani, pVal); }
 
 HRESULT SetHaniList::Add(LONG lLeft, LONG lTop, LONG lRight, LONG lBottom, VARIANT_BOOL BTaisyo) {
     return MemberFrame(Label("AddSetHani"), [&] {
@@ -43,21 +37,8 @@ HRESULT SetHaniList::Put(LONG lIndex, LONG lLeft, LONG lTop, LONG lRight, LONG l
     });
 }
 
-HRESULT SetHaniList::Delete(LONG lIndex) {
-    return MemberFrame(Label("DeleteSetRect"), [&] {
-        if (!InList(lIndex, m_arrSetHani.size())) return E_FAIL;
-        m_arrSetHani.erase(m_arrSetHani.begin() + lIndex);
-        Trace(Label("DeleteSetRect"));
-        return S_OK;
-    });
-}
+HRESULT SetHaniList::Delete(LONG lIndex) { return DeleteAtMember(Label("DeleteSetRect"), m_arrSetHani, lIndex); }
 
-HRESULT SetHaniList::DeleteAll() {
-    return MemberFrame(Label("DeleteAllSetRect"), [&] {
-        m_arrSetHani.clear();
-        Trace(Label("DeleteAllSetRect"));
-        return S_OK;
-    });
-}
+HRESULT SetHaniList::DeleteAll() { return DeleteAllMember(Label("DeleteAllSetRect"), m_arrSetHani); }
 
 }  // namespace settings

@@ -1,11 +1,13 @@
 // The rectangle list shared by the common and the individual image
-// settings: records in insertion order, stored exactly as given.
+// settings: records in insertion order, stored exactly as given; and the
+// base of both classes, whose rectangle members answer from it.
 #pragma once
 
 #include <QString>
 #include <vector>
 
-#include "model/settings/MemberFrame.h"
+#include "model/settings/ComClass.h"
+#include "model/settings/ListMembers.h"
 
 // One rectangle; the right and bottom edges lie outside the area.
 struct stSetHani {
@@ -53,6 +55,32 @@ public:
 private:
     QString className_;
     std::vector<stSetHani> m_arrSetHani;
+};
+
+// The COM class of a settings object with rectangles (I is IImageCommonSet
+// or IImageIndividualSet): its six rectangle members answer from its list.
+template <class Derived, class I>
+class SetHaniCoClass : public com::CoClass<Derived, I> {
+public:
+    STDMETHOD(get_CountSetHani)(LONG* pVal) override { return m_arrSetHani.Count(pVal); }
+    STDMETHOD(DeleteAllSetHani)() override { return m_arrSetHani.DeleteAll(); }
+    STDMETHOD(DeleteSetHani)(LONG lIndex) override { return m_arrSetHani.Delete(lIndex); }
+    STDMETHOD(AddSetHani)(LONG lLeft, LONG lTop, LONG lRight, LONG lBottom, VARIANT_BOOL BTaisyo) override {
+        return m_arrSetHani.Add(lLeft, lTop, lRight, lBottom, BTaisyo);
+    }
+    STDMETHOD(GetSetHani)(LONG lIndex, LONG* pLeft, LONG* pTop, LONG* pRight, LONG* pBottom,
+                          VARIANT_BOOL* pTaisyo) override {
+        return m_arrSetHani.Get(lIndex, pLeft, pTop, pRight, pBottom, pTaisyo);
+    }
+    STDMETHOD(PutSetHani)(LONG lIndex, LONG lLeft, LONG lTop, LONG lRight, LONG lBottom,
+                          VARIANT_BOOL BTaisyo) override {
+        return m_arrSetHani.Put(lIndex, lLeft, lTop, lRight, lBottom, BTaisyo);
+    }
+
+protected:
+    explicit SetHaniCoClass(const char* className) : m_arrSetHani(className) {}
+
+    SetHaniList m_arrSetHani;
 };
 
 }  // namespace settings

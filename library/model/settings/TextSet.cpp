@@ -1,12 +1,20 @@
 #include "model/settings/TextSet.h"
 
-#include "model/settings/MemberFrame.h"
+#include "model/settings/ListMembers.h"
 
 using namespace settings;
 
 namespace {
 
 QString Label(const char* member) { return QStringLiteral("CTextSet::") + QLatin1String(member); }
+
+HRESULT GetText(const char* member, const QString& field, BSTR* pVal) {
+    return GetTextMember(Label(member), field, pVal);
+}
+
+HRESULT PutText(const char* member, QString& field, BSTR newVal) {
+    return PutTextMember(Label(member), field, newVal);
+}
 
 }  // namespace
 
@@ -19,39 +27,9 @@ HRESULT CTextSet::FinalConstruct() {
 
 void CTextSet::FinalRelease() { Trace(Label("FinalRelease")); }
 
-HRESULT CTextSet::GetText(const char* member, const QString& field, BSTR* pVal) {
-    const QString label = Label(member);
-    return MemberFrame(label, [&] {
-        const HRESULT hr = ToBstr(field, pVal);
-        if (SUCCEEDED(hr)) Trace(label);
-        return hr;
-    });
-}
+STDMETHODIMP CTextSet::get_CountFix(LONG* pVal) { return CountMember(Label("get_CountFix"), m_arrFix, pVal); }
 
-HRESULT CTextSet::PutText(const char* member, QString& field, BSTR newVal) {
-    const QString label = Label(member);
-    return MemberFrame(label, [&] {
-        field = FromBstr(newVal);
-        Trace(label);
-        return S_OK;
-    });
-}
-
-STDMETHODIMP CTextSet::get_CountFix(LONG* pVal) {
-    return MemberFrame(Label("get_CountFix"), [&] {
-        if (!pVal) return E_POINTER;
-        *pVal = static_cast<LONG>(m_arrFix.size());
-        return S_OK;
-    });
-}
-
-STDMETHODIMP CTextSet::get_CountExc(LONG* pVal) {
-    return MemberFrame(Label("get_CountExc"), [&] {
-        if (!pVal) return E_POINTER;
-        *pVal = static_cast<LONG>(m_arrExc.size());
-        return S_OK;
-    });
-}
+STDMETHODIMP CTextSet::get_CountExc(LONG* pVal) { return CountMember(Label("get_CountExc"), m_arrExc, pVal); }
 
 STDMETHODIMP CTextSet::get_CD(BSTR* pVal) { return GetText("get_CD", m_strCD, pVal); }
 STDMETHODIMP CTextSet::put_CD(BSTR newVal) { return PutText("put_CD", m_strCD, newVal); }
@@ -146,39 +124,13 @@ STDMETHODIMP CTextSet::AddExc(BSTR bstrReg, LONG lSetType, LONG lstartNo, LONG l
     });
 }
 
-STDMETHODIMP CTextSet::DeleteFix(LONG lIndex) {
-    return MemberFrame(Label("DeleteFix"), [&] {
-        if (!InList(lIndex, m_arrFix.size())) return E_FAIL;
-        m_arrFix.erase(m_arrFix.begin() + lIndex);
-        Trace(Label("DeleteFix"));
-        return S_OK;
-    });
-}
+STDMETHODIMP CTextSet::DeleteFix(LONG lIndex) { return DeleteAtMember(Label("DeleteFix"), m_arrFix, lIndex); }
 
-STDMETHODIMP CTextSet::DeleteExc(LONG lIndex) {
-    return MemberFrame(Label("DeleteExc"), [&] {
-        if (!InList(lIndex, m_arrExc.size())) return E_FAIL;
-        m_arrExc.erase(m_arrExc.begin() + lIndex);
-        Trace(Label("DeleteExc"));
-        return S_OK;
-    });
-}
+STDMETHODIMP CTextSet::DeleteExc(LONG lIndex) { return DeleteAtMember(Label("DeleteExc"), m_arrExc, lIndex); }
 
-STDMETHODIMP CTextSet::DeleteAllFix() {
-    return MemberFrame(Label("DeleteAllFix"), [&] {
-        m_arrFix.clear();
-        Trace(Label("DeleteAllFix"));
-        return S_OK;
-    });
-}
+STDMETHODIMP CTextSet::DeleteAllFix() { return DeleteAllMember(Label("DeleteAllFix"), m_arrFix); }
 
-STDMETHODIMP CTextSet::DeleteAllExc() {
-    return MemberFrame(Label("DeleteAllExc"), [&] {
-        m_arrExc.clear();
-        Trace(Label("DeleteAllExc"));
-        return S_OK;
-    });
-}
+STDMETHODIMP CTextSet::DeleteAllExc() { return DeleteAllMember(Label("DeleteAllExc"), m_arrExc); }
 
 STDMETHODIMP CTextSet::GetFix(LONG lIndex, LONG* pLen) {
     return MemberFrame(Label("GetFix"), [&] {

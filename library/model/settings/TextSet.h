@@ -58,9 +58,6 @@ public:
                       BSTR bstrMemo) override;
 
 private:
-    HRESULT GetText(const char* member, const QString& field, BSTR* pVal);
-    HRESULT PutText(const char* member, QString& field, BSTR newVal);
-
     std::vector<LONG> m_arrFix;
     std::vector<stTextExclusionSet> m_arrExc;
     QString m_strCD;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "model/settings/ComClass.h"
-#include "model/settings/ElementList.h"
+#include "model/settings/SetCollection.h"
 
 class CTextSets : public com::CoClass<CTextSets, ITextSets> {
 public:
@@ -28,13 +28,5 @@ public:
     STDMETHOD(CreateCD)(BSTR* pVal) override;
 
 private:
-    using Key = settings::ElementList<ITextSet>::KeyGetter;
-
-    // Position of the first element whose key equals `key`, or -1.
-    LONG FindData(Key key, BSTR value);
-    void ReleaseAllData();
-    HRESULT GetBy(const char* member, const char* findLine, Key key, BSTR value, ITextSet** ppVal);
-    HRESULT PutBy(const char* member, const char* findLine, Key key, BSTR value, ITextSet* newVal);
-
-    settings::ElementList<ITextSet> m_arrTextSet;
+    settings::SetCollection<ITextSet> m_arrTextSet{"CTextSets"};
 };

@@ -78,21 +78,16 @@ HRESULT Workbooks::invoke(DISPID id, WORD, DISPPARAMS* params, VARIANT* result, 
     case kCount:
         return returnI4(LONG(state->workbooks.size()), result);
     case kItem: {
-        VARIANT* index = argRaw(params, 0);
-        if (!index) return DISP_E_PARAMNOTOPTIONAL;
         int found = -1;
-        if (index->vt == VT_BSTR) {
-            QString name;
-            argText(params, 0, name, argErr);
+        const auto byName = [&](const QString& name) {
+            int last = -1;  // the last workbook of the file name
             for (std::size_t i = 0; i < state->workbooks.size(); ++i)
                 if (QFileInfo(state->workbooks[i]->path()).fileName().compare(name, Qt::CaseInsensitive) == 0)
-                    found = int(i);
-        } else {
-            LONG n = 0;
-            if (HRESULT hr = argI4(params, 0, n, argErr); FAILED(hr)) return hr;
-            if (n >= 1 && n <= LONG(state->workbooks.size())) found = n - 1;
-        }
-        if (found < 0) return DISP_E_BADINDEX;
+                    last = int(i);
+            return last;
+        };
+        const HRESULT hr = argItem(params, argErr, LONG(state->workbooks.size()), byName, found);
+        if (FAILED(hr)) return hr;
         return returnObject(newWorkbookObject(state, state->workbooks[found]), result);
     }
     case kClose:

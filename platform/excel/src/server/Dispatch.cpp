@@ -13,36 +13,26 @@ HRESULT returnObject(IDispatch* obj, VARIANT* result) {
     return S_OK;
 }
 
-HRESULT returnI4(LONG v, VARIANT* result) {
+namespace {
+// Stores `v` as a VARIANT of type `vt` in its `field`, when a result is wanted.
+template <class T>
+HRESULT returnScalar(VARTYPE vt, T VARIANT::*field, T v, VARIANT* result) {
     if (result) {
-        result->vt = VT_I4;
-        result->lVal = v;
+        result->vt = vt;
+        result->*field = v;
     }
     return S_OK;
 }
+}  // namespace
 
-HRESULT returnR8(double v, VARIANT* result) {
-    if (result) {
-        result->vt = VT_R8;
-        result->dblVal = v;
-    }
-    return S_OK;
-}
+HRESULT returnI4(LONG v, VARIANT* result) { return returnScalar(VT_I4, &VARIANT::lVal, v, result); }
 
-HRESULT returnR4(float v, VARIANT* result) {
-    if (result) {
-        result->vt = VT_R4;
-        result->fltVal = v;
-    }
-    return S_OK;
-}
+HRESULT returnR8(double v, VARIANT* result) { return returnScalar(VT_R8, &VARIANT::dblVal, v, result); }
+
+HRESULT returnR4(float v, VARIANT* result) { return returnScalar(VT_R4, &VARIANT::fltVal, v, result); }
 
 HRESULT returnBool(bool v, VARIANT* result) {
-    if (result) {
-        result->vt = VT_BOOL;
-        result->boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    }
-    return S_OK;
+    return returnScalar(VT_BOOL, &VARIANT::boolVal, v ? VARIANT_TRUE : VARIANT_FALSE, result);
 }
 
 HRESULT returnText(const QString& v, VARIANT* result) {
@@ -65,6 +55,23 @@ VARIANT* argRaw(DISPPARAMS* params, UINT position) {
     VARIANT* v = &params->rgvarg[params->cNamedArgs + (positional - 1 - position)];
     while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
     return v;
+}
+
+HRESULT argItem(DISPPARAMS* params, UINT* argErr, LONG count, const std::function<int(const QString&)>& findName,
+                int& found) {
+    VARIANT* index = argRaw(params, 0);
+    if (!index) return DISP_E_PARAMNOTOPTIONAL;
+    found = -1;
+    if (index->vt == VT_BSTR) {
+        QString name;
+        argText(params, 0, name, argErr);
+        found = findName(name);
+    } else {
+        LONG n = 0;
+        if (HRESULT hr = argI4(params, 0, n, argErr); FAILED(hr)) return hr;
+        if (n >= 1 && n <= count) found = n - 1;
+    }
+    return found < 0 ? DISP_E_BADINDEX : S_OK;
 }
 
 namespace {

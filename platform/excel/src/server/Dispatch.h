@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "com/atl.h"
 #include "com/dispatch.h"
@@ -80,6 +81,11 @@ HRESULT argR8(DISPPARAMS* params, UINT position, double& out, UINT* argErr, std:
 HRESULT argBool(DISPPARAMS* params, UINT position, bool& out, UINT* argErr, std::optional<bool> fallback = {});
 // The raw argument (not coerced), or null when missing.
 VARIANT* argRaw(DISPPARAMS* params, UINT position);
+// The Item argument of a collection of `count` entries: a name, which
+// `findName` looks up (-1 when absent), or a position from 1. `found` gets the
+// index from 0; a missing argument, a failed position or no entry fails.
+HRESULT argItem(DISPPARAMS* params, UINT* argErr, LONG count, const std::function<int(const QString&)>& findName,
+                int& found);
 HRESULT putText(DISPPARAMS* params, QString& out, UINT* argErr);
 HRESULT putR8(DISPPARAMS* params, double& out, UINT* argErr);
 HRESULT putBool(DISPPARAMS* params, bool& out, UINT* argErr);

@@ -65,28 +65,28 @@ public:
     std::shared_ptr<Sheet> sheet;
 };
 
-class Range : public DispatchObject<Range, IXlRange> {
+// The base of the objects that work on a block of cells of one sheet.
+template <class Derived, class Interface>
+class CellsObject : public DispatchObject<Derived, Interface> {
 public:
-    EXCEL_INVOKE;
     std::shared_ptr<Workbook> workbook;
     std::shared_ptr<Sheet> sheet;
     CellRange cells;
 };
 
-class Font : public DispatchObject<Font, IXlFont> {
+class Range : public CellsObject<Range, IXlRange> {
 public:
     EXCEL_INVOKE;
-    std::shared_ptr<Workbook> workbook;
-    std::shared_ptr<Sheet> sheet;
-    CellRange cells;
 };
 
-class Interior : public DispatchObject<Interior, IXlInterior> {
+class Font : public CellsObject<Font, IXlFont> {
 public:
     EXCEL_INVOKE;
-    std::shared_ptr<Workbook> workbook;
-    std::shared_ptr<Sheet> sheet;
-    CellRange cells;
+};
+
+class Interior : public CellsObject<Interior, IXlInterior> {
+public:
+    EXCEL_INVOKE;
 };
 
 class Shapes : public DispatchObject<Shapes, IXlShapes> {

@@ -105,19 +105,10 @@ HRESULT Sheets::invoke(DISPID id, WORD, DISPPARAMS* params, VARIANT* result, UIN
     case kCount:
         return returnI4(workbook->sheetCount(), result);
     case kItem: {
-        VARIANT* index = argRaw(params, 0);
-        if (!index) return DISP_E_PARAMNOTOPTIONAL;
         int found = -1;
-        if (index->vt == VT_BSTR) {
-            QString name;
-            argText(params, 0, name, argErr);
-            found = workbook->findSheet(name);
-        } else {
-            LONG n = 0;
-            if (HRESULT hr = argI4(params, 0, n, argErr); FAILED(hr)) return hr;
-            if (n >= 1 && n <= workbook->sheetCount()) found = n - 1;
-        }
-        if (found < 0) return DISP_E_BADINDEX;
+        const auto byName = [&](const QString& name) { return workbook->findSheet(name); };
+        const HRESULT hr = argItem(params, argErr, workbook->sheetCount(), byName, found);
+        if (FAILED(hr)) return hr;
         return returnObject(newWorksheetObject(workbook, workbook->sheet(found)), result);
     }
     case kAdd: {
