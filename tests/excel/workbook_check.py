@@ -6,17 +6,15 @@
   workbook_check.py make-bomb FILE     a workbook whose sheet part inflates a thousandfold
 """
 import json
+import os
 import sys
 
 import openpyxl
 from openpyxl.drawing.image import Image
 from openpyxl.workbook.defined_name import DefinedName
 
-
-def colour(c):
-    if c is None or c.type != "rgb" or c.rgb in (None, "00000000"):
-        return None
-    return c.rgb
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import workbook_reader as wr  # noqa: E402
 
 
 def dump(path):
@@ -24,26 +22,15 @@ def dump(path):
     out = {"sheets": [], "active": wb.index(wb.active),
            "definedNames": sorted(d.name for d in wb.defined_names.definedName)}
     for ws in wb.worksheets:
-        sheet = {"name": ws.title, "cells": {}, "columns": {}, "images": []}
-        for row in ws.iter_rows():
-            for c in row:
-                if c.value is None and not c.has_style:
-                    continue
-                sheet["cells"][c.coordinate] = {
-                    "value": c.value, "type": c.data_type, "bold": bool(c.font.b),
-                    "color": colour(c.font.color),
-                    "fill": colour(c.fill.fgColor) if c.fill.fill_type == "solid" else None,
-                    "format": c.number_format}
+        cells = wr.cells(ws, lambda c: {
+            "value": c.value, "type": c.data_type, "bold": bool(c.font.b),
+            "color": wr.colour(c.font.color), "fill": wr.fill(c), "format": c.number_format})
+        sheet = {"name": ws.title, "cells": cells, "columns": {}, "images": []}
         for key, dim in ws.column_dimensions.items():
             if dim.width:
                 sheet["columns"][key] = {"min": dim.min, "max": dim.max, "width": dim.width}
         for img in ws._images:
-            a = img.anchor
-            sheet["images"].append({
-                "col": a._from.col, "row": a._from.row, "colOff": a._from.colOff, "rowOff": a._from.rowOff,
-                "cx": a.ext.width if a.ext is not None else None,
-                "cy": a.ext.height if a.ext is not None else None,
-                "format": img.format, "pixels": [img.width, img.height]})
+            sheet["images"].append(dict(wr.picture(img), format=img.format, pixels=[img.width, img.height]))
         out["sheets"].append(sheet)
     print(json.dumps(out, ensure_ascii=False))
 
@@ -77,9 +64,6 @@ def make_bomb(path):
 
 
 if __name__ == "__main__":
-    if sys.argv[1] == "dump":
-        dump(sys.argv[2])
-    elif sys.argv[1] == "make-rich":
-        make_rich(sys.argv[2], sys.argv[3])
-    elif sys.argv[1] == "make-bomb":
-        make_bomb(sys.argv[2])
+    wr.run({"dump": lambda args: dump(args[0]),
+            "make-rich": lambda args: make_rich(args[0], args[1]),
+            "make-bomb": lambda args: make_bomb(args[0])}, strict=False)

@@ -122,8 +122,8 @@ TEST_F(EvidenceFile, MembersAndWriterWriteTheirTraceLines) {
          {"ClearData", "FinalConstruct", "ClearData", "put_Project", "put_Directory", "put_EvidenceFile",
           "get_Directory", "get_EvidenceFile", "get_Project", "ClearData_Save", "ClearData", "Execute", "FinalRelease"})
         expected << QStringLiteral("F CEvidenceFile::") + QLatin1String(line);
-    EXPECT_EQ(expected, LogMessages(QStringLiteral("CEvidenceFile::")));
-    EXPECT_EQ(QStringList{"F VelmoraCOMMON::InsertImageForXLS"}, LogMessages(QStringLiteral("VelmoraCOMMON::Insert")));
+    EXPECT_EQ(expected, logMessages(QStringLiteral("CEvidenceFile::")));
+    EXPECT_EQ(QStringList{"F VelmoraCOMMON::InsertImageForXLS"}, logMessages(QStringLiteral("VelmoraCOMMON::Insert")));
 }
 
 }  // namespace

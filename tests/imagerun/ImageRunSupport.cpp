@@ -1,23 +1,9 @@
 #include <QImage>
 #include <QJsonDocument>
-#include <QProcess>
 
 #include "ImageRunTest.h"
-#include "com/server.h"
 
 namespace imagerun {
-
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-Str::Str(const QString& text)
-    : text_(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), UINT(text.size()))) {}
-Str::~Str() { SysFreeString(text_); }
-
-QString Take(BSTR text) {
-    QString result = text ? QString::fromUtf16(text, SysStringLen(text)) : QString();
-    SysFreeString(text);
-    return result;
-}
 
 QJsonObject Workbook::Sheet(int index) const { return root[QStringLiteral("sheets")].toArray()[index].toObject(); }
 
@@ -57,11 +43,8 @@ std::vector<Picture> Workbook::Pictures(int sheet) const {
 }
 
 Workbook ReadBack(const fs::path& file) {
-    QProcess p;
-    p.start(QStringLiteral(MOBRIX_PYTHON), {QStringLiteral(IMAGERUN_CHECKER), QStringLiteral("dump"), Q(file)});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return {QJsonDocument::fromJson(p.readAllStandardOutput()).object()};
+    const QStringList args{QStringLiteral("dump"), Q(file)};
+    return {QJsonDocument::fromJson(testsupport::runChecker(QStringLiteral(IMAGERUN_CHECKER), args)).object()};
 }
 
 void WriteImage(const fs::path& path, int width, int height, QColor fill, int x, int y, QColor dot) {
@@ -74,11 +57,9 @@ void WriteImage(const fs::path& path, int width, int height, QColor fill, int x,
 
 void ImageRunFixture::SetUp() {
     // Trace lines are written at log level FLOW; the library reads it when loaded.
-    testsupport::writeFile(fs::path(qEnvironmentVariable("XDG_DATA_HOME").toStdString()) / "KORVANE" / "MO-BRIX" /
-                               "MOBRIX.INI",
-                           "[SetMOBRIX]\nLogLevel=FLOW\n");
-    ASSERT_EQ(S_OK, ComRegisterServer(Q(testsupport::binDir() / "libVelmora.so"), false));
-    ASSERT_EQ(S_OK, ComRegisterServer(Q(testsupport::binDir() / "libExcelServer.so"), false));
+    testsupport::enableTracing();
+    ASSERT_EQ(S_OK, testsupport::registerServer("libVelmora.so"));
+    ASSERT_EQ(S_OK, testsupport::registerServer("libExcelServer.so"));
     ASSERT_EQ(S_OK, CoInitialize(nullptr));
     dir = testsupport::freshDir("run");
     src = dir / "src";
@@ -109,26 +90,6 @@ void ImageRunFixture::AssignFileSetting(IMBXProject* project, const QString& fil
     _com_ptr_t<IFileIndividualSets> files;
     project->get_FileIndividualSets(&files);
     files->Add(file);
-}
-
-QStringList ImageRunFixture::ResultLines() {
-    for (auto it = modal.seen.rbegin(); it != modal.seen.rend(); ++it)
-        if (it->kind == win::ModalRequest::Kind::Dialog && it->caption == QStringLiteral("Message"))
-            return it->text.split(u'\n');
-    ADD_FAILURE() << "no result dialog";
-    return {};
-}
-
-QStringList LogMessages(const QString& prefix) {
-    const fs::path log = fs::path(qEnvironmentVariable("XDG_DATA_HOME").toStdString()) / "KORVANE" / "MO-BRIX" /
-                         "Log" / "KORVANE MO-BRIX.txt";
-    const QString text = QString::fromStdString(testsupport::readFile(log));
-    QStringList messages;
-    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(u'\t');
-        if (fields.size() >= 3 && fields[2].startsWith(prefix)) messages << fields[0] + u' ' + fields[2];
-    }
-    return messages;
 }
 
 QStringList Abnormal(const QString& message) { return {QStringLiteral("Abnormally Terminated"), message, QString()}; }

@@ -49,7 +49,7 @@ TEST_F(ImageRun, WholeRunWritesBitmapsAndWorkbook) {
     EXPECT_EQ((QStringList{"Normally Terminated", "Some Difference", "  1/  2"}), ResultLines());
     EXPECT_TRUE(modal.boxTexts().empty());
 
-    const QStringList lines = LogMessages(QStringLiteral("CMBXCompare::C"));
+    const QStringList lines = logMessages(QStringLiteral("CMBXCompare::C"));
     for (const char* line : {"F CMBXCompare::CompareImageAll", "F CMBXCompare::Compare_Image",
                              "F CMBXCompare::CreatEvidence", "F CMBXCompare::CreatEvidence_End"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
@@ -210,7 +210,7 @@ TEST_F(ImageRun, ResultFolderThatCannotBeMadeIsARunError) {
     EXPECT_EQ(QStringLiteral("Abnormally Terminated"), lines[0]);
     EXPECT_TRUE(lines[1].contains(Q(dir / "Defer"))) << lines[1].toStdString();
     EXPECT_FALSE(fs::exists(dir / "evidence.xlsx"));
-    EXPECT_TRUE(LogMessages(QStringLiteral("CMBXCompare::CompareImageAll"))
+    EXPECT_TRUE(logMessages(QStringLiteral("CMBXCompare::CompareImageAll"))
                     .contains(QStringLiteral("F CMBXCompare::CompareImageAll_CreateDirectoryERR")));
     EXPECT_EQ("a file where the folder would be", testsupport::readFile(dir / "Defer"));
 }

@@ -11,35 +11,17 @@
 #include <QStringList>
 #include <filesystem>
 
-#include "TestSupport.h"
+#include "ComTest.h"
 #include "VelmoraLib_h.h"
-#include "com/comdef.h"
-#include "com/objbase.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace imagerun {
 
 namespace fs = std::filesystem;
 
-QString Q(const fs::path& p);
-
-// A string passed in: a BSTR copy that frees itself.
-class Str {
-public:
-    explicit Str(const QString& text);
-    Str(const Str&) = delete;
-    Str& operator=(const Str&) = delete;
-    ~Str();
-    operator BSTR() const { return text_; }
-
-private:
-    BSTR text_;
-};
-inline Str B(const QString& text) { return Str(text); }
-inline Str B(const fs::path& path) { return Str(Q(path)); }
-// A string handed out, freed.
-QString Take(BSTR text);
+using testsupport::B;
+using testsupport::logMessages;
+using testsupport::Q;
+using testsupport::Take;
 
 // One picture on a sheet: its anchor cell (0-based), offsets and size in EMU.
 struct Picture {
@@ -69,17 +51,10 @@ constexpr qint64 Emu(double points) { return qint64(points * 12700 + 0.5); }
 void WriteImage(const fs::path& path, int width, int height, QColor fill, int x = -1, int y = -1,
                 QColor dot = Qt::black);
 
-class ImageRunFixture : public ::testing::Test {
+class ImageRunFixture : public testsupport::ComTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    template <class I>
-    _com_ptr_t<I> Create(REFCLSID clsid) {
-        _com_ptr_t<I> object;
-        EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_ALL, __uuidof(I), reinterpret_cast<void**>(&object)));
-        return object;
-    }
 
     // A project in `dir` named "sample" whose images end in ".bmp" or ".png".
     _com_ptr_t<IMBXProject> Project();
@@ -87,15 +62,12 @@ protected:
     void AssignFileSetting(IMBXProject* project, const QString& fileName, const QString& code, const QString& text1,
                            const QString& text2, const QString& imgComSetFlag = QStringLiteral("1"));
     // The three lines of the last result dialog.
-    QStringList ResultLines();
+    QStringList ResultLines() { return modal.resultLines(); }
 
     testsupport::ModalRecorder modal;
     fs::path dir, src, com;
 };
 
 QStringList Abnormal(const QString& message);
-
-// "<level> <message>" of every log line whose message begins with prefix.
-QStringList LogMessages(const QString& prefix);
 
 }  // namespace imagerun

@@ -3,46 +3,25 @@
 
   imagerun_check.py dump FILE   prints sheets, cells, column widths and pictures as JSON
 """
-import io
 import json
+import os
 import sys
 
-import openpyxl
-
-
-def colour(c):
-    if c is None or c.type != "rgb" or c.rgb in (None, "00000000"):
-        return None
-    return c.rgb
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import workbook_reader as wr  # noqa: E402
 
 
 def dump(path):
-    with open(path, "rb") as f:
-        wb = openpyxl.load_workbook(io.BytesIO(f.read()))
+    wb = wr.load(path)
     sheets = []
     for ws in wb.worksheets:
-        cells = {}
-        for row in ws.iter_rows():
-            for c in row:
-                if c.value is None and not c.has_style:
-                    continue
-                cells[c.coordinate] = {
-                    "value": c.value, "bold": bool(c.font.b), "color": colour(c.font.color),
-                    "fill": colour(c.fill.fgColor) if c.fill.fill_type == "solid" else None}
+        cells = wr.cells(ws, lambda c: {
+            "value": c.value, "bold": bool(c.font.b), "color": wr.colour(c.font.color), "fill": wr.fill(c)})
         widths = {k: d.width for k, d in ws.column_dimensions.items() if d.width}
-        pictures = []
-        for img in ws._images:
-            a = img.anchor
-            pictures.append({"col": a._from.col, "row": a._from.row,
-                             "colOff": a._from.colOff, "rowOff": a._from.rowOff,
-                             "cx": a.ext.width if a.ext is not None else None,
-                             "cy": a.ext.height if a.ext is not None else None})
+        pictures = [wr.picture(img) for img in ws._images]
         sheets.append({"name": ws.title, "cells": cells, "widths": widths, "pictures": pictures})
     print(json.dumps({"sheets": sheets}, ensure_ascii=False, default=str))
 
 
 if __name__ == "__main__":
-    if sys.argv[1] == "dump":
-        dump(sys.argv[2])
-    else:
-        sys.exit("unknown command")
+    wr.run({"dump": lambda args: dump(args[0])})

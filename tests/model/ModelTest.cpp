@@ -1,21 +1,11 @@
 #include "ModelTest.h"
 
 #include <QFile>
-#include <cstdlib>
 
 namespace modeltest {
 
-namespace {
-
-std::filesystem::path DataFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    return std::filesystem::path(xdg ? xdg : "") / "KORVANE" / "MO-BRIX";
-}
-
-}  // namespace
-
 QStringList LogLines() {
-    QFile file(DataFolder() / "Log" / "KORVANE MO-BRIX.txt");
+    QFile file(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt");
     QStringList lines;
     if (!file.open(QIODevice::ReadOnly)) return lines;
     for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
@@ -27,10 +17,9 @@ QStringList LogLines() {
 }
 
 void ModelTest::SetUp() {
-    if (tracing_) testsupport::writeFile(DataFolder() / "MOBRIX.INI", "[SetMOBRIX]\nLogLevel=FLOW\n");
+    if (tracing_) testsupport::enableTracing();
     ASSERT_EQ(S_OK, CoInitialize(nullptr));
-    const auto library = testsupport::binDir() / "libVelmora.so";
-    ASSERT_EQ(S_OK, ComRegisterServer(QString::fromStdString(library.string()), false));
+    ASSERT_EQ(S_OK, testsupport::registerServer("libVelmora.so"));
     seen_ = LogLines().size();
 }
 

@@ -1,10 +1,7 @@
 #include "ProjectTest.h"
 
 #include <QFile>
-#include <cstdlib>
 #include <iconv.h>
-
-#include "com/server.h"
 
 namespace projecttest {
 
@@ -169,15 +166,13 @@ std::string ToCp932(const QString& text) {
 }
 
 QString LogText() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    QFile file(std::filesystem::path(xdg ? xdg : "") / "KORVANE" / "MO-BRIX" / "Log" / "KORVANE MO-BRIX.txt");
+    QFile file(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt");
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void ProjectTest::SetUp() {
     ASSERT_EQ(S_OK, CoInitialize(nullptr));
-    const auto library = testsupport::binDir() / "libVelmora.so";
-    ASSERT_EQ(S_OK, ComRegisterServer(QString::fromStdString(library.string()), false));
+    ASSERT_EQ(S_OK, testsupport::registerServer("libVelmora.so"));
     dir_ = testsupport::freshDir("project");
 }
 

@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QDialog>
 #include <QLabel>
+#include <QProcess>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -38,6 +41,31 @@ std::string readFile(const std::filesystem::path& path) {
 
 std::filesystem::path binDir() { return MOBRIX_BIN_DIR; }
 
+std::filesystem::path dataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    return std::filesystem::path(xdg ? xdg : "") / "KORVANE" / "MO-BRIX";
+}
+
+void enableTracing() { writeFile(dataFolder() / "MOBRIX.INI", "[SetMOBRIX]\nLogLevel=FLOW\n"); }
+
+QByteArray runChecker(const QString& script, const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(MOBRIX_PYTHON), QStringList{script} + args);
+    p.waitForFinished(120000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+QStringList logMessages(const QString& prefix) {
+    const QString text = QString::fromStdString(readFile(dataFolder() / "Log" / "KORVANE MO-BRIX.txt"));
+    QStringList messages;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() >= 3 && fields[2].startsWith(prefix)) messages << fields[0] + u' ' + fields[2];
+    }
+    return messages;
+}
+
 ModalRecorder::ModalRecorder() {
     previous_ = win::setModalHandler([this](const win::ModalRequest& r) {
         QString text = r.text;
@@ -63,6 +91,14 @@ std::vector<QString> ModalRecorder::boxTexts() const {
     for (const auto& s : seen)
         if (s.kind == win::ModalRequest::Kind::MessageBox) texts.push_back(s.text);
     return texts;
+}
+
+QStringList ModalRecorder::resultLines() const {
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+        if (it->kind == win::ModalRequest::Kind::Dialog && it->caption == QStringLiteral("Message"))
+            return it->text.split(u'\n');
+    ADD_FAILURE() << "no result dialog";
+    return {};
 }
 
 }  // namespace testsupport

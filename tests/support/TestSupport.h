@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <filesystem>
 #include <vector>
@@ -20,6 +21,18 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 // The folder of built binaries (servers, tools).
 std::filesystem::path binDir();
+
+// The program's data folder: $XDG_DATA_HOME/KORVANE/MO-BRIX.
+std::filesystem::path dataFolder();
+// Writes the settings file with the log level FLOW, so that the library,
+// when loaded, writes its trace lines.
+void enableTracing();
+// Runs the Python script `script` with `args` under the interpreter that has
+// openpyxl and returns its standard output; a failure unless it exits with 0.
+QByteArray runChecker(const QString& script, const QStringList& args);
+
+// "<level> <message>" of every log line whose message begins with `prefix`, in order.
+QStringList logMessages(const QString& prefix);
 
 // Installs itself as the modal handler while alive. Every request is
 // recorded; answers are taken from the queue, else the default answer
@@ -42,6 +55,8 @@ public:
 
     // Texts of the message boxes seen, in order.
     std::vector<QString> boxTexts() const;
+    // The lines of the last result dialog (caption "Message"); a failure when there is none.
+    QStringList resultLines() const;
 
 private:
     win::ModalHandler previous_;

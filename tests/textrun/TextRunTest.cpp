@@ -6,72 +6,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
-#include <cstdlib>
 
-#include "TestSupport.h"
+#include "ComTest.h"
 #include "VelmoraLib_h.h"
-#include "com/comdef.h"
-#include "com/objbase.h"
-#include "com/server.h"
 
 namespace fs = std::filesystem;
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
 using ProjectPtr = _com_ptr_t<IMBXProject>;
 using ComparePtr = _com_ptr_t<IMBXCompare>;
 
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-// A string passed in: a BSTR copy that frees itself.
-class Str {
-public:
-    explicit Str(const QString& text)
-        : text_(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), UINT(text.size()))) {}
-    Str(const Str&) = delete;
-    Str& operator=(const Str&) = delete;
-    ~Str() { SysFreeString(text_); }
-    operator BSTR() const { return text_; }
-
-private:
-    BSTR text_;
-};
-Str B(const QString& text) { return Str(text); }
-Str B(const fs::path& path) { return Str(Q(path)); }
-
-QString Take(BSTR text) {
-    QString result = text ? QString::fromUtf16(text, SysStringLen(text)) : QString();
-    SysFreeString(text);
-    return result;
-}
-
-fs::path XdgData() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    return xdg ? fs::path(xdg) : fs::path();
-}
-
-// The messages of the log's lines that begin with `prefix`, in order.
-QStringList LogMessages(const QString& prefix) {
-    const QString text = QString::fromStdString(
-        testsupport::readFile(XdgData() / "KORVANE" / "MO-BRIX" / "Log" / "KORVANE MO-BRIX.txt"));
-    QStringList messages;
-    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(u'\t');
-        if (fields.size() >= 3 && fields[2].startsWith(prefix)) messages << fields[0] + u' ' + fields[2];
-    }
-    return messages;
-}
+using testsupport::B;
+using testsupport::logMessages;
+using testsupport::Q;
+using testsupport::Take;
 
 QByteArray RunChecker(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(MOBRIX_PYTHON), QStringList{QStringLiteral(TEXTRUN_CHECKER)} + args);
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
+    return testsupport::runChecker(QStringLiteral(TEXTRUN_CHECKER), args);
 }
 
 // A workbook read back: sheets by name, in order.
@@ -106,13 +59,13 @@ Workbook ReadBack(const fs::path& file) {
     return {QJsonDocument::fromJson(RunChecker({QStringLiteral("dump"), Q(file)})).object()};
 }
 
-class TextRun : public ::testing::Test {
+class TextRun : public testsupport::ComTest {
 protected:
     void SetUp() override {
         // Trace lines are written at log level FLOW; the library reads it when loaded.
-        testsupport::writeFile(XdgData() / "KORVANE" / "MO-BRIX" / "MOBRIX.INI", "[SetMOBRIX]\nLogLevel=FLOW\n");
-        ASSERT_EQ(S_OK, ComRegisterServer(Q(testsupport::binDir() / "libVelmora.so"), false));
-        ASSERT_EQ(S_OK, ComRegisterServer(Q(testsupport::binDir() / "libExcelServer.so"), false));
+        testsupport::enableTracing();
+        ASSERT_EQ(S_OK, testsupport::registerServer("libVelmora.so"));
+        ASSERT_EQ(S_OK, testsupport::registerServer("libExcelServer.so"));
         ASSERT_EQ(S_OK, CoInitialize(nullptr));
         dir = testsupport::freshDir("run");
         src = dir / "src";
@@ -122,13 +75,6 @@ protected:
         evidence = dir / "evidence.xlsx";
     }
     void TearDown() override { CoUninitialize(); }
-
-    template <class I>
-    _com_ptr_t<I> Create(REFCLSID clsid) {
-        _com_ptr_t<I> object;
-        EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_ALL, __uuidof(I), reinterpret_cast<void**>(&object)));
-        return object;
-    }
 
     // A saved project whose text files end in ".txt".
     ProjectPtr Project() {
@@ -180,11 +126,7 @@ protected:
     // Runs the text run; the three lines of its result dialog.
     QStringList RunText(IMBXCompare* object, HRESULT expected) {
         EXPECT_EQ(expected, object->ExecuteText());
-        for (auto it = modal.seen.rbegin(); it != modal.seen.rend(); ++it)
-            if (it->kind == win::ModalRequest::Kind::Dialog && it->caption == QStringLiteral("Message"))
-                return it->text.split(u'\n');
-        ADD_FAILURE() << "no result dialog";
-        return {};
+        return modal.resultLines();
     }
 
     void Write(const fs::path& path, const std::string& text) { testsupport::writeFile(path, text); }
@@ -523,14 +465,14 @@ TEST_F(TextRun, MembersWriteTheirTraceLines) {
           "put_DirHierarchyCount", "get_DirHierarchyCount", "put_CommonEnableFlag", "get_CommonEnableFlag",
           "put_IndividualEnableFlag", "get_IndividualEnableFlag", "ClearData", "FinalRelease"})
         expected << QStringLiteral("F CMBXCompare::") + QLatin1String(member);
-    EXPECT_EQ(expected, LogMessages(QStringLiteral("CMBXCompare::")));
+    EXPECT_EQ(expected, logMessages(QStringLiteral("CMBXCompare::")));
 }
 
 // A failed check writes no error line; a run writes its closing trace.
 TEST_F(TextRun, RunTraceLines) {
     ComparePtr object = Compare(nullptr, Q(src), Q(com), Q(evidence));
     RunText(object, E_FAIL);
-    const QStringList lines = LogMessages(QStringLiteral("CMBXCompare::"));
+    const QStringList lines = logMessages(QStringLiteral("CMBXCompare::"));
     EXPECT_TRUE(lines.contains(QStringLiteral("F CMBXCompare::IsProjectFile_IsEmpty")));
     EXPECT_EQ(QStringLiteral("F CMBXCompare::Execute_End"), lines.back());
     EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("E CMBXCompare::")));

@@ -4,43 +4,22 @@
   textrun_check.py make FILE SHEET...   writes a workbook with these sheets
   textrun_check.py dump FILE            prints the workbook as JSON
 """
-import io
 import json
+import os
 import sys
 
-import openpyxl
-
-
-def colour(c):
-    if c is None or c.type != "rgb" or c.rgb in (None, "00000000"):
-        return None
-    return c.rgb
-
-
-def make(path, names):
-    wb = openpyxl.Workbook()
-    wb.active.title = names[0]
-    for name in names[1:]:
-        wb.create_sheet(name)
-    out = io.BytesIO()
-    wb.save(out)
-    with open(path, "wb") as f:
-        f.write(out.getvalue())
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import workbook_reader as wr  # noqa: E402
 
 
 def dump(path):
-    with open(path, "rb") as f:
-        wb = openpyxl.load_workbook(io.BytesIO(f.read()))
+    wb = wr.load(path)
     sheets = []
     for ws in wb.worksheets:
-        cells = {}
-        for row in ws.iter_rows():
-            for c in row:
-                if c.value is None and c.number_format == "General":
-                    continue
-                cells[c.coordinate] = {
-                    "value": c.value, "type": c.data_type, "bold": bool(c.font.b),
-                    "color": colour(c.font.color), "format": c.number_format}
+        cells = wr.cells(ws, lambda c: {
+            "value": c.value, "type": c.data_type, "bold": bool(c.font.b),
+            "color": wr.colour(c.font.color), "format": c.number_format},
+            skip=lambda c: c.value is None and c.number_format == "General")
         widths = sorted({d.width for d in ws.column_dimensions.values() if d.width})
         sheets.append({"name": ws.title, "cells": cells, "widths": widths,
                        "defaultWidth": ws.sheet_format.defaultColWidth})
@@ -48,9 +27,4 @@ def dump(path):
 
 
 if __name__ == "__main__":
-    if sys.argv[1] == "make":
-        make(sys.argv[2], sys.argv[3:])
-    elif sys.argv[1] == "dump":
-        dump(sys.argv[2])
-    else:
-        sys.exit("unknown command")
+    wr.run({"make": lambda args: wr.make(args[0], args[1:]), "dump": lambda args: dump(args[0])})

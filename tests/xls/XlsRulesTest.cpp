@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <functional>
 
 #include "TestSupport.h"
@@ -21,13 +20,7 @@ namespace {
 
 QString qpath(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-QByteArray runChecker(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(XLS_CHECKER)} + args);
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
-}
+QByteArray runChecker(const QStringList& args) { return testsupport::runChecker(QStringLiteral(XLS_CHECKER), args); }
 
 void makeWorkbook(const fs::path& file, const QStringList& sheets) {
     runChecker(QStringList{QStringLiteral("make"), qpath(file)} + sheets);

@@ -34,10 +34,7 @@ void PlacePicture(CXlsWriterSession& xls, const QString& address, const QString&
 }  // namespace
 
 BOOL CMBXCompare::CreatEvidence() {
-    CXlsWriterSession xls;
-    try {
-        xls.StartExcel();
-        xls.OpenOrCreateWorkbook(m_strEvidenceFile);
+    const auto write = [&](CXlsWriterSession& xls) {
         xls.NameSheetUniquely(QStringLiteral("エビデンス"));
         {
             IDispatchPtr columnA;
@@ -112,21 +109,6 @@ BOOL CMBXCompare::CreatEvidence() {
         xls.SetText(QStringLiteral("T5"), QStringLiteral("差異"));
         xls.MakeBold(QStringLiteral("T5"));
         xls.Fill(QStringLiteral("T5:AA5"));
-
-        // A workbook that was not saved is no evidence: the run reports it.
-        if (!xls.Save(m_strEvidenceFile)) {
-            xls.Close();
-            return FALSE;
-        }
-        WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CreatEvidence"));
-        xls.Close();
-        WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CreatEvidence_End"));
-        return TRUE;
-    } catch (const CXlsError& error) {
-        XlsStopBox(error.Message());
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("E"), QStringLiteral("CMBXCompare::CreatEvidence\t") + ExceptionMessage(e));
-    }
-    xls.Close();
-    return FALSE;
+    };
+    return WriteComparisonWorkbook(m_strEvidenceFile, QStringLiteral("CMBXCompare::CreatEvidence"), write);
 }

@@ -3,8 +3,7 @@
 #include <QFileInfo>
 
 #include "engine/dialogs/StatusDlg.h"
-#include "model/project/MBXProject.h"
-#include "model/settings/MemberFrame.h"
+#include "model/project/OwnProject.h"
 
 using namespace settings;
 
@@ -13,20 +12,10 @@ namespace {
 QString Label(const char* member) { return QStringLiteral("CMBXCompare::") + QLatin1String(member); }
 
 HRESULT GetText(const char* member, const QString& field, BSTR* pVal) {
-    return MemberFrame(Label(member), [&] {
-        const HRESULT hr = ToBstr(field, pVal);
-        Trace(Label(member));
-        return hr;
-    });
+    return GetTextMember(Label(member), field, pVal, GetterTrace::Always);
 }
 
-HRESULT PutText(const char* member, QString& field, BSTR newVal) {
-    return MemberFrame(Label(member), [&] {
-        field = FromBstr(newVal);
-        Trace(Label(member));
-        return S_OK;
-    });
-}
+HRESULT PutText(const char* member, QString& field, BSTR newVal) { return PutTextMember(Label(member), field, newVal); }
 
 template <class T>
 HRESULT GetValue(const char* member, const T& field, T* pVal) {
@@ -53,18 +42,7 @@ CMBXCompare::CMBXCompare() = default;
 CMBXCompare::~CMBXCompare() = default;
 
 HRESULT CMBXCompare::FinalConstruct() {
-    try {
-        CMBXProject* project = nullptr;
-        const HRESULT hr = com::CreateObject(&project);
-        if (FAILED(hr)) return hr;
-        *m_pProject.put() = project;
-        ClearData();
-        Trace(Label("FinalConstruct"));
-        return S_OK;
-    } catch (const std::exception& e) {
-        TraceCaught(Label("FinalConstruct"), e);
-    }
-    return m_pProject ? S_OK : E_OUTOFMEMORY;
+    return ConstructWithOwnProject(Label("FinalConstruct"), m_pProject, [this] { ClearData(); });
 }
 
 void CMBXCompare::FinalRelease() {
@@ -77,22 +55,12 @@ void CMBXCompare::FinalRelease() {
 }
 
 STDMETHODIMP CMBXCompare::get_Project(IMBXProject** pVal) {
-    return MemberFrame(Label("get_Project"), [&] {
-        if (!pVal) return E_POINTER;
-        *pVal = nullptr;
-        const HRESULT hr = m_pProject->QueryInterface(IID_IMBXProject, reinterpret_cast<void**>(pVal));
-        Trace(Label("get_Project"));
-        return hr;
-    });
+    return GetOwnProject(Label("get_Project"), m_pProject, pVal);
 }
 
 // The caller's object is copied, never kept.
 STDMETHODIMP CMBXCompare::put_Project(IMBXProject* newVal) {
-    return MemberFrame(Label("put_Project"), [&] {
-        const HRESULT hr = m_pProject->CopyData(newVal);
-        Trace(Label("put_Project"));
-        return hr;
-    });
+    return CopyToOwnProject(Label("put_Project"), m_pProject, newVal);
 }
 
 STDMETHODIMP CMBXCompare::get_SourceDirectory(BSTR* pVal) {

@@ -82,10 +82,7 @@ void WriteDetailLines(CXlsWriterSession& xls, const CFileTextInfo& record) {
 }  // namespace
 
 BOOL CMBXCompare::CreatTextEvidence() {
-    CXlsWriterSession xls;
-    try {
-        xls.StartExcel();
-        xls.OpenOrCreateWorkbook(m_strEvidenceFile);
+    const auto write = [&](CXlsWriterSession& xls) {
         const QString summary = xls.NameSheetUniquely(QStringLiteral("比較結果一覧"));
         NarrowColumns(xls);
 
@@ -134,21 +131,6 @@ BOOL CMBXCompare::CreatTextEvidence() {
         IDispatchPtr summarySheet;
         summarySheet.Attach(XlsGetItemByName(xls.Sheets(), summary));
         if (summarySheet) XlsActivate(summarySheet);
-
-        // A workbook that was not saved is no evidence: the run reports it.
-        if (!xls.Save(m_strEvidenceFile)) {
-            xls.Close();
-            return FALSE;
-        }
-        WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CreatTextEvidence"));
-        xls.Close();
-        WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CreatTextEvidence_End"));
-        return TRUE;
-    } catch (const CXlsError& error) {
-        XlsStopBox(error.Message());
-    } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("E"), QStringLiteral("CMBXCompare::CreatTextEvidence\t") + ExceptionMessage(e));
-    }
-    xls.Close();
-    return FALSE;
+    };
+    return WriteComparisonWorkbook(m_strEvidenceFile, QStringLiteral("CMBXCompare::CreatTextEvidence"), write);
 }

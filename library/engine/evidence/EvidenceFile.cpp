@@ -11,8 +11,7 @@
 #include "engine/excel/XlsHelpers.h"
 #include "engine/excel/XlsWriterSession.h"
 #include "engine/listing/FolderListing.h"
-#include "model/project/MBXProject.h"
-#include "model/settings/MemberFrame.h"
+#include "model/project/OwnProject.h"
 #include "win/modal.h"
 
 using namespace settings;
@@ -40,20 +39,10 @@ QString Text(IFileIndividualSet* set, HRESULT (STDMETHODCALLTYPE IFileIndividual
 }
 
 HRESULT GetText(const char* member, const QString& field, BSTR* pVal) {
-    return MemberFrame(Label(member), [&] {
-        const HRESULT hr = ToBstr(field, pVal);
-        Trace(Label(member));
-        return hr;
-    });
+    return GetTextMember(Label(member), field, pVal, GetterTrace::Always);
 }
 
-HRESULT PutText(const char* member, QString& field, BSTR newVal) {
-    return MemberFrame(Label(member), [&] {
-        field = FromBstr(newVal);
-        Trace(Label(member));
-        return S_OK;
-    });
-}
+HRESULT PutText(const char* member, QString& field, BSTR newVal) { return PutTextMember(Label(member), field, newVal); }
 
 }  // namespace
 
@@ -61,18 +50,7 @@ CEvidenceFile::CEvidenceFile() = default;
 CEvidenceFile::~CEvidenceFile() = default;
 
 HRESULT CEvidenceFile::FinalConstruct() {
-    try {
-        CMBXProject* project = nullptr;
-        const HRESULT hr = com::CreateObject(&project);
-        if (FAILED(hr)) return hr;
-        *m_pProject.put() = project;
-        ClearData();
-        Trace(Label("FinalConstruct"));
-        return S_OK;
-    } catch (const std::exception& e) {
-        TraceCaught(Label("FinalConstruct"), e);
-    }
-    return m_pProject ? S_OK : E_OUTOFMEMORY;
+    return ConstructWithOwnProject(Label("FinalConstruct"), m_pProject, [this] { ClearData(); });
 }
 
 void CEvidenceFile::FinalRelease() {
@@ -94,22 +72,12 @@ STDMETHODIMP CEvidenceFile::put_EvidenceFile(BSTR newVal) {
 }
 
 STDMETHODIMP CEvidenceFile::get_Project(IMBXProject** pVal) {
-    return MemberFrame(Label("get_Project"), [&] {
-        if (!pVal) return E_POINTER;
-        *pVal = nullptr;
-        const HRESULT hr = m_pProject->QueryInterface(IID_IMBXProject, reinterpret_cast<void**>(pVal));
-        Trace(Label("get_Project"));
-        return hr;
-    });
+    return GetOwnProject(Label("get_Project"), m_pProject, pVal);
 }
 
 // The caller's object is copied, never kept.
 STDMETHODIMP CEvidenceFile::put_Project(IMBXProject* newVal) {
-    return MemberFrame(Label("put_Project"), [&] {
-        const HRESULT hr = m_pProject->CopyData(newVal);
-        Trace(Label("put_Project"));
-        return hr;
-    });
+    return CopyToOwnProject(Label("put_Project"), m_pProject, newVal);
 }
 
 STDMETHODIMP CEvidenceFile::ClearData() {

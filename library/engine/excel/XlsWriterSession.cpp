@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "common/Log.h"
 #include "common/PathHelpers.h"
 #include "engine/excel/XlsHelpers.h"
 #include "win/modal.h"
@@ -157,4 +158,30 @@ void CXlsWriterSession::Close() {
     m_workbook = nullptr;
     m_workbooks = nullptr;
     m_application = nullptr;
+}
+
+BOOL WriteComparisonWorkbook(const QString& evidenceFile, const QString& label,
+                             const std::function<void(CXlsWriterSession&)>& write) {
+    CXlsWriterSession xls;
+    try {
+        xls.StartExcel();
+        xls.OpenOrCreateWorkbook(evidenceFile);
+        write(xls);
+
+        // A workbook that was not saved is no evidence: the run reports it.
+        if (!xls.Save(evidenceFile)) {
+            xls.Close();
+            return FALSE;
+        }
+        WriteLog(QStringLiteral("F"), label);
+        xls.Close();
+        WriteLog(QStringLiteral("F"), label + QStringLiteral("_End"));
+        return TRUE;
+    } catch (const CXlsError& error) {
+        XlsStopBox(error.Message());
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("E"), label + u'\t' + ExceptionMessage(e));
+    }
+    xls.Close();
+    return FALSE;
 }

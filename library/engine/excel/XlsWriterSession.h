@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "com/comdef.h"
 
@@ -120,3 +121,11 @@ private:
     IDispatchPtr m_shapes;
     bool m_bNewWorkbook = false;
 };
+
+// The comparison writers' frame: starts Excel, opens or creates the workbook
+// of `evidenceFile`, runs `write` on the session, saves there and closes,
+// with the trace lines `label` (saved) and `label`_End (closed). FALSE when
+// saving failed or a rule threw: a CXlsError is shown in the stop box, a
+// class-library exception logged under `label`.
+BOOL WriteComparisonWorkbook(const QString& evidenceFile, const QString& label,
+                             const std::function<void(CXlsWriterSession&)>& write);

@@ -102,35 +102,19 @@ void CMBXProject::FinalRelease() {
 }
 
 STDMETHODIMP CMBXProject::get_ProjectDirectory(BSTR* pVal) {
-    return MemberFrame(Label("get_ProjectDirectory"), [&] {
-        const HRESULT hr = ToBstr(m_strProjectDirectory, pVal);
-        Trace(Label("get_ProjectDirectory"));
-        return hr;
-    });
+    return GetTextMember(Label("get_ProjectDirectory"), m_strProjectDirectory, pVal, GetterTrace::Always);
 }
 
 STDMETHODIMP CMBXProject::put_ProjectDirectory(BSTR newVal) {
-    return MemberFrame(Label("put_ProjectDirectory"), [&] {
-        m_strProjectDirectory = FromBstr(newVal);
-        Trace(Label("put_ProjectDirectory"));
-        return S_OK;
-    });
+    return PutTextMember(Label("put_ProjectDirectory"), m_strProjectDirectory, newVal);
 }
 
 STDMETHODIMP CMBXProject::get_ProjectName(BSTR* pVal) {
-    return MemberFrame(Label("get_ProjectName"), [&] {
-        const HRESULT hr = ToBstr(m_strProjectName, pVal);
-        Trace(Label("get_ProjectName"));
-        return hr;
-    });
+    return GetTextMember(Label("get_ProjectName"), m_strProjectName, pVal, GetterTrace::Always);
 }
 
 STDMETHODIMP CMBXProject::put_ProjectName(BSTR newVal) {
-    return MemberFrame(Label("put_ProjectName"), [&] {
-        m_strProjectName = FromBstr(newVal);
-        Trace(Label("put_ProjectName"));
-        return S_OK;
-    });
+    return PutTextMember(Label("put_ProjectName"), m_strProjectName, newVal);
 }
 
 STDMETHODIMP CMBXProject::get_ImageCommonSet(IImageCommonSet** pVal) {

@@ -9,7 +9,7 @@ namespace {
 QString Label(const char* member) { return QStringLiteral("CFileIndividualSet::") + QLatin1String(member); }
 
 HRESULT GetText(const char* member, const QString& field, BSTR* pVal, bool traced = true) {
-    return GetTextMember(Label(member), field, pVal, traced);
+    return GetTextMember(Label(member), field, pVal, traced ? GetterTrace::OnSuccess : GetterTrace::Never);
 }
 
 HRESULT PutText(const char* member, QString& field, BSTR newVal, bool traced = true) {

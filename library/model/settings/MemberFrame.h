@@ -45,12 +45,20 @@ inline HRESULT ToBstr(const QString& text, BSTR* out) {
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
+// When a getter writes its trace line.
+enum class GetterTrace {
+    OnSuccess,  // only when the value was handed out
+    Always,     // whatever the getter answers
+    Never,
+};
+
 // A string property's getter: a new BSTR copy of `field`, and the trace
-// line `label` when the copy is made and `traced`.
-inline HRESULT GetTextMember(const QString& label, const QString& field, BSTR* pVal, bool traced = true) {
+// line `label` as `trace` says.
+inline HRESULT GetTextMember(const QString& label, const QString& field, BSTR* pVal,
+                             GetterTrace trace = GetterTrace::OnSuccess) {
     return MemberFrame(label, [&] {
         const HRESULT hr = ToBstr(field, pVal);
-        if (SUCCEEDED(hr) && traced) Trace(label);
+        if (trace == GetterTrace::Always || (trace == GetterTrace::OnSuccess && SUCCEEDED(hr))) Trace(label);
         return hr;
     });
 }
