@@ -27,6 +27,24 @@ HRESULT coerceArgument(const DISPPARAMS* params, int index, VARTYPE vt, VARIANT*
     return hr;
 }
 
+enum class NameMatch { Equal, Different, Undecided };
+
+// Case-insensitive comparison without allocation while both texts are ASCII;
+// Undecided when a non-ASCII character needs full Unicode case folding.
+NameMatch asciiMatch(const char16_t* a, const char16_t* b) {
+    for (;; ++a, ++b) {
+        char16_t x = *a, y = *b;
+        if (x >= 0x80 || y >= 0x80) return NameMatch::Undecided;
+        if (x == y) {
+            if (x == 0) return NameMatch::Equal;
+            continue;
+        }
+        if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
+        if (x != y) return NameMatch::Different;
+    }
+}
+
 }  // namespace
 
 HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, DISPID* ids) {
@@ -34,9 +52,13 @@ HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, D
     if (count == 0) return E_INVALIDARG;
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
     if (!names[0]) return DISP_E_UNKNOWNNAME;
-    const QString name = QString::fromUtf16(names[0]);
+    const char16_t* name = names[0];
     for (std::size_t i = 0; i < table.count; ++i) {
-        if (name.compare(QString::fromUtf16(table.members[i].name), Qt::CaseInsensitive) == 0) {
+        const NameMatch m = asciiMatch(name, table.members[i].name);
+        const bool equal = m == NameMatch::Undecided
+                               ? QStringView(name).compare(QStringView(table.members[i].name), Qt::CaseInsensitive) == 0
+                               : m == NameMatch::Equal;
+        if (equal) {
             ids[0] = table.members[i].id;
             // Parameter names are not offered.
             return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;

@@ -343,6 +343,8 @@ HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc) {
 HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHORT wFlags, VARTYPE vt) {
     if (!pvargDest || !pvarSrc) return E_INVALIDARG;
     if (!isSimpleType(vt)) return DISP_E_BADVARTYPE;
+    // In place and already of the type: the copy and the release of the old value would cancel out.
+    if (pvargDest == pvarSrc && pvarSrc->vt == vt) return S_OK;
     VARIANT source;
     if (pvarSrc->vt & VT_BYREF) {
         if (!isByRefSupported(pvarSrc->vt) || !dereference(pvarSrc, &source)) return DISP_E_BADVARTYPE;

@@ -14,7 +14,9 @@ bool parseRef(QStringView s, int& col, int& row) {
     if (i < n && s[i] == u'$') ++i;
     int letters = 0;
     while (i < n && letters < 4) {
-        char16_t c = s[i].toUpper().unicode();
+        char16_t c = s[i].unicode();
+        if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+        else if (c >= 0x80) c = s[i].toUpper().unicode();
         if (c < u'A' || c > u'Z') break;
         col = col * 26 + (c - u'A' + 1);
         ++i;

@@ -1,6 +1,7 @@
 #include "core/Sheet.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Metrics.h"
 #include "core/Style.h"
@@ -11,15 +12,40 @@ namespace {
 constexpr std::size_t kBlockSize = 1 << 20;
 }
 
+TextArena::Block& TextArena::room(std::size_t bytes) {
+    if (blocks_.empty() || blocks_.back().size + bytes > blocks_.back().capacity) {
+        const std::size_t capacity = std::max(kBlockSize, bytes);
+        blocks_.push_back(Block{std::unique_ptr<char[]>(new char[capacity]), 0, capacity});
+    }
+    return blocks_.back();
+}
+
 TextArena::Ref TextArena::add(std::string_view utf8) {
     if (utf8.empty()) return {};
-    if (blocks_.empty() || blocks_.back().size() + utf8.size() > blocks_.back().capacity()) {
-        blocks_.emplace_back();
-        blocks_.back().reserve(std::max(kBlockSize, utf8.size()));
+    Block& b = room(utf8.size());
+    Ref r{std::uint32_t(blocks_.size() - 1), std::uint32_t(b.size), std::uint32_t(utf8.size())};
+    std::memcpy(b.data.get() + b.size, utf8.data(), utf8.size());
+    b.size += utf8.size();
+    return r;
+}
+
+TextArena::Ref TextArena::add(QStringView text) {
+    if (text.isEmpty()) return {};
+    const std::size_t n = std::size_t(text.size());
+    const char16_t* src = text.utf16();
+    Block& b = room(n);
+    char* dst = b.data.get() + b.size;
+    char16_t any = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        any |= src[i];
+        dst[i] = char(src[i]);
     }
-    std::string& b = blocks_.back();
-    Ref r{std::uint32_t(blocks_.size() - 1), std::uint32_t(b.size()), std::uint32_t(utf8.size())};
-    b.append(utf8);
+    if (any >= 0x80) {  // not ASCII: Qt's encoder, with its handling of broken surrogates
+        const QByteArray utf8 = text.toUtf8();
+        return add(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    }
+    Ref r{std::uint32_t(blocks_.size() - 1), std::uint32_t(b.size), std::uint32_t(n)};
+    b.size += n;
     return r;
 }
 
@@ -36,6 +62,7 @@ Cell& Sheet::cellAt(int row, int col) {
     auto& cells = rows_[row - 1];
     const auto c0 = std::uint16_t(col - 1);
     if (cells.empty() || cells.back().col0 < c0) {
+        if (cells.capacity() == 0) cells.reserve(4);  // rows mostly hold a few cells
         cells.push_back(Cell{{}, 0, c0, false});
         if (!columns_.empty()) cells.back().style = columns_[c0].style;
         return cells.back();
@@ -55,21 +82,20 @@ const Cell* Sheet::findCell(int row, int col) const {
     return it != cells.end() && it->col0 == c0 ? &*it : nullptr;
 }
 
-void Sheet::setText(const CellRange& r, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    const std::string_view v(utf8.constData(), std::size_t(utf8.size()));
+void Sheet::setText(const CellRange& r, QStringView text) {
+    const bool has = !text.isEmpty();
     if (r.row1 == r.row2 && r.col1 == r.col2) {  // the common case: one cell, one arena entry
         Cell& c = cellAt(r.row1, r.col1);
-        c.text = arena_.add(v);
-        c.hasText = !v.empty();
+        c.text = arena_.add(text);
+        c.hasText = has;
         return;
     }
-    const TextArena::Ref ref = arena_.add(v);
+    const TextArena::Ref ref = arena_.add(text);
     for (int row = r.row1; row <= r.row2; ++row)
         for (int col = r.col1; col <= r.col2; ++col) {
             Cell& c = cellAt(row, col);
             c.text = ref;
-            c.hasText = !v.empty();
+            c.hasText = has;
         }
 }
 

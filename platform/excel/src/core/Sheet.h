@@ -23,10 +23,18 @@ public:
         std::uint32_t block = 0, offset = 0, length = 0;
     };
     Ref add(std::string_view utf8);
-    std::string_view view(Ref r) const { return {blocks_[r.block].data() + r.offset, r.length}; }
+    // Adds the text in UTF-8, encoding straight into the arena when it is ASCII.
+    Ref add(QStringView text);
+    std::string_view view(Ref r) const { return {blocks_[r.block].data.get() + r.offset, r.length}; }
 
 private:
-    std::vector<std::string> blocks_;
+    struct Block {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0, capacity = 0;
+    };
+    // The last block, with room for `bytes` more.
+    Block& room(std::size_t bytes);
+    std::vector<Block> blocks_;
 };
 
 struct Cell {
@@ -69,7 +77,7 @@ public:
     void setForeign(ForeignSheet f) { foreign_ = std::make_unique<ForeignSheet>(std::move(f)); }
 
     // Writes the literal text into every cell of the range (empty text clears the value).
-    void setText(const CellRange& r, const QString& text);
+    void setText(const CellRange& r, QStringView text);
     QString text(int row, int col) const;
     // Applies `change` to the style of every cell of the range (columns for column spans).
     template <class F> void restyle(const CellRange& r, StyleTable& styles, F change);

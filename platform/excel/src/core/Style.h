@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
-#include <QHash>
+#include <unordered_map>
 #include <vector>
 
 namespace excel {
@@ -24,10 +24,16 @@ public:
     std::uint32_t intern(const Style& s);
     const Style& at(std::uint32_t i) const { return styles_[i]; }
     std::size_t size() const { return styles_.size(); }
+    // The text as a QString, shared with the previous call's when equal (no copy per cell).
+    const QString& formatText(QStringView text);
 
 private:
+    struct Hash {
+        std::size_t operator()(const Style& s) const noexcept;
+    };
     std::vector<Style> styles_;
-    QHash<QString, std::uint32_t> index_;
+    std::unordered_map<Style, std::uint32_t, Hash> index_;
+    QString lastFormat_;
 };
 
 // "FFRRGGBB" from Excel's BGR colour value.

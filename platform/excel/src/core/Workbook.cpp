@@ -53,8 +53,14 @@ Status Workbook::open(const QString& path, std::shared_ptr<Workbook>& out) {
 }
 
 int Workbook::indexOf(const Sheet* s) const {
+    // Calls come in runs on one sheet: try the last answer first.
+    const int hint = lastIndex_.load(std::memory_order_relaxed);
+    if (hint < sheetCount() && sheets_[hint].get() == s) return hint;
     for (int i = 0; i < sheetCount(); ++i)
-        if (sheets_[i].get() == s) return i;
+        if (sheets_[i].get() == s) {
+            lastIndex_.store(i, std::memory_order_relaxed);
+            return i;
+        }
     return -1;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,7 @@ private:
     bool readOnly_ = false;
     int active_ = 0;
     int nextSheetNumber_ = 1;
+    mutable std::atomic<int> lastIndex_{0};  // indexOf's last answer
 };
 
 // True when another program holds the file open (its lock file beside it) or it cannot be written.

@@ -91,10 +91,44 @@ HRESULT coerced(DISPPARAMS* params, UINT position, VARTYPE vt, T& out, UINT* arg
 }
 }  // namespace
 
+namespace {
+QStringView viewOf(BSTR b) { return QStringView(b, qsizetype(SysStringLen(b))); }
+
+// The positional argument when it is a by-value BSTR, else null.
+const VARIANT* bstrArg(const DISPPARAMS* params, UINT position) {
+    if (com::DispArgMissing(params, position)) return nullptr;
+    const VARIANT* v = &params->rgvarg[params->cArgs - 1 - position];
+    return v->vt == VT_BSTR ? v : nullptr;
+}
+
+// The property put value when it is a by-value BSTR, else null.
+const VARIANT* bstrPutValue(const DISPPARAMS* params) {
+    if (!params || !params->rgdispidNamedArgs) return nullptr;
+    for (UINT i = 0; i < params->cNamedArgs && i < params->cArgs; ++i)
+        if (params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT)
+            return params->rgvarg[i].vt == VT_BSTR ? &params->rgvarg[i] : nullptr;
+    return nullptr;
+}
+}  // namespace
+
 HRESULT argText(DISPPARAMS* params, UINT position, QString& out, UINT* argErr) {
+    if (const VARIANT* v = bstrArg(params, position)) {
+        out = viewOf(v->bstrVal).toString();
+        return S_OK;
+    }
     return coerced<QString>(params, position, VT_BSTR, out, argErr, {}, [](const VARIANT& v) {
         return QString::fromUtf16(v.bstrVal, qsizetype(SysStringLen(v.bstrVal)));
     });
+}
+
+HRESULT argTextView(DISPPARAMS* params, UINT position, QStringView& out, QString& storage, UINT* argErr) {
+    if (const VARIANT* v = bstrArg(params, position)) {
+        out = viewOf(v->bstrVal);
+        return S_OK;
+    }
+    const HRESULT hr = argText(params, position, storage, argErr);
+    out = storage;
+    return hr;
 }
 
 HRESULT argI4(DISPPARAMS* params, UINT position, LONG& out, UINT* argErr, std::optional<LONG> fallback) {
@@ -123,9 +157,23 @@ HRESULT putValue(DISPPARAMS* params, VARTYPE vt, T& out, UINT* argErr, Get get) 
 }  // namespace
 
 HRESULT putText(DISPPARAMS* params, QString& out, UINT* argErr) {
+    if (const VARIANT* v = bstrPutValue(params)) {
+        out = viewOf(v->bstrVal).toString();
+        return S_OK;
+    }
     return putValue(params, VT_BSTR, out, argErr, [](const VARIANT& v) {
         return QString::fromUtf16(v.bstrVal, qsizetype(SysStringLen(v.bstrVal)));
     });
+}
+
+HRESULT putTextView(DISPPARAMS* params, QStringView& out, QString& storage, UINT* argErr) {
+    if (const VARIANT* v = bstrPutValue(params)) {
+        out = viewOf(v->bstrVal);
+        return S_OK;
+    }
+    const HRESULT hr = putText(params, storage, argErr);
+    out = storage;
+    return hr;
 }
 
 HRESULT putR8(DISPPARAMS* params, double& out, UINT* argErr) {

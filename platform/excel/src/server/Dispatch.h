@@ -87,6 +87,10 @@ VARIANT* argRaw(DISPPARAMS* params, UINT position);
 HRESULT argItem(DISPPARAMS* params, UINT* argErr, LONG count, const std::function<int(const QString&)>& findName,
                 int& found);
 HRESULT putText(DISPPARAMS* params, QString& out, UINT* argErr);
+// As argText and putText, without copies when the argument is a BSTR: `out` views the
+// caller's text (valid for the call), or `storage` holding the coerced text.
+HRESULT argTextView(DISPPARAMS* params, UINT position, QStringView& out, QString& storage, UINT* argErr);
+HRESULT putTextView(DISPPARAMS* params, QStringView& out, QString& storage, UINT* argErr);
 HRESULT putR8(DISPPARAMS* params, double& out, UINT* argErr);
 HRESULT putBool(DISPPARAMS* params, bool& out, UINT* argErr);
 HRESULT putColor(DISPPARAMS* params, std::uint32_t& out, UINT* argErr);

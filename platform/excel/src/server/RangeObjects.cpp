@@ -63,12 +63,13 @@ HRESULT Range::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result
     switch (id) {
     case kValue2: {
         if (!put) return sheet->text(cells.row1, cells.col1).isEmpty() ? S_OK : returnText(sheet->text(cells.row1, cells.col1), result);
-        QString text;
+        QString storage;
+        QStringView text;
         VARIANT* v = nullptr;
         for (UINT i = 0; params && i < params->cNamedArgs; ++i)
             if (params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT) v = &params->rgvarg[i];
-        if (v && (v->vt == VT_EMPTY || v->vt == VT_NULL)) text.clear();
-        else if (HRESULT hr = putText(params, text, argErr); FAILED(hr)) return hr;
+        if (v && (v->vt == VT_EMPTY || v->vt == VT_NULL)) text = {};
+        else if (HRESULT hr = putTextView(params, text, storage, argErr); FAILED(hr)) return hr;
         if (text.size() > kMaxCellText) return fail({E_INVALIDARG, QStringLiteral("a cell holds at most 32767 characters")});
         if (cells.wholeColumns()) return fail({E_INVALIDARG, QStringLiteral("the range is too large")});
         sheet->setText(cells, text);  // always a literal text: never a formula, number or date
@@ -76,8 +77,10 @@ HRESULT Range::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result
     }
     case kNumberFormatLocal: {
         if (!put) return returnText(workbook->styles().at(sheet->styleAt(cells.row1, cells.col1)).numberFormat, result);
-        QString format;
-        if (HRESULT hr = putText(params, format, argErr); FAILED(hr)) return hr;
+        QString storage;
+        QStringView view;
+        if (HRESULT hr = putTextView(params, view, storage, argErr); FAILED(hr)) return hr;
+        const QString format = workbook->styles().formatText(view);
         sheet->restyle(cells, workbook->styles(), [&](Style& s) { s.numberFormat = format; });
         return S_OK;
     }

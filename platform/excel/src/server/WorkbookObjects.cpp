@@ -152,15 +152,16 @@ HRESULT Worksheet::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
     case kCells:
         return returnObject(newRangeObject(workbook, sheet, CellRange{1, 1, kMaxRows, kMaxColumns}), result);
     case kRange: {
-        QString a1, a2;
-        if (HRESULT hr = argText(params, 0, a1, argErr); FAILED(hr)) return hr;
+        QString s1, s2;
+        QStringView a1, a2;
+        if (HRESULT hr = argTextView(params, 0, a1, s1, argErr); FAILED(hr)) return hr;
         auto r = parseAddress(a1);
         if (r && !argMissing(params, 1)) {
-            if (HRESULT hr = argText(params, 1, a2, argErr); FAILED(hr)) return hr;
+            if (HRESULT hr = argTextView(params, 1, a2, s2, argErr); FAILED(hr)) return hr;
             auto r2 = parseAddress(a2);
             r = r2 ? std::optional(boundingRange(*r, *r2)) : std::nullopt;
         }
-        if (!r) return fail({E_INVALIDARG, QStringLiteral("not a cell address within the sheet: ") + a1});
+        if (!r) return fail({E_INVALIDARG, QStringLiteral("not a cell address within the sheet: ") + a1.toString()});
         return returnObject(newRangeObject(workbook, sheet, *r), result);
     }
     case kShapes:

@@ -12,14 +12,20 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 256 * 1024;
 
+// "A" .. "XFD", made once.
+const std::vector<std::string>& columnNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v(kMaxColumns);
+        for (int c = 1; c <= kMaxColumns; ++c) appendColumnName(v[c - 1], c);
+        return v;
+    }();
+    return names;
+}
+
 class WorksheetWriter : public ChunkProducer {
 public:
-    WorksheetWriter(const Sheet& sheet, WorksheetOptions options) : sheet_(sheet), opt_(std::move(options)) {
-        for (int c = 1; c <= kMaxColumns; ++c) {
-            colNames_.emplace_back();
-            appendColumnName(colNames_.back(), c);
-        }
-    }
+    WorksheetWriter(const Sheet& sheet, WorksheetOptions options)
+        : sheet_(sheet), opt_(std::move(options)), colNames_(columnNames()) {}
 
     bool next(std::string& out) override {
         switch (stage_) {
@@ -162,7 +168,7 @@ private:
 
     const Sheet& sheet_;
     WorksheetOptions opt_;
-    std::vector<std::string> colNames_;
+    const std::vector<std::string>& colNames_;
     Stage stage_ = Stage::Head;
     std::size_t row_ = 0;
 };
