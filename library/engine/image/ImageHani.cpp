@@ -13,19 +13,11 @@ bool Contains(const stSetHani& r, qint64 x, qint64 y)
     return r.Left <= x && x < r.Right && r.Top <= y && y < r.Bottom;
 }
 
-bool IsTaisyo(const stSetHani& r)
-{
-    return static_cast<qint16>(r.Taisyo) != 0;
-}
-
 // The last rectangle of the list holding (x, y), or null.
 const stSetHani* LastHolding(const HaniList& set, qint64 x, qint64 y)
 {
-    for (auto it = set.rbegin(); it != set.rend(); ++it) {
-        if (Contains(*it, x, y))
-            return &*it;
-    }
-    return nullptr;
+    const int i = LastHaniHolding(set, x, y);
+    return i < 0 ? nullptr : &set[size_t(i)];
 }
 
 bool IsEmpty(const stSetHani& r)
@@ -45,6 +37,20 @@ void SortUnique(std::vector<int>& v)
 }
 
 }  // namespace
+
+int LastHaniHolding(const HaniList& set, qint64 x, qint64 y)
+{
+    for (size_t i = set.size(); i-- > 0;) {
+        if (Contains(set[i], x, y))
+            return int(i);
+    }
+    return -1;
+}
+
+bool IsTaisyo(const stSetHani& r)
+{
+    return static_cast<qint16>(r.Taisyo) != 0;
+}
 
 HaniSwitches GetHaniSwitches(const ImageHaniSettings& settings)
 {

@@ -24,6 +24,13 @@ struct stSetHani {
 // A set's rectangles in list order; the last one that holds a pixel decides.
 using HaniList = std::vector<stSetHani>;
 
+// Index of the last rectangle of the list holding (x, y), -1 for none: the
+// rectangle that decides for the pixel, and the one a click there selects.
+int LastHaniHolding(const HaniList& set, qint64 x, qint64 y);
+
+// The rectangle marks a compared area (the low 16 bits of its flag are not 0).
+bool IsTaisyo(const stSetHani& r);
+
 // The rectangles and switches that apply to one image, read once per image.
 struct ImageHaniSettings {
     HaniList CommonHani;               // the project's common rectangles
