@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "engine/image/ImageMemory.h"
+
 namespace imageset {
 
 namespace {
@@ -71,20 +73,41 @@ void DrawRectangle(QPainter& painter, const EdgeRect& rect, int penWidth, bool c
     DrawOutline(painter, r, penWidth, compared ? kCompared : kExcluded);
 }
 
-ComposedPicture ComposeHaniPicture(const QImage& image, const VelmoraIMAGE::HaniList* common,
-                                   const VelmoraIMAGE::HaniList& own)
+namespace {
+
+// Draws the lists over a copy of source in out, reusing out's pixel memory
+// when it has the size and format: a fresh picture of a large image costs
+// more in page faults than all the drawing.
+void ComposeInto(ComposedPicture& out, const QImage& source, const VelmoraIMAGE::HaniList* common,
+                 const VelmoraIMAGE::HaniList& own)
 {
-    ComposedPicture out;
-    if (image.isNull())
-        return out;
-    const QImage source = WorkingCopy(image);
-    out.Picture = source.copy();
+    out.HasCompared = out.HasExcluded = false;
+    if (source.isNull()) {
+        out.Picture = QImage();
+        return;
+    }
+    if (out.Picture.size() != source.size() || out.Picture.format() != source.format())
+        out.Picture = VelmoraIMAGE::AllocateImage(source.width(), source.height(), source.format());
+    if (out.Picture.isNull())  // no memory for it: nothing is shown
+        return;
     QPainter painter(&out.Picture);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setBrushOrigin(0, 0);
     if (common)
         DrawList(painter, source, *common, kCommonPenWidth, nullptr);
     DrawList(painter, source, own, kOwnPenWidth, &out);
+}
+
+}  // namespace
+
+ComposedPicture ComposeHaniPicture(const QImage& image, const VelmoraIMAGE::HaniList* common,
+                                   const VelmoraIMAGE::HaniList& own)
+{
+    ComposedPicture out;
+    ComposeInto(out, image.isNull() ? QImage() : WorkingCopy(image), common, own);
     return out;
 }
 
@@ -92,8 +115,9 @@ void HaniPicture::SetImage(const QImage& image)
 {
     m_image = image.isNull() ? QImage() : WorkingCopy(image);
     m_composedValid = false;
-    m_composed = {};
     m_scaled = QImage();
+    if (m_image.isNull())
+        m_composed = {};  // else its memory serves the next picture of the same size
 }
 
 const ComposedPicture& HaniPicture::Update(const VelmoraIMAGE::HaniList* common,
@@ -104,9 +128,9 @@ const ComposedPicture& HaniPicture::Update(const VelmoraIMAGE::HaniList* common,
         return m_composed;
     m_common = common ? std::optional(*common) : std::nullopt;
     m_own = own;
-    m_composed = ComposeHaniPicture(m_image, common, own);
+    m_scaled = QImage();  // may share the picture's pixels
+    ComposeInto(m_composed, m_image, common, own);
     m_composedValid = true;
-    m_scaled = QImage();
     return m_composed;
 }
 
