@@ -35,7 +35,14 @@ struct EdgeRect {
     // Moved or grown, each edge kept inside int.
     EdgeRect translated(int dx, int dy) const { return {Add(left, dx), Add(top, dy), Add(right, dx), Add(bottom, dy)}; }
     EdgeRect adjusted(int d) const { return {Add(left, -d), Add(top, -d), Add(right, d), Add(bottom, d)}; }
-    // The same pixels as a QRect (width right - left).
+    // Each edge moved into [bounds.left, bounds.right] or [bounds.top, bounds.bottom].
+    EdgeRect clampedTo(const EdgeRect& b) const
+    {
+        return {std::clamp(left, b.left, b.right), std::clamp(top, b.top, b.bottom),
+                std::clamp(right, b.left, b.right), std::clamp(bottom, b.top, b.bottom)};
+    }
+    // The same pixels as a QRect (width right - left); for edges clamped to a
+    // drawing surface, so the width fits in int.
     QRect toQRect() const { return QRect(left, top, right - left, bottom - top); }
 
     // v + d kept inside int.

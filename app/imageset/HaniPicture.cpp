@@ -44,11 +44,10 @@ void DrawOutline(QPainter& painter, const EdgeRect& r, int w, const QColor& colo
 void DrawList(QPainter& painter, const QImage& image, const VelmoraIMAGE::HaniList& list, int penWidth,
               ComposedPicture* seen)
 {
-    const QRect bounds = image.rect();
     for (const VelmoraIMAGE::stSetHani& h : list) {
         const bool compared = VelmoraIMAGE::IsTaisyo(h);
         if (compared) {
-            const QRect area = EdgesOf(h).normalized().toQRect() & bounds;
+            const QRect area = EdgesOf(h).normalized().clampedTo({0, 0, image.width(), image.height()}).toQRect();
             if (!area.isEmpty()) {
                 painter.setCompositionMode(QPainter::CompositionMode_Source);
                 painter.drawImage(area.topLeft(), image, area);
@@ -65,9 +64,13 @@ void DrawList(QPainter& painter, const QImage& image, const VelmoraIMAGE::HaniLi
 
 void DrawRectangle(QPainter& painter, const EdgeRect& rect, int penWidth, bool compared)
 {
-    const EdgeRect r = rect.normalized();
+    EdgeRect r = rect.normalized();
     if (r.isEmpty())
         return;
+    // Edges far outside the picture (a project may hold any 32-bit value) are
+    // drawn just outside it, where their outline stays invisible.
+    if (const QPaintDevice* device = painter.device())
+        r = r.clampedTo(EdgeRect{0, 0, device->width(), device->height()}.adjusted(penWidth + 1));
     if (!compared)
         painter.fillRect(r.toQRect(), QBrush(kExcluded, Qt::BDiagPattern));
     DrawOutline(painter, r, penWidth, compared ? kCompared : kExcluded);

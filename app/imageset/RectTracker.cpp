@@ -28,10 +28,10 @@ EdgeRect CRectTracker::HandleRect(int hit, const EdgeRect& r) const
     const int cy = int((qint64(r.top) + r.bottom) / 2) - s / 2;
     // Inside: the handles' outer sides lie on the edges; outside: their inner sides.
     const bool in = m_nStyle & resizeInside;
-    const int x0 = in ? r.left : r.left - s;
-    const int x1 = in ? r.right - s : r.right;
-    const int y0 = in ? r.top : r.top - s;
-    const int y1 = in ? r.bottom - s : r.bottom;
+    const int x0 = in ? r.left : EdgeRect::Add(r.left, -s);
+    const int x1 = in ? EdgeRect::Add(r.right, -s) : r.right;
+    const int y0 = in ? r.top : EdgeRect::Add(r.top, -s);
+    const int y1 = in ? EdgeRect::Add(r.bottom, -s) : r.bottom;
     int x = cx;
     int y = cy;
     switch (hit) {
@@ -45,7 +45,7 @@ EdgeRect CRectTracker::HandleRect(int hit, const EdgeRect& r) const
     case hitLeft: x = x0; break;
     default: break;
     }
-    return {x, y, x + s, y + s};
+    return {x, y, EdgeRect::Add(x, s), EdgeRect::Add(y, s)};
 }
 
 int CRectTracker::HitTest(QPoint point) const
@@ -60,9 +60,12 @@ int CRectTracker::HitTest(QPoint point) const
 
 void CRectTracker::Draw(QPainter& painter) const
 {
-    const EdgeRect r = m_rect.normalized();
+    EdgeRect r = m_rect.normalized();
     if (r.isEmpty())
         return;
+    // Edges far outside the surface are drawn just outside it.
+    if (const QPaintDevice* device = painter.device())
+        r = r.clampedTo(EdgeRect{0, 0, device->width(), device->height()}.adjusted(m_nHandleSize + 2));
     painter.save();
     // Black dots on white, as a dotted pen over an opaque background.
     painter.setRenderHint(QPainter::Antialiasing, false);

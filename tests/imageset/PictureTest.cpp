@@ -3,7 +3,11 @@
 // pen widths 1 and 3, and the cache following the lists.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <climits>
+
 #include "imageset/HaniPicture.h"
+#include "imageset/RectTracker.h"
 
 using namespace imageset;
 using VelmoraIMAGE::HaniList;
@@ -153,4 +157,23 @@ TEST(HaniPicture, CacheFollowsTheListsAndTheSize)
     picture.SetImage(QImage());
     EXPECT_TRUE(picture.Update(nullptr, first).Picture.isNull());
     EXPECT_TRUE(picture.Scaled({40, 40}).isNull());
+}
+
+TEST(HaniPicture, EdgesFarOutsideTheImageAreDrawnAsFarAsItReaches)
+{
+    // A project may hold any 32-bit edge; the part inside the image is drawn as usual.
+    const QImage source = Source();
+    const QImage p = ComposeHaniPicture(source, nullptr, {Hani(EX, INT_MIN, INT_MIN, INT_MAX, INT_MAX),
+                                                          Hani(IN, INT_MIN, 5, 10, INT_MAX)}).Picture;
+    EXPECT_TRUE(AnyBlue(p, QRect(12, 0, 8, 20)));
+    EXPECT_TRUE(Plain(p, source, QRect(0, 6, 9, 14)));
+    EXPECT_EQ(At(p, 9, 10), kRed) << "the compared area's right line";
+
+    QImage surface(40, 40, QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    QPainter painter(&surface);
+    CRectTracker({INT_MIN, INT_MIN, INT_MAX, 20}, CRectTracker::dottedLine | CRectTracker::resizeInside)
+        .Draw(painter);
+    painter.end();
+    EXPECT_NE(surface.pixel(10, 19), qRgb(255, 255, 255)) << "its bottom line is drawn";
 }
