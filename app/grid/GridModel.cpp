@@ -6,12 +6,16 @@
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+bool GridModel::isCell(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this && cells_.contains(index.row(), index.column());
+}
+
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cells_.rows(); }
 
 int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cells_.cols(); }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    if (!isCell(index)) return {};
     const GridCell& cell = cells_.at(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
@@ -31,14 +35,13 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return false;
+    if (role != Qt::EditRole || !isCell(index)) return false;
     setText(index.row(), index.column(), value.toString());
     return true;
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return Qt::NoItemFlags;
+    if (!isCell(index)) return Qt::NoItemFlags;
     if (cells_.isFixed(index.row(), index.column())) return Qt::ItemIsEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (editable_) flags |= Qt::ItemIsEditable;

@@ -57,6 +57,7 @@ signals:
     void fixedChanged();
 
 private:
+    bool isCell(const QModelIndex& index) const;
     void cellsChanged(int row1, int col1, int row2, int col2);
 
     GridCells cells_;

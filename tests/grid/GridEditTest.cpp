@@ -15,6 +15,13 @@ QPoint cellCentre(const GridControl& grid, int row, int col) {
     return grid.visualRect(grid.gridModel()->index(row, col)).center();
 }
 
+// A double click as a person makes it: a click, then the second press.
+void doubleClick(GridControl& grid, int row, int col) {
+    const QPoint at = cellCentre(grid, row, col);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+}
+
 // The list of the open drop-down editor; fails when the editor is no list.
 QComboBox* openCombo(GridFixture& f) {
     auto* combo = qobject_cast<QComboBox*>(f.editor());
@@ -30,6 +37,7 @@ TEST_F(GridEditTest, TypedTextPassesValidateEditThenLandsForAfterEdit) {
     QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor(), QStringLiteral("new"));
     QTest::keyClick(editor(), Qt::Key_Return);
+    settle();
     EXPECT_EQ(events, QStringList({"BeforeEdit 1 1", "ValidateEdit 1 1 cell=11 edit=new", "AfterEdit 1 1 cell=new"}));
     EXPECT_EQ(editor(), nullptr);
 }
@@ -41,13 +49,14 @@ TEST_F(GridEditTest, ValidateEditCancelKeepsTheEditorAndTheText) {
     QTest::keyClicks(editor(), QStringLiteral("x"));
     refuseValidate = true;
     QTest::keyClick(editor(), Qt::Key_Return);
+    settle();
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(grid->GetTextMatrix(2, 0), "20");
     refuseValidate = false;
     QTest::keyClick(editor(), Qt::Key_Escape);  // Escape: no more events, text unchanged
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(grid->GetTextMatrix(2, 0), "20");
-    EXPECT_EQ(events, QStringList({"BeforeEdit 2 0", "ValidateEdit 2 0 cell=20 edit=20x"}));
+    EXPECT_EQ(events, QStringList({"BeforeEdit 2 0", "ValidateEdit 2 0 cell=20 edit=x"}));
 }
 
 TEST_F(GridEditTest, ComboListOffersItsTextsAndTheChoiceLandsAsText) {
@@ -87,7 +96,7 @@ TEST_F(GridEditTest, ListSetInsideBeforeEditGovernsThatEdit) {
     EXPECT_NE(qobject_cast<QComboBox*>(editor()), nullptr);
     QTest::keyClick(editor(), Qt::Key_Escape);
     grid->Select(1, 1);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(*grid, 1, 1));
+    doubleClick(*grid, 1, 1);
     EXPECT_NE(qobject_cast<QLineEdit*>(editor()), nullptr);
 }
 
@@ -96,7 +105,7 @@ TEST_F(GridEditTest, CancelInBeforeEditOpensNoEditor) {
     onBeforeEdit = [](int, int, bool& cancel) { cancel = true; };
     grid->Select(1, 0);
     QTest::keyClick(grid, Qt::Key_F2);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(*grid, 1, 0));
+    doubleClick(*grid, 1, 0);
     QTest::keyClick(grid, Qt::Key_X);  // typing starts no edit either
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(grid->GetTextMatrix(1, 0), "10");
@@ -178,7 +187,7 @@ TEST_F(GridEditTest, RowPutEndsTheOpenEditThenMoves) {
     QTest::keyClick(grid, Qt::Key_F2);
     QTest::keyClicks(editor(), QStringLiteral("5"));
     grid->PutRow(2);
-    EXPECT_EQ(grid->GetTextMatrix(1, 1), "115");
+    EXPECT_EQ(grid->GetTextMatrix(1, 1), "5");  // an edit starts with its text selected
     EXPECT_EQ(grid->GetRow(), 2);
     EXPECT_EQ(editor(), nullptr);
 }

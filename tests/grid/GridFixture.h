@@ -18,6 +18,17 @@
 #include "grid/GridControl.h"
 #include "grid/GridModel.h"
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '{';
+    for (const QString& text : texts) *out << " \"" << text.toStdString() << '"';
+    *out << " }";
+}
+
+// Lets queued work run: the item delegate ends an edit on Return by a queued call.
+inline void settle() { QCoreApplication::processEvents(); }
+
 class GridFixture : public ::testing::Test {
 public:
     void SetUp() override {
@@ -66,12 +77,13 @@ public:
         return grid->indexWidget(grid->gridModel()->index(grid->GetRow(), grid->GetCol()));
     }
 
+    // The record outlives the window, whose grid may still raise events as it goes.
+    QStringList events;
+    std::function<void(int, int, bool&)> onBeforeEdit;
+    bool refuseValidate = false;
     QWidget window;
     QLineEdit* before = nullptr;
     GridControl* grid = nullptr;
     QLineEdit* after = nullptr;
     std::unique_ptr<QAbstractItemModelTester> tester;
-    QStringList events;
-    std::function<void(int, int, bool&)> onBeforeEdit;
-    bool refuseValidate = false;
 };

@@ -15,6 +15,11 @@ struct KeyCase {
     int shift;
 };
 
+constexpr int kF2 = 113;
+constexpr int kEscape = 27;
+constexpr int kShiftKey = 16;
+constexpr int kAltKey = 18;
+
 const KeyCase kKeyCases[] = {
     {"Tab", Qt::Key_Tab, Qt::NoModifier, 9, 0},
     {"Shift+Tab arrives as Backtab", Qt::Key_Backtab, Qt::ShiftModifier, 9, 1},
@@ -34,13 +39,16 @@ const KeyCase kKeyCases[] = {
 TEST_F(GridKeysTest, KeysArriveAsWindowsCodesWithShiftState) {
     fill(2, 3);
     QList<QPair<int, int>> seen;
+    // QTest presses the modifier keys first: they arrive as keys too (16 to 18); left out here.
     QObject::connect(grid, &GridControl::KeyDown, [&seen](int& code, int shift) {
+        if (code >= kShiftKey && code <= kAltKey) return;
         seen << qMakePair(code, shift);
-        code = 0;  // consumed: the grid neither moves nor edits
+        if (code != kF2) code = 0;  // consumed: the grid neither moves nor edits
     });
     QObject::connect(grid, &GridControl::KeyDownEdit, [&seen](int, int, int& code, int shift) {
+        if (code >= kShiftKey && code <= kAltKey) return;
         seen << qMakePair(code, shift);
-        code = 0;
+        if (code != kEscape) code = 0;
     });
     for (const KeyCase& k : kKeyCases) {
         SCOPED_TRACE(k.name);
@@ -65,6 +73,7 @@ TEST_F(GridKeysTest, KeysArriveAsWindowsCodesWithShiftState) {
         ASSERT_NE(editor(), nullptr);
         EXPECT_EQ(grid->GetEditText(), "11");
         QTest::keyClick(editor(), Qt::Key_Escape);
+        ASSERT_EQ(editor(), nullptr);
     }
     EXPECT_EQ(events.filter("AfterEdit"), QStringList());
 }
@@ -91,9 +100,9 @@ TEST_F(GridKeysTest, TabInTheEditorEndsTheEditAndLeavesTheGrid) {
     QTest::keyClick(grid, Qt::Key_F2);
     QTest::keyClicks(editor(), QStringLiteral("9"));
     QTest::keyClick(editor(), Qt::Key_Tab);
-    EXPECT_EQ(seen, (QList<int>{2, 2, 57, 2, 2, 9}));
-    EXPECT_EQ(grid->GetTextMatrix(2, 2), "229");
-    EXPECT_EQ(events.last(), "AfterEdit 2 2 cell=229");
+    EXPECT_EQ(seen, (QList<int>{2, 2, 57, 2, 2, 9}));  // "9" is key code 57
+    EXPECT_EQ(grid->GetTextMatrix(2, 2), "9");
+    EXPECT_EQ(events.last(), "AfterEdit 2 2 cell=9");
     EXPECT_TRUE(after->hasFocus());
 }
 
