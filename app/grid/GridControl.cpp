@@ -252,7 +252,10 @@ void GridControl::PutFormatString(const QString& format) {
 
 // ---- grid-wide ------------------------------------------------------------
 
-QString GridControl::GetEditText() const { return editor_ ? GridDelegate::editorText(editor_) : QString(); }
+QString GridControl::GetEditText() const {
+    QWidget* editor = openEditor();
+    return editor ? GridDelegate::editorText(editor) : QString();
+}
 
 void GridControl::PutRedraw(int redraw) { setUpdatesEnabled(redraw != 0); }
 
@@ -382,10 +385,13 @@ bool GridControl::toggleCheck(const QModelIndex& index, QEvent* event) {
 }
 
 void GridControl::commitData(QWidget* editor) {
-    if (editor != editor_) return QTableView::commitData(editor);
+    if (editor != openEditor()) return QTableView::commitData(editor);
+    if (validating_) return;  // a ValidateEdit handler moved the cursor: no second round
     bool cancel = false;
+    validating_ = true;
     emit ValidateEdit(editIndex_.row(), editIndex_.column(), cancel);
-    if (!editor_) return;  // a handler ended the edit
+    validating_ = false;
+    if (openEditor() != editor) return;  // a handler ended the edit
     if (cancel) {
         refused_ = !forcedEnd_;
         return;
@@ -395,7 +401,7 @@ void GridControl::commitData(QWidget* editor) {
 }
 
 void GridControl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    if (editor != editor_) return QTableView::closeEditor(editor, hint);
+    if (editor != openEditor()) return QTableView::closeEditor(editor, hint);
     if (refused_) {  // ValidateEdit kept it open
         refused_ = false;
         editor->setFocus();
@@ -410,16 +416,22 @@ void GridControl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
     if (after && cell.isValid()) emit AfterEdit(cell.row(), cell.column());
 }
 
+// The open editor; none once its row or column went (the view dropped it).
+QWidget* GridControl::openEditor() const {
+    if (editor_ && editIndex_.isValid() && indexWidget(editIndex_) == editor_) return editor_;
+    return nullptr;
+}
+
 // Ends the open edit as leaving the cell does; false when ValidateEdit kept
 // it open. A forced end closes it anyway.
 bool GridControl::endEdit(bool forced) {
-    if (!editor_) return true;
-    QWidget* editor = editor_;
+    QWidget* editor = openEditor();
+    if (!editor) return true;
     forcedEnd_ = forced;
     commitData(editor);
-    if (editor_ == editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (openEditor() == editor) closeEditor(editor, QAbstractItemDelegate::NoHint);
     forcedEnd_ = false;
-    return editor_ != editor;
+    return openEditor() != editor;
 }
 
 // ---- keys -----------------------------------------------------------------
@@ -446,7 +458,7 @@ bool GridControl::editorKeyPress(QKeyEvent* event) {
     if (key.code == 0) return false;
     int code = key.code;
     emit KeyDownEdit(editIndex_.row(), editIndex_.column(), code, key.shift);
-    if (code == 0 || !editor_) return true;
+    if (code == 0 || !openEditor()) return true;
     const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
     if (!tab || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
     if (endEdit(false)) focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
@@ -458,7 +470,7 @@ bool GridControl::eventFilter(QObject* watched, QEvent* event) {
         paintCorner();
         return true;
     }
-    if (watched == editor_ && editor_ && event->type() == QEvent::KeyPress)
+    if (watched == openEditor() && event->type() == QEvent::KeyPress)
         return editorKeyPress(static_cast<QKeyEvent*>(event));
     return QTableView::eventFilter(watched, event);
 }

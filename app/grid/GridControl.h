@@ -55,6 +55,7 @@ public:
     enum CellSetting { CellAlignment = 2, CellChecked = 5, CellBackColor = 6 };
 
     GridModel* gridModel() const { return model_; }
+    using QTableView::edit;  // edit(index): starts an edit as a key would, BeforeEdit first
 
     // Table size; rows and columns keep their texts when the table changes.
     int GetRows() const;
@@ -145,6 +146,7 @@ private:
     void showCursor();
     void setCursorCell(int row, int col);
     bool toggleCheck(const QModelIndex& index, QEvent* event);
+    QWidget* openEditor() const;
     bool endEdit(bool forced);
     bool editorKeyPress(QKeyEvent* event);
     void paintCorner();
@@ -163,4 +165,5 @@ private:
     bool committed_ = false;
     bool refused_ = false;
     bool forcedEnd_ = false;
+    bool validating_ = false;  // inside ValidateEdit
 };

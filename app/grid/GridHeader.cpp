@@ -64,14 +64,14 @@ void GridHeader::paintCell(QPainter* painter, const QRect& rect, const GridModel
     QStyleOptionHeader option;
     option.initFrom(widget);
     option.rect = rect;
-    option.state |= QStyle::State_Raised;
+    option.state |= QStyle::State_Raised | QStyle::State_Enabled;  // the corner's button is disabled, its cells are not
     option.position = QStyleOptionHeader::Middle;
     widget->style()->drawControl(QStyle::CE_HeaderSection, &option, painter, widget);
     const GridCells& cells = model.cells();
     const GridCell& cell = cells.at(row, col);
     painter->save();
     if (cell.backColor) painter->fillRect(rect.adjusted(1, 1, -1, -1), GridModel::toQColor(*cell.backColor));
-    painter->setPen(widget->palette().color(QPalette::ButtonText));
+    painter->setPen(widget->palette().color(QPalette::Active, QPalette::ButtonText));
     painter->setClipRect(rect);
     painter->drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
                       int(GridModel::toQtAlignment(cells.alignmentAt(row, col))), cell.text);

@@ -193,3 +193,26 @@ TEST_F(GridEditTest, RowPutEndsTheOpenEditThenMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+// The edit of a row that goes ends first (as leaving the cell does); editing goes on.
+TEST_F(GridEditTest, RowsGoingAwayEndTheirEditFirst) {
+    fill(3, 2);
+    grid->Select(3, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(editor(), nullptr);
+    grid->PutRows(2);  // the edited row goes
+    EXPECT_EQ(grid->GetEditText(), "");
+    grid->PutRow(1);
+    grid->PutCol(0);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(editor(), nullptr);
+    QTest::keyClicks(editor(), QStringLiteral("z"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(events, QStringList({"BeforeEdit 3 1", "ValidateEdit 3 1 cell=31 edit=31", "AfterEdit 3 1 cell=31",
+                                   "BeforeEdit 1 0", "ValidateEdit 1 0 cell=10 edit=z", "AfterEdit 1 0 cell=z"}));
+}
+
+}  // namespace
