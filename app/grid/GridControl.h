@@ -36,6 +36,13 @@
 //
 // A row, column or value outside what a member takes changes nothing,
 // answers empty or 0 and writes an "E" line; the program goes on.
+//
+// Offered as far as the pages use it: Clear takes where 1 only; PutCell
+// takes CellAlignment and CellBackColor, GetCell CellChecked; a ComboList
+// item "#n;text" shows and stores its text (n is not kept); FormatString's
+// only alignment mark is a leading "^" (the column's alignment, its header
+// title included). The modifier keys themselves arrive as keys too
+// (Shift 16, Ctrl 17, Alt 18), as on Windows.
 #pragma once
 
 #include <QPersistentModelIndex>
