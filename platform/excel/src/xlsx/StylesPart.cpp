@@ -48,6 +48,14 @@ xmlNode* defaultXf(xmlNode* xfs) {
     return xf;
 }
 
+// A format's index that names nothing is set to the default it is read as, so that
+// other readers of the saved file do not stumble on it either.
+void mendIndices(const std::vector<xmlNode*>& xfs, std::initializer_list<std::pair<const char*, std::size_t>> limits) {
+    for (xmlNode* xf : xfs)
+        for (auto [name, size] : limits)
+            if (xmlHasProp(xf, BAD_CAST name) && !indexAttribute(xf, name, std::uint32_t(size))) setAttribute(xf, name, "0");
+}
+
 std::vector<xmlNode*> ensureItems(xmlNode* root, const char* list, const char* item,
                                   std::initializer_list<const char*> laterSiblings,
                                   std::initializer_list<xmlNode* (*)(xmlNode*)> defaults) {
@@ -153,12 +161,15 @@ std::vector<std::uint32_t> StylesPart::merge(const StyleTable& styles) {
     if (styles.size() <= 1) return xfOf;
     fonts_ = pool("fonts", "font", {"fills", "borders", "cellStyleXfs", "cellXfs"}, {defaultFont});
     fills_ = pool("fills", "fill", {"borders", "cellStyleXfs", "cellXfs"}, {noFill, grayFill});
-    ensureItems(root_, "borders", "border", {"cellStyleXfs", "cellXfs"}, {emptyBorder});
-    ensureItems(root_, "cellStyleXfs", "xf", {"cellXfs"}, {defaultXf});
-    xfs_ = pool("cellXfs", "xf", {"cellStyles", "dxfs", "tableStyles", "colors", "extLst"}, {defaultXf});
-    // New formats start from the default cell format's font; one that names no font has the first.
-    const std::uint32_t baseFont =
-        indexAttribute(childElements(xfs_.list, "xf").front(), "fontId", fonts_.size()).value_or(0);
+    const auto borders = ensureItems(root_, "borders", "border", {"cellStyleXfs", "cellXfs"}, {emptyBorder});
+    const auto cellStyles = ensureItems(root_, "cellStyleXfs", "xf", {"cellXfs"}, {defaultXf});
+    const auto cells = ensureItems(root_, "cellXfs", "xf", {"cellStyles", "dxfs", "tableStyles", "colors", "extLst"}, {defaultXf});
+    mendIndices(cellStyles, {{"fontId", fonts_.size()}, {"fillId", fills_.size()}, {"borderId", borders.size()}});
+    mendIndices(cells, {{"fontId", fonts_.size()}, {"fillId", fills_.size()}, {"borderId", borders.size()},
+                        {"xfId", cellStyles.size()}});
+    xfs_ = pool("cellXfs", "xf", {}, {});
+    // New formats start from the default cell format's font.
+    const std::uint32_t baseFont = indexAttribute(cells.front(), "fontId", fonts_.size()).value_or(0);
     for (std::size_t i = 1; i < styles.size(); ++i) {
         const Style& s = styles.at(std::uint32_t(i));
         const std::uint32_t numFmt = numFmtFor(s.numberFormat);
