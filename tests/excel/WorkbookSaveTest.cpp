@@ -98,9 +98,12 @@ TEST(ExcelWorkbookSave, TemporariesOfKilledSavesAreRemovedByTheWorkbooksNextSave
     saveNew(dir / "book.xlsx");
     saveNew(dir / "other.xlsx");
     testsupport::writeFile(dir / ".notes", "the user's own hidden file");
+    testsupport::writeFile(dir / ".~book.xlsx.notes", "not a temporary");
     const auto clean = entrySet(dir);
     killedSave(dir / "book.xlsx");
     killedSave(dir / "book.xlsx");
+    for (const char* earlier : {".~book.xlsx.0123abcd.tmp", ".~book.xlsx.0123abcd.tmp.Ab12Cd"})  // an earlier version's
+        testsupport::writeFile(dir / earlier, "PK");
     const auto withBookLitter = entrySet(dir);
     killedSave(dir / "other.xlsx");
     auto litter = entrySet(dir);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 
@@ -44,7 +45,7 @@ AtomicSave::AtomicSave(const QString& target, Mode mode)
     const QByteArray prefix = tempPrefix(info.fileName());
     dirFd_ = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd_ >= 0 && ::flock(dirFd_, LOCK_EX | LOCK_NB) == 0) {
-        removeStaleTemporaries(prefix);
+        removeStaleTemporaries(prefix, info.fileName());
         ::flock(dirFd_, LOCK_SH);
     } else if (dirFd_ >= 0) {
         ::flock(dirFd_, LOCK_SH);  // another save is writing here: leave its files alone
@@ -63,7 +64,10 @@ AtomicSave::~AtomicSave() {
     if (dirFd_ >= 0) ::close(dirFd_);                // releases the lock
 }
 
-void AtomicSave::removeStaleTemporaries(const QByteArray& prefix) {
+void AtomicSave::removeStaleTemporaries(const QByteArray& prefix, const QString& fileName) {
+    // Earlier versions named them ".~NAME.XXXXXXXX.tmp" (libzip's: the same and ".XXXXXX").
+    const QRegularExpression earlier(QStringLiteral("^\\.~") + QRegularExpression::escape(fileName) +
+                                     QStringLiteral("\\.[0-9a-f]{8}\\.tmp(\\.[A-Za-z0-9]{6})?$"));
     const int fd = ::dup(dirFd_);
     DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!dir) {
@@ -71,7 +75,9 @@ void AtomicSave::removeStaleTemporaries(const QByteArray& prefix) {
         return;
     }
     while (const dirent* e = ::readdir(dir)) {
-        if (std::strncmp(e->d_name, prefix.constData(), std::size_t(prefix.size())) != 0) continue;
+        if (std::strncmp(e->d_name, prefix.constData(), std::size_t(prefix.size())) != 0 &&
+            !earlier.match(QFile::decodeName(e->d_name)).hasMatch())
+            continue;
         struct stat st;
         if (::fstatat(dirFd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             ::unlinkat(dirFd_, e->d_name, 0);

@@ -2,13 +2,14 @@
 // written to a temporary file beside the file, flushed, then renamed into place.
 //
 // When a file is replaced, a link is followed: the file it leads to is replaced and the
-// link kept. A new file is never made through a link. Temporary
-// names are short (whatever the length of the workbook's name) and tell which workbook
-// they belong to: ".~xl" + a hash of its name + "." + random characters (libzip adds
-// its own ".XXXXXX" while it writes). Temporaries of the same workbook that a killed
-// save left behind are removed by the next save. Saves into one folder hold a shared
-// lock on it while they write; the removal is done only under the exclusive lock, so
-// it never takes the temporary of a save that is still running.
+// link kept. A new file is never made through a link.
+//
+// Temporary names are short (whatever the length of the workbook's name) and tell which
+// workbook they belong to: ".~xl" + a hash of its name + "." + random characters (libzip
+// adds its own ".XXXXXX" while it writes). Temporaries of the same workbook that a killed
+// save left behind (also under the names earlier versions gave them) are removed by the
+// next save. Saves into one folder hold a shared lock on it while they write; the removal
+// is done only under the exclusive lock, so it never takes the temporary of a running save.
 #pragma once
 
 #include <QString>
@@ -32,7 +33,7 @@ public:
     Status commit();
 
 private:
-    void removeStaleTemporaries(const QByteArray& prefix);
+    void removeStaleTemporaries(const QByteArray& prefix, const QString& fileName);
 
     Mode mode_;
     QString target_;

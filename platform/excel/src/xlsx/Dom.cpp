@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 
 #include <QStringList>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -69,13 +70,20 @@ void updateCount(xmlNode* n) {
     setAttribute(n, "count", std::to_string(count));
 }
 
-QString canonicalText(xmlNode* n) {
+QString canonicalText(xmlNode* n, const std::vector<std::pair<const char*, std::string>>& replaced) {
     QStringList attrs, children;
     for (xmlAttr* a = n->properties; a; a = a->next) {
-        xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-        attrs << QString::fromUtf8(reinterpret_cast<const char*>(a->name)) + u'=' +
-                     QString::fromUtf8(v ? reinterpret_cast<const char*>(v) : "");
-        xmlFree(v);
+        const char* name = reinterpret_cast<const char*>(a->name);
+        QString value;
+        const auto r = std::find_if(replaced.begin(), replaced.end(), [&](const auto& p) { return !std::strcmp(p.first, name); });
+        if (r != replaced.end()) {
+            value = QString::fromStdString(r->second);
+        } else {
+            xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+            value = QString::fromUtf8(v ? reinterpret_cast<const char*>(v) : "");
+            xmlFree(v);
+        }
+        attrs << QString::fromUtf8(name) + u'=' + value;
     }
     for (xmlNode* c = n->children; c; c = c->next) {
         if (c->type == XML_ELEMENT_NODE) {

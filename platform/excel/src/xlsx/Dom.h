@@ -34,8 +34,9 @@ xmlNode* newChild(xmlNode* parent, const char* localName, xmlNode* before = null
 // Rewrites a count="N" attribute to the number of element children.
 void updateCount(xmlNode* n);
 // The element with its attributes and children, each in a fixed order, as one text:
-// equal for elements a reader takes as equal.
-QString canonicalText(xmlNode* n);
+// equal for elements a reader takes as equal. `replaced` gives other values to some of
+// the element's own attributes.
+QString canonicalText(xmlNode* n, const std::vector<std::pair<const char*, std::string>>& replaced = {});
 
 // Indices and ids read from an opened package are outside input: a value is taken only
 // when it is a whole number below `limit` (the length of what it indexes), else none.

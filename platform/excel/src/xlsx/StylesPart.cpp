@@ -88,13 +88,10 @@ StylesPart::Pool StylesPart::pool(const char* list, const char* item, std::initi
 }
 
 QString StylesPart::xfText(xmlNode* xf) const {
-    DocPtr scratch(xmlNewDoc(BAD_CAST "1.0"));
-    xmlNode* copy = xmlDocCopyNode(xf, scratch.get(), 1);
-    xmlDocSetRootElement(scratch.get(), copy);
+    std::vector<std::pair<const char*, std::string>> firstEqual;
     for (auto [name, pool] : {std::pair{"fontId", &fonts_}, std::pair{"fillId", &fills_}})
-        if (auto id = indexAttribute(xf, name, pool->size()))
-            setAttribute(copy, name, std::to_string(pool->firstEqual[*id]));
-    return canonicalText(copy);
+        if (auto id = indexAttribute(xf, name, pool->size())) firstEqual.emplace_back(name, std::to_string(pool->firstEqual[*id]));
+    return canonicalText(xf, firstEqual);
 }
 
 std::uint32_t StylesPart::intern(Pool& p, xmlNode* candidate) {
