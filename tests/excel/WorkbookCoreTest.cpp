@@ -8,35 +8,11 @@
 #include <fstream>
 
 #include "CheckerSupport.h"
-#include "TestSupport.h"
-#include "core/Address.h"
-#include "core/Workbook.h"
-#include "xlsx/Zip.h"
+#include "WorkbookTestSupport.h"
 
 using namespace excel;
 using namespace exceltest;
 namespace fs = std::filesystem;
-
-namespace {
-
-QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-std::shared_ptr<Workbook> openOk(const fs::path& p) {
-    std::shared_ptr<Workbook> wb;
-    const Status st = Workbook::open(q(p), wb);
-    EXPECT_TRUE(st.ok()) << st.why.toStdString();
-    return wb;
-}
-
-CellRange at(const char* a1) { return *parseAddress(QString::fromLatin1(a1)); }
-
-Package partsOf(const fs::path& file) {
-    Package p;
-    EXPECT_TRUE(xlsx::readZip(QByteArray::fromStdString(testsupport::readFile(file)), p).ok());
-    return p;
-}
-
-}  // namespace
 
 TEST(ExcelAddress, ParsesCellsSpansAndRangesWithinLimits) {
     struct Case {
@@ -285,15 +261,8 @@ TEST(ExcelWorkbook, HostileOrForeignFilesAreRefusedOnOpen) {
     {
         auto wb = Workbook::createNew();
         ASSERT_TRUE(wb->saveAs(q(dir / "dtd.xlsx")).ok());
-        Package p = partsOf(dir / "dtd.xlsx");
-        xlsx::ZipWriter z;
-        ASSERT_TRUE(z.create(q(dir / "entity.xlsx")).ok());
-        for (auto& [name, bytes] : p.parts) {
-            if (name == u"xl/workbook.xml")
-                bytes.replace("<workbook ", "<!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><workbook ");
-            ASSERT_TRUE(z.add(name, bytes).ok());
-        }
-        ASSERT_TRUE(z.close().ok());
+        writeEdited(dir / "dtd.xlsx", dir / "entity.xlsx", "xl/workbook.xml", "<workbook ",
+                    "<!DOCTYPE workbook [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><workbook ");
     }
     testsupport::writeFile(dir / "text.xlsx", "just text");
     for (const char* name : {"legacy.xls", "bomb.xlsx", "entity.xlsx", "text.xlsx", "missing.xlsx"}) {

@@ -4,10 +4,14 @@
   workbook_check.py dump FILE         prints the workbook as JSON
   workbook_check.py make-rich FILE IMG writes a workbook with content the server does not model
   workbook_check.py make-bomb FILE     a workbook whose sheet part inflates a thousandfold
+  workbook_check.py make-padded FILE N a workbook with N more parts of 16 MiB of one repeated byte
 """
 import json
 import os
+import struct
 import sys
+import zipfile
+import zlib
 
 import openpyxl
 from openpyxl.drawing.image import Image
@@ -53,7 +57,6 @@ def make_rich(path, image):
 def make_bomb(path):
     wb = openpyxl.Workbook()
     wb.save(path)
-    import zipfile
     with zipfile.ZipFile(path) as z:
         parts = {n: z.read(n) for n in z.namelist()}
     parts["xl/worksheets/sheet1.xml"] = parts["xl/worksheets/sheet1.xml"].replace(
@@ -63,7 +66,36 @@ def make_bomb(path):
             z.writestr(n, b)
 
 
+def deflated(data):
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+
+
+def make_padded(path, count):
+    """Written by hand, so that the padding is deflated once, not once per part."""
+    wb = openpyxl.Workbook()
+    wb.save(path)
+    with zipfile.ZipFile(path) as z:
+        entries = [(n, z.read(n)) for n in z.namelist()]
+    entries = [(n, zlib.crc32(b), deflated(b), len(b)) for n, b in entries]
+    blob = b"A" * (16 << 20)
+    pad = (zlib.crc32(blob), deflated(blob), len(blob))
+    entries += [("xl/media/pad%d.bin" % i,) + pad for i in range(count)]
+    with open(path, "wb") as f:
+        central = b""
+        for name, crc, packed, size in entries:
+            n = name.encode()
+            central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0x21, crc, len(packed), size,
+                                   len(n), 0, 0, 0, 0, 0, f.tell()) + n
+            f.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, crc, len(packed), size, len(n), 0) + n)
+            f.write(packed)
+        start = f.tell()
+        f.write(central)
+        f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), start, 0))
+
+
 if __name__ == "__main__":
     wr.run({"dump": lambda args: dump(args[0]),
             "make-rich": lambda args: make_rich(args[0], args[1]),
-            "make-bomb": lambda args: make_bomb(args[0])}, strict=False)
+            "make-bomb": lambda args: make_bomb(args[0]),
+            "make-padded": lambda args: make_padded(args[0], int(args[1]))}, strict=False)

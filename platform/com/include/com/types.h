@@ -132,6 +132,7 @@ inline constexpr GUID GUID_NULL{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 #define STG_E_FILENOTFOUND         _HR(0x80030002)  // file not found
 #define STG_E_ACCESSDENIED         _HR(0x80030005)  // file cannot be accessed
 #define STG_E_WRITEFAULT           _HR(0x8003001D)  // file could not be written
+#define STG_E_READFAULT            _HR(0x8003001E)  // file could not be read
 #define STG_E_FILEALREADYEXISTS    _HR(0x80030050)  // file exists and will not be replaced
 #define STG_E_LOCKVIOLATION        _HR(0x80030021)  // file is locked by another program
 

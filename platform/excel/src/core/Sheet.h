@@ -63,6 +63,7 @@ struct Picture {
 struct ForeignSheet {
     QString relId;       // r:id in workbook.xml
     QString partName;    // e.g. xl/worksheets/sheet1.xml
+    int position = 0;    // its place in workbook.xml's sheet list
 };
 
 class Sheet {

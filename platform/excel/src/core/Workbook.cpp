@@ -1,14 +1,11 @@
 #include "core/Workbook.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <cstdio>
 
+#include "core/AtomicSave.h"
 #include "xlsx/Packager.h"
 #include "xlsx/Zip.h"
 
@@ -32,8 +29,13 @@ Status Workbook::open(const QString& path, std::shared_ptr<Workbook>& out) {
     QFile file(abs);
     if (!file.open(QIODevice::ReadOnly))
         return {STG_E_FILENOTFOUND, QStringLiteral("cannot open ") + abs + QStringLiteral(": ") + file.errorString()};
-    if (file.size() > xlsx::zipLimits().maxFile) return {E_OUTOFMEMORY, QStringLiteral("the file is too large: ") + abs};
-    const QByteArray bytes = file.read(xlsx::zipLimits().maxFile + 1);
+    const qint64 size = file.size();
+    if (size > xlsx::zipLimits().maxFile) return {E_OUTOFMEMORY, QStringLiteral("the file is too large: ") + abs};
+    // A buffer of the file's own size: a size passed to QIODevice::read is reserved whole.
+    QByteArray bytes(size, Qt::Uninitialized);
+    const qint64 got = file.read(bytes.data(), size);
+    if (got < 0) return {STG_E_READFAULT, QStringLiteral("cannot read ") + abs + QStringLiteral(": ") + file.errorString()};
+    bytes.truncate(got);
     auto wb = std::make_shared<Workbook>();
     Status st = xlsx::readZip(bytes, wb->original_);
     if (!st.ok()) return st;
@@ -112,38 +114,13 @@ Status Workbook::saveAs(const QString& path) {
     return st;
 }
 
-// Writes a temporary file beside the target, then puts it in place: renamed over the
-// old file (replace), or linked under the new name, which fails when the name is taken.
+// Writes a temporary file beside the target, then puts it in place (AtomicSave).
 Status Workbook::writeTo(const QString& target, bool replace) {
-    const QFileInfo info(target);
-    if (!replace && info.exists())
+    if (!replace && QFileInfo(target).exists())
         return {STG_E_FILEALREADYEXISTS, QStringLiteral("the file already exists and is not replaced: ") + target};
-    const QByteArray finalName = QFile::encodeName(target);
-    QByteArray temp;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.~") + info.fileName() +
-                                 QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        if (!QFileInfo::exists(QFile::decodeName(temp))) break;
-    }
-    Status st = xlsx::writePackage(*this, QFile::decodeName(temp));
-    if (st.ok()) {
-        const int fd = ::open(temp.constData(), O_RDONLY);
-        if (fd < 0 || ::fsync(fd) != 0) st = {STG_E_WRITEFAULT, QStringLiteral("cannot write ") + target};
-        if (fd >= 0) ::close(fd);
-    }
-    if (st.ok() && replace) {
-        struct stat old;
-        if (::stat(finalName.constData(), &old) == 0) ::chmod(temp.constData(), old.st_mode & 07777);
-        if (::rename(temp.constData(), finalName.constData()) != 0)
-            st = {STG_E_WRITEFAULT, QStringLiteral("cannot replace ") + target};
-    } else if (st.ok()) {
-        if (::link(temp.constData(), finalName.constData()) != 0)
-            st = errno == EEXIST ? Status{STG_E_FILEALREADYEXISTS,
-                                          QStringLiteral("the file already exists and is not replaced: ") + target}
-                                 : Status{STG_E_WRITEFAULT, QStringLiteral("cannot create ") + target};
-    }
-    ::unlink(temp.constData());  // after a rename the name is already gone
-    return st;
+    AtomicSave save(target, replace ? AtomicSave::Mode::Replace : AtomicSave::Mode::CreateNew);
+    const Status st = xlsx::writePackage(*this, save.tempPath());
+    return st.ok() ? save.commit() : st;
 }
 
 bool fileIsReadOnly(const QString& path) {

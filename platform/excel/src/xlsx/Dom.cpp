@@ -2,6 +2,9 @@
 
 #include <libxml/parser.h>
 
+#include <QStringList>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace excel::xlsx {
@@ -65,6 +68,52 @@ void updateCount(xmlNode* n) {
     for (xmlNode* c = n->children; c; c = c->next)
         if (c->type == XML_ELEMENT_NODE) ++count;
     setAttribute(n, "count", std::to_string(count));
+}
+
+QString canonicalText(xmlNode* n, const std::vector<std::pair<const char*, std::string>>& replaced) {
+    QStringList attrs, children;
+    for (xmlAttr* a = n->properties; a; a = a->next) {
+        const char* name = reinterpret_cast<const char*>(a->name);
+        QString value;
+        const auto r = std::find_if(replaced.begin(), replaced.end(), [&](const auto& p) { return !std::strcmp(p.first, name); });
+        if (r != replaced.end()) {
+            value = QString::fromStdString(r->second);
+        } else {
+            xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+            value = QString::fromUtf8(v ? reinterpret_cast<const char*>(v) : "");
+            xmlFree(v);
+        }
+        attrs << QString::fromUtf8(name) + u'=' + value;
+    }
+    for (xmlNode* c = n->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) {
+            children << canonicalText(c);
+        } else if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+            const QString t = QString::fromUtf8(reinterpret_cast<const char*>(c->content)).trimmed();
+            if (!t.isEmpty()) children << u'"' + t + u'"';
+        }
+    }
+    attrs.sort();
+    children.sort();
+    return u'<' + QString::fromUtf8(reinterpret_cast<const char*>(n->name)) + u' ' + attrs.join(u' ') + u'>' +
+           children.join(QString()) + u'/';
+}
+
+std::optional<std::uint32_t> indexAttribute(xmlNode* n, const char* name, std::uint32_t limit) {
+    const QString text = attribute(n, name);
+    if (text.isEmpty() || !text.front().isDigit()) return std::nullopt;  // no sign, no blanks
+    bool ok = false;
+    const qulonglong v = text.toULongLong(&ok);
+    if (!ok || v >= limit) return std::nullopt;
+    return std::uint32_t(v);
+}
+
+std::uint32_t nextFreeId(const std::set<std::uint32_t>& used, std::uint32_t floor) {
+    if (used.empty() || *used.rbegin() < floor) return floor;
+    if (*used.rbegin() < std::uint32_t(INT_MAX)) return *used.rbegin() + 1;
+    std::uint32_t id = floor;
+    while (used.count(id)) ++id;
+    return id;
 }
 
 }  // namespace excel::xlsx

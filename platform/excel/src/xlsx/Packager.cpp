@@ -139,7 +139,11 @@ Status readLayout(const Package& package, PackageLayout& out) {
     if (!package.find(kContentTypes)) return broken(kContentTypes);
     for (const auto& s : wp.sheets()) {
         if (s.name.isEmpty() || s.relId.isEmpty()) return broken(out.workbookPart);
-        out.sheets.push_back({s.name, ForeignSheet{s.relId, resolveTarget(out.workbookPart, wbRels.targetOf(s.relId))}});
+        const QString target = wbRels.targetOf(s.relId);
+        const QString part = resolveTarget(out.workbookPart, target);
+        if (target.isEmpty() || !package.contains(part))
+            return broken(QStringLiteral("the sheet \"") + s.name + QStringLiteral("\" has no part"));
+        out.sheets.push_back({s.name, ForeignSheet{s.relId, part, int(out.sheets.size())}});
     }
     if (out.sheets.empty()) return broken(out.workbookPart);
     out.activeTab = std::clamp(wp.activeTab(), 0, int(out.sheets.size()) - 1);
@@ -184,7 +188,7 @@ Status writePackage(const Workbook& wb, const QString& path) {
     for (int i = 0; i < wb.sheetCount(); ++i) {
         const Sheet& sheet = *wb.sheet(i);
         if (const ForeignSheet* f = sheet.foreign()) {
-            order.push_back({sheet.name(), f->relId});
+            order.push_back({sheet.name(), f->relId, f->position});
             continue;
         }
         const QString sheetPart = names.allocate(QStringLiteral("xl/worksheets/sheet%1.xml"));

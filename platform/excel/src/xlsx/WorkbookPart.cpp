@@ -1,6 +1,7 @@
 #include "xlsx/WorkbookPart.h"
 
 #include <map>
+#include <utility>
 
 #include "xlsx/XmlWriter.h"
 
@@ -27,32 +28,32 @@ int WorkbookPart::activeTab() const {
 void WorkbookPart::setSheets(const std::vector<SheetEntry>& order, int active) {
     xmlNode* root = xmlDocGetRootElement(doc_.get());
     xmlNode* sheetsNode = firstChild(root, "sheets");
-    std::map<QString, std::pair<xmlNode*, int>> kept;  // relId -> node, old index
-    int maxId = 0, index = 0;
-    for (xmlNode* s : childElements(sheetsNode, "sheet")) {
-        kept[attribute(s, "id", kRelNs)] = {s, index++};
-        maxId = std::max(maxId, attribute(s, "sheetId").toInt());
+    std::vector<xmlNode*> kept = childElements(sheetsNode, "sheet");  // by old position
+    std::set<std::uint32_t> sheetIds;
+    for (xmlNode* s : kept) {
+        if (auto id = indexAttribute(s, "sheetId")) sheetIds.insert(*id);
         xmlUnlinkNode(s);
     }
     xmlNs* relNs = xmlSearchNsByHref(doc_.get(), root, BAD_CAST kRelNs);
     if (!relNs) relNs = xmlNewNs(root, BAD_CAST kRelNs, BAD_CAST "r");
     std::map<int, int> newIndexOf;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        auto it = kept.find(order[i].relId);
+        const int from = order[i].position;
         xmlNode* s;
-        if (it != kept.end()) {
-            s = it->second.first;
-            newIndexOf[it->second.second] = int(i);
-            kept.erase(it);
+        if (from >= 0 && from < int(kept.size()) && kept[from]) {
+            s = std::exchange(kept[from], nullptr);
+            newIndexOf[from] = int(i);
             xmlAddChild(sheetsNode, s);
         } else {
             s = newChild(sheetsNode, "sheet");
-            setAttribute(s, "sheetId", std::to_string(++maxId));
+            const std::uint32_t id = nextFreeId(sheetIds, 1);
+            sheetIds.insert(id);
+            setAttribute(s, "sheetId", std::to_string(id));
             xmlSetNsProp(s, relNs, BAD_CAST "id", BAD_CAST utf8(order[i].relId).c_str());
         }
         setAttribute(s, "name", utf8(order[i].name));
     }
-    for (auto& [id, node] : kept) xmlFreeNode(node.first);  // not expected: every sheet is listed
+    for (xmlNode* s : kept) xmlFreeNode(s);  // not expected: every sheet is listed
 
     for (xmlNode* d : childElements(firstChild(root, "definedNames"), "definedName")) {
         if (!xmlHasProp(d, BAD_CAST "localSheetId")) continue;

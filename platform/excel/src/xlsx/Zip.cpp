@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <cstring>
+#include <vector>
 
 namespace excel::xlsx {
 
@@ -43,6 +44,13 @@ Status readZip(const QByteArray& file, Package& out) {
 
     const zip_int64_t count = zip_get_num_entries(z, 0);
     if (count <= 0 || count > lim.maxEntries) return fail(E_FAIL, bad);
+    // Every part's size is checked, and all of them together, before anything is inflated.
+    struct Entry {
+        zip_uint64_t index;
+        QString name;
+        qint64 size;
+    };
+    std::vector<Entry> entries;
     qint64 total = 0;
     QSet<QString> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -54,23 +62,30 @@ Status readZip(const QByteArray& file, Package& out) {
         if (name.endsWith(u'/')) continue;  // folder entries carry nothing
         if (seen.contains(name.toLower())) return fail(E_FAIL, bad);
         seen.insert(name.toLower());
+        if (st.size > zip_uint64_t(lim.maxPart) || total + qint64(st.size) > lim.maxTotal)
+            return fail(E_OUTOFMEMORY, QStringLiteral("a part of the workbook is too large: ") + name);
         const qint64 size = qint64(st.size);
         const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
-        if (size > lim.maxPart || total + size > lim.maxTotal)
-            return fail(E_OUTOFMEMORY, QStringLiteral("a part of the workbook is too large: ") + name);
         if (size > lim.ratioCheckedFrom && double(size) > lim.maxRatio * double(std::max<qint64>(packed, 1)))
             return fail(E_OUTOFMEMORY, QStringLiteral("a part of the workbook expands too much: ") + name);
-        zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        total += size;
+        entries.push_back({zip_uint64_t(i), name, size});
+    }
+    if (total > lim.freeExpansion && double(total) > lim.maxTotalRatio * double(file.size()))
+        return fail(E_OUTOFMEMORY, QStringLiteral("the workbook expands too much: %1 MiB from a file of %2 MiB")
+                                       .arg(total >> 20)
+                                       .arg(double(file.size()) / (1 << 20), 0, 'f', 1));
+    for (const Entry& e : entries) {
+        zip_file_t* f = zip_fopen_index(z, e.index, 0);
         if (!f) return fail(E_FAIL, bad);
-        QByteArray bytes(size, Qt::Uninitialized);
+        QByteArray bytes(e.size, Qt::Uninitialized);
         // One byte more than declared: a header that lies about the size is caught here.
         char extra;
-        const zip_int64_t got = size ? zip_fread(f, bytes.data(), zip_uint64_t(size)) : 0;
+        const zip_int64_t got = e.size ? zip_fread(f, bytes.data(), zip_uint64_t(e.size)) : 0;
         const zip_int64_t more = zip_fread(f, &extra, 1);
         zip_fclose(f);
-        if (got != size || more != 0) return fail(E_FAIL, bad);
-        total += size;
-        out.parts.emplace_back(name, std::move(bytes));
+        if (got != e.size || more != 0) return fail(E_FAIL, bad);
+        out.parts.emplace_back(e.name, std::move(bytes));
     }
     return {};
 }

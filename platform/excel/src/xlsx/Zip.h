@@ -20,6 +20,9 @@ struct ZipLimits {
     qint64 maxTotal = qint64(2) << 30;
     qint64 ratioCheckedFrom = qint64(16) << 20;  // parts above this size...
     double maxRatio = 200;                        // ...may not expand more than this
+    // All parts together may expand to this much whatever the file's size...
+    qint64 freeExpansion = qint64(256) << 20;
+    double maxTotalRatio = 100;  // ...and beyond it to this many times the file's size
     int maxEntries = 10000;
 };
 ZipLimits& zipLimits();  // process-wide, adjustable by tests
