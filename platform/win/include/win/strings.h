@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "com/types.h"
+#include "win/modal.h"  // the MB_ flags and ID answers
 
 // Command identifiers the string table and the menus share.
 #define ID_MBX_SET 32773       // "MO-BRIX設定" (application settings)
