@@ -56,6 +56,9 @@ void ApplyLook(const LookRow& row) {
     palette.setColor(QPalette::WindowText, row.text);
     palette.setColor(QPalette::ButtonText, row.text);
     palette.setColor(QPalette::Text, row.base.lightness() > 128 ? QColor(Qt::black) : QColor(Qt::white));
+    const QColor dimmed = row.text.lightness() > 128 ? row.text.darker(160) : QColor(128, 128, 128);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, dimmed);
     palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
     palette.setColor(QPalette::ToolTipText, Qt::black);
     QApplication::setPalette(palette);

@@ -2,10 +2,13 @@
 
 #include "com/comdef.h"
 #include "common/Log.h"
+#include "win/dialogunits.h"
 #include "win/strings.h"
 
 CShellApplication::CShellApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(win::LoadResourceString(AFX_IDS_APP_TITLE));
+    // Menus, bars and message boxes in the Japanese system font.
+    setFont(win::DialogFont(QStringLiteral("MS UI Gothic"), 9));
 }
 
 bool CShellApplication::notify(QObject* receiver, QEvent* event) {

@@ -12,9 +12,10 @@ int mulDiv(int value, int numerator, int denominator) {
     return int((static_cast<long long>(value) * numerator * 2 + denominator) / (2LL * denominator));
 }
 
-// Gothic faces with Japanese glyphs, best first; the first one installed wins.
+// Proportional Gothic faces with Japanese glyphs, as the Windows faces are,
+// best first; the first one installed wins.
 const QStringList& japaneseGothics() {
-    static const QStringList faces{QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic"),
+    static const QStringList faces{QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
                                    QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")};
     return faces;
 }
