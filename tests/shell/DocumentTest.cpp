@@ -108,6 +108,20 @@ TEST_F(DocumentTest, UnregisteredProjectClassKeepsTheProjectInUse) {
     app.ExitInstance();
 }
 
+TEST_F(DocumentTest, CtrlNOnADamagedFileReportsItAndClosesTheProgram) {
+    ChooseProject(dir_, QStringLiteral("p"));
+    CMOBRIXApp app;
+    ASSERT_TRUE(app.InitInstance());
+    testsupport::writeFile(ProjectFile(QStringLiteral("p")), "damaged");
+
+    app.OnFileNew();
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("30|プロジェクトを開くのに失敗しました")});
+    EXPECT_FALSE(app.MainFrame()->isVisible());
+    EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("p"))), "damaged");
+    app.CloseDocument();
+    app.ExitInstance();
+}
+
 TEST_F(DocumentTest, FailedSaveShowsTheSaveMessageAndAThrowLeavesNoWaitCursor) {
     FakeProject project;
     CMOBRIXDoc document;
