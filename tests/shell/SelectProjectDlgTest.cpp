@@ -62,6 +62,18 @@ TEST_F(SelectProjectDlgTest, EmptyNameIsReportedWithTheFocusOnTheNewName) {
     EXPECT_EQ(QApplication::focusWidget(), dialog.m_edtProjectNew);
 }
 
+TEST_F(SelectProjectDlgTest, FolderTextNamingAFilePassesTheFolderCheck) {
+    testsupport::writeFile(dir_ / "plain.txt", "x");
+    Open(dir_ / "plain.txt", QString());
+    EXPECT_EQ(Entries(), QStringList{QString()});
+    QTest::keyClicks(dialog.m_edtProjectNew, u"new"_qs);
+    QTest::mouseClick(Button("1015"), Qt::LeftButton);
+    EXPECT_EQ(Settle(), IDOK);
+    EXPECT_EQ(dialog.m_strProjectDirectory, Q(dir_ / "plain.txt"));
+    EXPECT_EQ(dialog.m_strProjectName, u"new"_qs);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(SelectProjectDlgTest, ListsExactProjectFilesInFileSearchOrder) {
     Projects({"b.mbxproj", "C.mbxproj", "a.mbxproj", "A.mbxproj", "X.MBXPROJ", "y.mbxproj.bak", "z.Mbxproj"});
     std::filesystem::create_directories(dir_ / "folder.mbxproj");
