@@ -1,6 +1,6 @@
 // The settings-file writer: only the desktop program writes MOBRIX.INI.
 #include "common/InitData.h"
-#include "common/Log.h"
+#include "ShellLog.h"
 #include "win/profile.h"
 #include "win/shell.h"
 
@@ -16,6 +16,6 @@ void CMBXInitData::SaveFile() {
         for (const Entry& entry : Entries())
             WritePrivateProfileStringW(entry.section, entry.key, theInitData.*entry.field, path);
     } catch (const std::exception& error) {
-        WriteLog(QStringLiteral("E"), QStringLiteral("CMOBRIXView::SaveFile\t") + ExceptionMessage(error));
+        LogCaught("CMOBRIXView::SaveFile", error);
     }
 }

@@ -10,18 +10,12 @@
 #include "com/objbase.h"
 #include "com/registry.h"
 #include "common/InitData.h"
-#include "common/Log.h"
+#include "ShellLog.h"
 #include "win/modal.h"
 #include "win/strings.h"
 
 namespace {
 CMOBRIXApp* theApp = nullptr;
-
-void Trace(const char* text) { WriteLog(QStringLiteral("F"), QString::fromLatin1(text)); }
-
-void LogCaught(const char* operation, const QString& message) {
-    WriteLog(QStringLiteral("E"), QString::fromLatin1(operation) + u'\t' + message);
-}
 
 LPCWSTR W(const QString& text) { return reinterpret_cast<LPCWSTR>(text.utf16()); }
 }  // namespace
@@ -84,7 +78,7 @@ BOOL CMOBRIXApp::InitInstance() {
         Trace("CMOBRIXApp::InitInstance");
         return TRUE;
     } catch (const std::exception& error) {
-        LogCaught("CMOBRIXApp::InitInstance", ExceptionMessage(error));
+        LogCaught("CMOBRIXApp::InitInstance", error);
     }
     return FALSE;
 }
@@ -129,7 +123,7 @@ void CMOBRIXApp::PreLoadState() {
         // The edit popup (menu 119, named by string 306) is shown by no window.
         Trace("CMOBRIXApp::PreLoadState");
     } catch (const std::exception& error) {
-        LogCaught("CMOBRIXApp::PreLoadState", ExceptionMessage(error));
+        LogCaught("CMOBRIXApp::PreLoadState", error);
     }
 }
 
@@ -139,7 +133,7 @@ void CMOBRIXApp::OnAppAbout() {
         win::execModal(dialog);
         Trace("CMOBRIXApp::OnAppAbout");
     } catch (const std::exception& error) {
-        LogCaught("CMOBRIXApp::OnAppAbout", ExceptionMessage(error));
+        LogCaught("CMOBRIXApp::OnAppAbout", error);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "DocumentView.h"
 #include "MOBRIXApp.h"
 #include "common/InitData.h"
-#include "common/Log.h"
+#include "ShellLog.h"
 #include "win/shell.h"
 #include "win/strings.h"
 #include "win/waitcursor.h"
@@ -16,14 +16,6 @@
 namespace {
 const QString kNewExtensionsImg = QStringLiteral("bmp:png");
 const QString kNewExtensionsTxt = QStringLiteral("csv:dat:htm:html:log:tab:txt:xml");
-
-void LogCaught(const char* operation, const std::exception& error) {
-    WriteLog(QStringLiteral("E"), QString::fromLatin1(operation) + u'\t' + ExceptionMessage(error));
-}
-
-void LogCaught(const char* operation, const _com_error& error) {
-    WriteLog(QStringLiteral("E"), QString::fromLatin1(operation) + u'\t' + QString::fromUtf16(error.ErrorMessage()));
-}
 }  // namespace
 
 CMOBRIXDoc::CMOBRIXDoc() = default;
@@ -43,7 +35,7 @@ BOOL CMOBRIXDoc::OnNewDocument() {
         }
         m_pProject = project;
         if (OpenProject(CMBXInitData::GetProjectDirectory(), CMBXInitData::GetProjectName())) {
-            WriteLog(QStringLiteral("F"), QStringLiteral("CMOBRIXDoc::OnNewDocument"));
+            Trace("CMOBRIXDoc::OnNewDocument");
             return TRUE;
         }
         if (QWidget* mainWindow = AfxGetMainWnd()) mainWindow->close();  // ID_APP_EXIT
@@ -84,7 +76,7 @@ BOOL CMOBRIXDoc::OpenProject(QString folder, QString name) {
             m_bNewProject = 1;
         }
         SetTitle(name);
-        WriteLog(QStringLiteral("F"), QStringLiteral("CMOBRIXDoc::OpenProject"));
+        Trace("CMOBRIXDoc::OpenProject");
         return TRUE;
     } catch (const std::exception& error) {
         wait.reset();
@@ -106,7 +98,7 @@ BOOL CMOBRIXDoc::SaveProject() {
             win::AppMessageBox(116, MB_ICONEXCLAMATION);
             return FALSE;
         }
-        WriteLog(QStringLiteral("F"), QStringLiteral("CMOBRIXDoc::SaveProject"));
+        Trace("CMOBRIXDoc::SaveProject");
         return TRUE;
     } catch (const std::exception& error) {
         wait.reset();
@@ -119,7 +111,7 @@ BOOL CMOBRIXDoc::SaveModified() {
     try {
         for (CMOBRIXView* view : m_views)
             if (view->CloseCurrenPage(TRUE) == IDCANCEL) return FALSE;
-        WriteLog(QStringLiteral("F"), QStringLiteral("CMOBRIXDoc::SaveModified"));
+        Trace("CMOBRIXDoc::SaveModified");
         return TRUE;
     } catch (const std::exception& error) {
         LogCaught("CMOBRIXDoc::SaveModified", error);

@@ -13,7 +13,7 @@
 #include "Looks.h"
 #include "MOBRIXDoc.h"
 #include "ToolbarIcons.h"
-#include "common/Log.h"
+#include "ShellLog.h"
 #include "win/strings.h"
 #include "win/waitcursor.h"
 
@@ -21,8 +21,6 @@ namespace {
 const QString kWorkspace = QStringLiteral("Workspace");
 const QString kApplicationLook = QStringLiteral("ApplicationLook");
 constexpr UINT kDefaultLook = 210;
-
-void Trace(const char* text) { WriteLog(QStringLiteral("F"), QString::fromLatin1(text)); }
 }  // namespace
 
 CMainFrame::CMainFrame(CMOBRIXApp& app, CMOBRIXDoc& document, const CMOBRIXApp::ViewFactory& viewFactory)

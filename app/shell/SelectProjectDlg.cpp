@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "common/FileSearchOrder.h"
-#include "common/Log.h"
+#include "ShellLog.h"
 #include "win/dialogunits.h"
 #include "win/pickers.h"
 #include "win/shell.h"
@@ -19,11 +19,6 @@
 namespace {
 const QString kProjectExtension = QStringLiteral(".mbxproj");
 constexpr qsizetype kMaxName = 255;
-
-void Trace(const char* text) { WriteLog(QStringLiteral("F"), QString::fromLatin1(text)); }
-void LogCaught(const char* operation, const std::exception& error) {
-    WriteLog(QStringLiteral("E"), QString::fromLatin1(operation) + u'\t' + ExceptionMessage(error));
-}
 }  // namespace
 
 CSelectProjectDlg::CSelectProjectDlg(QWidget* parent)

@@ -5,15 +5,9 @@
 #include <QPushButton>
 
 #include "MOBRIXApp.h"
-#include "common/Log.h"
+#include "ShellLog.h"
 #include "win/dialogunits.h"
 #include "win/strings.h"
-
-namespace {
-void LogCaught(const char* operation, const std::exception& error) {
-    WriteLog(QStringLiteral("E"), QString::fromLatin1(operation) + u'\t' + ExceptionMessage(error));
-}
-}  // namespace
 
 CSetMobrixDlg::CSetMobrixDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
@@ -65,7 +59,7 @@ BOOL CSetMobrixDlg::OnInitDialog() {
             }
         m_cmbLogLevel->setCurrentIndex(selected);
         findChild<QPushButton*>(QStringLiteral("IDOK"))->setFocus();
-        WriteLog(QStringLiteral("F"), QStringLiteral("CSetMobrixDlg::OnInitDialog"));
+        Trace("CSetMobrixDlg::OnInitDialog");
         return TRUE;
     } catch (const std::exception& error) {
         LogCaught("CSetMobrixDlg::OnInitDialog", error);
@@ -80,7 +74,7 @@ void CSetMobrixDlg::OnBnClickedOk() {
         if (app->m_strLogLevel != GetLogLevel())
             win::AppMessageBox(QStringLiteral("ログレベル設定を有効にするには、MO-BRIXを再起動してください。"), MB_OK);
         done(IDOK);
-        WriteLog(QStringLiteral("F"), QStringLiteral("CSetMobrixDlg::OnBnClickedOk"));
+        Trace("CSetMobrixDlg::OnBnClickedOk");
     } catch (const std::exception& error) {
         LogCaught("CSetMobrixDlg::OnBnClickedOk", error);
     }
