@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the system, registers its servers in the user's registry and starts
-# the desktop program (when it is built); otherwise says what was built.
+# the desktop program MOBRIX. Without a display it says how to start it
+# under a virtual one (xvfb-run, installed by tools/install-deps.sh).
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -11,8 +12,10 @@ bin="$(pwd)/$build/bin"
 for server in libVelmora.so libExcelServer.so; do
   [ -f "$bin/$server" ] && [ -x "$bin/regsvr" ] && "$bin/regsvr" "$bin/$server"
 done
-if [ -x "$bin/MOBRIX" ]; then
-  exec "$bin/MOBRIX"
+if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ] && [ -z "$QT_QPA_PLATFORM" ]; then
+  echo "MOBRIX is built, but this machine has no display (neither DISPLAY nor WAYLAND_DISPLAY is set)."
+  echo "Start it on a desktop session, or under a virtual display:"
+  echo "  xvfb-run -s \"-screen 0 1280x1024x24\" $bin/MOBRIX"
+  exit 1
 fi
-echo "The desktop program is not built yet. Built in $bin:"
-ls -1 "$bin"
+exec "$bin/MOBRIX"

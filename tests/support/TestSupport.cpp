@@ -74,7 +74,19 @@ ModalRecorder::ModalRecorder() {
             for (QLabel* label : r.dialog->findChildren<QLabel*>()) labels << label->text();
             text = labels.join(u'\n');
         }
-        seen.push_back({r.kind, r.caption, text, r.flags});
+        seen.push_back({r.kind, r.caption, text, r.flags, r.start, r.filters});
+        using Kind = win::ModalRequest::Kind;
+        if (r.kind == Kind::FolderPicker || r.kind == Kind::OpenFilePicker) {
+            if (!answers.empty()) {
+                const int answer = answers.front();
+                answers.pop_front();
+                if (answer == IDCANCEL) return IDCANCEL;
+            }
+            if (paths.empty()) return IDCANCEL;
+            if (r.chosen) *r.chosen = paths.front();
+            paths.pop_front();
+            return IDOK;
+        }
         if (!answers.empty()) {
             int answer = answers.front();
             answers.pop_front();

@@ -36,7 +36,9 @@ QStringList logMessages(const QString& prefix);
 
 // Installs itself as the modal handler while alive. Every request is
 // recorded; answers are taken from the queue, else the default answer
-// (IDOK for a box, QDialog::Accepted for a dialog) is given.
+// (IDOK for a box, QDialog::Accepted for a dialog) is given. A picker takes
+// the next path of `paths` and answers IDOK; with none left it answers
+// IDCANCEL (an IDCANCEL from `answers` cancels it too).
 class ModalRecorder {
 public:
     ModalRecorder();
@@ -49,9 +51,12 @@ public:
         QString caption;
         QString text;     // the box's text, or the texts of a dialog's labels joined by "\n"
         unsigned flags;
+        QString start;    // a picker's starting folder
+        QString filters;  // the open-file picker's filters
     };
     std::vector<Seen> seen;
     std::deque<int> answers;
+    std::deque<QString> paths;
 
     // Texts of the message boxes seen, in order.
     std::vector<QString> boxTexts() const;

@@ -9,7 +9,7 @@
 #include <QStyle>
 
 #include "common/Log.h"
-#include "engine/dialogs/DialogUnits.h"
+#include "win/dialogunits.h"
 #include "win/modal.h"
 
 namespace {
@@ -32,9 +32,9 @@ class MessageWindow : public QDialog {
 public:
     explicit MessageWindow(const CMessageDlg& lines)
         : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-        setFont(QFont(QStringLiteral("MS UI Gothic"), 12));
+        setFont(win::DialogFont(QStringLiteral("MS UI Gothic"), 12));
         setWindowTitle(QStringLiteral("Message"));
-        const VelmoraDialogs::DialogUnits units(font());
+        const win::DialogUnits units(font());
         setFixedSize(units.Map(0, 0, 172, 74).size());
 
         auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -69,7 +69,7 @@ void CMessageDlg::SetMessages(const QString& line1, const QString& line2, const 
 }
 
 int CMessageDlg::DoModal() {
-    if (!VelmoraDialogs::HaveWidgets())
+    if (!win::HaveWidgets())
         return MessageBoxW(nullptr, m_strMessage1 + u'\n' + m_strMessage2 + u'\n' + m_strMessage3,
                            QStringLiteral("Message"), MB_OK | MB_ICONINFORMATION);
     MessageWindow window(*this);

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "engine/dialogs/DialogUnits.h"
+#include "win/dialogunits.h"
 #include "engine/dialogs/TextProgressCtrl.h"
 
 // The window of template 4003. Esc and the close box only hide it: the run
@@ -13,9 +13,9 @@
 class CStatusDlg::Window : public QDialog {
 public:
     Window() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
-        setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
+        setFont(win::DialogFont(QStringLiteral("MS Shell Dlg"), 8));
         setWindowTitle(QString());
-        const VelmoraDialogs::DialogUnits units(font());
+        const win::DialogUnits units(font());
         setFixedSize(units.Map(0, 0, 324, 151).size());
 
         m_pProgress = new CTextProgressCtrl(this);
@@ -51,7 +51,7 @@ CStatusDlg::CStatusDlg() = default;
 CStatusDlg::~CStatusDlg() = default;
 
 BOOL CStatusDlg::Create() {
-    if (!VelmoraDialogs::HaveWidgets()) return FALSE;
+    if (!win::HaveWidgets()) return FALSE;
     m_pWindow = std::make_unique<Window>();
     UpdateData();
     return TRUE;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "com/types.h"
+#include "common/FileSearchOrder.h"
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -55,9 +56,5 @@ QString JoinListedPath(const QString& folder, const QString& name);
 
 // The path relative to folder when path lies below it; else path unchanged.
 QString RelativeListedPath(const QString& folder, const QString& path);
-
-// The order a folder's entries are found in: UTF-16 code units after simple
-// upper-casing, ties by plain code-unit order.
-bool FileSearchLess(const QString& a, const QString& b);
 
 }  // namespace VelmoraCOMMON

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -94,8 +95,32 @@ int showDialog(const win::ModalRequest& request) {
     return request.dialog->exec();
 }
 
+// The pickers as Qt's file dialog, over the active window.
+int showPicker(const win::ModalRequest& request) {
+    if (!haveWidgets()) {
+        std::fprintf(stderr, "%s: (picker not shown: no application)\n", request.caption.toUtf8().constData());
+        std::fflush(stderr);
+        return IDCANCEL;
+    }
+    QFileDialog dialog(QApplication::activeWindow(), request.caption, request.start);
+    if (request.kind == win::ModalRequest::Kind::FolderPicker) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!request.filters.isEmpty()) dialog.setNameFilters(request.filters.split(QStringLiteral(";;")));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
+    if (request.chosen) *request.chosen = dialog.selectedFiles().front();
+    return IDOK;
+}
+
 int defaultHandler(const win::ModalRequest& request) {
-    return request.kind == win::ModalRequest::Kind::Dialog ? showDialog(request) : showMessageBox(request);
+    switch (request.kind) {
+    case win::ModalRequest::Kind::Dialog: return showDialog(request);
+    case win::ModalRequest::Kind::MessageBox: return showMessageBox(request);
+    default: return showPicker(request);
+    }
 }
 
 std::mutex handlerMutex;
@@ -130,7 +155,7 @@ int runModal(const ModalRequest& request) {
 }
 
 int execModal(QDialog& dialog) {
-    ModalRequest request{ModalRequest::Kind::Dialog, dialog.windowTitle(), QString(), 0, &dialog};
+    ModalRequest request{ModalRequest::Kind::Dialog, dialog.windowTitle(), QString(), 0, &dialog, {}, {}, nullptr};
     const int result = runModal(request);
     dialog.setResult(result);
     return result;
@@ -139,7 +164,7 @@ int execModal(QDialog& dialog) {
 }  // namespace win
 
 int MessageBoxW(HWND, const QString& text, const QString& caption, UINT type) {
-    return win::runModal({win::ModalRequest::Kind::MessageBox, caption, text, type, nullptr});
+    return win::runModal({win::ModalRequest::Kind::MessageBox, caption, text, type, nullptr, {}, {}, nullptr});
 }
 
 int AfxMessageBox(const QString& text, UINT type, UINT) {

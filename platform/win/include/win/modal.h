@@ -45,15 +45,20 @@ class QDialog;
 namespace win {
 
 struct ModalRequest {
-    enum class Kind { MessageBox, Dialog };
+    // FolderPicker and OpenFilePicker are the shell's pickers (win/pickers.h).
+    enum class Kind { MessageBox, Dialog, FolderPicker, OpenFilePicker };
     Kind kind;
-    QString caption;          // box caption, or the dialog's window title
+    QString caption;          // box caption, the dialog's window title, or the picker's title
     QString text;             // box text; empty for a dialog
     unsigned flags = 0;       // MB_* flags of a box
     QDialog* dialog = nullptr;  // the dialog, for Kind::Dialog
+    QString start;            // a picker's starting folder (or file)
+    QString filters;          // the open-file picker's filters, Qt's form ("Text (*.txt);;All (*)")
+    QString* chosen = nullptr;  // a picker's answer: the handler stores the path here with IDOK
 };
 
-// Answers a request: an ID* value for a box, the dialog's result code for a dialog.
+// Answers a request: an ID* value for a box, the dialog's result code for a
+// dialog, IDOK (path stored in *chosen) or IDCANCEL for a picker.
 using ModalHandler = std::function<int(const ModalRequest&)>;
 
 // Replaces the handler and returns the previous one; an empty handler

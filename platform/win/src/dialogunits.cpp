@@ -1,14 +1,23 @@
-#include "engine/dialogs/DialogUnits.h"
+#include "win/dialogunits.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QStringList>
 #include <algorithm>
 
-namespace VelmoraDialogs {
+namespace win {
 
 namespace {
 int mulDiv(int value, int numerator, int denominator) {
     return int((static_cast<long long>(value) * numerator * 2 + denominator) / (2LL * denominator));
+}
+
+// Proportional Gothic faces with Japanese glyphs, as the Windows faces are,
+// best first; the first one installed wins.
+const QStringList& japaneseGothics() {
+    static const QStringList faces{QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")};
+    return faces;
 }
 }  // namespace
 
@@ -26,6 +35,12 @@ QRect DialogUnits::Map(int x, int y, int width, int height) const {
                  mulDiv(height, m_nBaseY, 8));
 }
 
+QFont DialogFont(const QString& face, int pointSize) {
+    QFont font(face, pointSize);
+    font.setFamilies(QStringList{face} + japaneseGothics());
+    return font;
+}
+
 bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
-}  // namespace VelmoraDialogs
+}  // namespace win

@@ -1,0 +1,49 @@
+// The program's only document: owns the project object of the comparison
+// library, opens the project the user chose (a new one gets the default
+// extension lists and is saved at once), saves it for the pages, and asks
+// its views whether it may be closed.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+#include "VelmoraLib.tlh"
+
+class CMOBRIXView;
+
+class CMOBRIXDoc : public QObject {
+    Q_OBJECT
+public:
+    CMOBRIXDoc();
+    ~CMOBRIXDoc() override;
+
+    // Creates a new project object and opens the settings object's project
+    // with it. The old object is released only once the new one exists.
+    BOOL OnNewDocument();
+    // Opens the project `name` of `folder` into m_pProject.
+    BOOL OpenProject(QString folder, QString name);
+    BOOL SaveProject();
+    // Asks every view to let its page go; FALSE when one cancels.
+    BOOL SaveModified();
+
+    void AddView(CMOBRIXView* view);
+    void RemoveView(CMOBRIXView* view);
+    const std::vector<CMOBRIXView*>& Views() const { return m_views; }
+
+    const QString& GetTitle() const { return m_strTitle; }
+    void SetTitle(const QString& title);
+
+    VelmoraLib::IMBXProjectPtr m_pProject;
+    int m_bNewProject = 0;
+
+signals:
+    void titleChanged(const QString& title);
+
+private:
+    // The file Open reads: folder, "/", name, ".mbxproj".
+    static QString ProjectFilePath(const QString& folder, const QString& name);
+
+    std::vector<CMOBRIXView*> m_views;
+    QString m_strTitle;
+};

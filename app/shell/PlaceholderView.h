@@ -1,0 +1,17 @@
+// The view until the navigation view takes its place: an empty client area
+// that lets every page be left (IDNO) and handles no command.
+#pragma once
+
+#include "DocumentView.h"
+#include "win/modal.h"
+
+class CPlaceholderView : public CMOBRIXView {
+    Q_OBJECT
+public:
+    using CMOBRIXView::CMOBRIXView;
+
+    void OnInitialUpdate() override {}
+    int CloseCurrenPage(BOOL) override { return IDNO; }
+    bool HandlesCommand(UINT) const override { return false; }
+    void OnCommand(UINT) override {}
+};

@@ -1,0 +1,150 @@
+// The document: Ctrl+N re-reads the project into a new object, a failed
+// creation keeps the old one, a failed or throwing save reports and leaves
+// no wait cursor behind.
+#include <QCursor>
+#include <QGuiApplication>
+#include <stdexcept>
+
+#include "ComText.h"
+#include "MOBRIXApp.h"
+#include "MOBRIXDoc.h"
+#include "MainFrame.h"
+#include "ShellTest.h"
+#include "com/registry.h"
+#include "win/strings.h"
+
+namespace shelltest {
+namespace {
+
+using VelmoraLib::IMBXProject;
+
+// A project whose Save answers `saveResult`, or throws when `saveThrows`.
+class FakeProject : public IMBXProject {
+public:
+    HRESULT saveResult = S_OK;
+    bool saveThrows = false;
+
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override { *ppv = nullptr; return E_NOINTERFACE; }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP get_ProjectDirectory(BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP put_ProjectDirectory(BSTR) override { return S_OK; }
+    STDMETHODIMP get_ProjectName(BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP put_ProjectName(BSTR) override { return S_OK; }
+    STDMETHODIMP get_ImageCommonSet(VelmoraLib::IImageCommonSet**) override { return E_NOTIMPL; }
+    STDMETHODIMP put_ImageCommonSet(VelmoraLib::IImageCommonSet*) override { return E_NOTIMPL; }
+    STDMETHODIMP get_ImageIndividualSets(VelmoraLib::IImageIndividualSets**) override { return E_NOTIMPL; }
+    STDMETHODIMP put_ImageIndividualSets(VelmoraLib::IImageIndividualSets*) override { return E_NOTIMPL; }
+    STDMETHODIMP get_FileIndividualSets(VelmoraLib::IFileIndividualSets**) override { return E_NOTIMPL; }
+    STDMETHODIMP put_FileIndividualSets(VelmoraLib::IFileIndividualSets*) override { return E_NOTIMPL; }
+    STDMETHODIMP get_ExtensionFlag(BYTE, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    STDMETHODIMP put_ExtensionFlag(BYTE, VARIANT_BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP get_TextSets(VelmoraLib::ITextSets**) override { return E_NOTIMPL; }
+    STDMETHODIMP put_TextSets(VelmoraLib::ITextSets*) override { return E_NOTIMPL; }
+    STDMETHODIMP get_ExtensionsTxt(BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP put_ExtensionsTxt(BSTR) override { return S_OK; }
+    STDMETHODIMP get_ExtensionsImg(BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP put_ExtensionsImg(BSTR) override { return S_OK; }
+    STDMETHODIMP get_ExtensionsTxtNone(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    STDMETHODIMP put_ExtensionsTxtNone(VARIANT_BOOL) override { return S_OK; }
+    STDMETHODIMP raw_ClearData() override { return S_OK; }
+    STDMETHODIMP raw_CopyData(IMBXProject*) override { return E_NOTIMPL; }
+    STDMETHODIMP raw_Open() override { return S_FALSE; }
+    STDMETHODIMP raw_Save() override {
+        if (saveThrows) throw std::runtime_error("disk on fire");
+        return saveResult;
+    }
+    STDMETHODIMP raw_CheckFileExtensionTxt(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    STDMETHODIMP raw_CheckFileExtensionImg(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+};
+
+class DocumentTest : public ShellTest {};
+
+TEST_F(DocumentTest, CtrlNReadsTheProjectAgainIntoANewObject) {
+    ChooseProject(dir_, QStringLiteral("p"));
+    CMOBRIXApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMOBRIXDoc& document = *app.Document();
+    IMBXProject* before = document.m_pProject;
+    // Someone else changes the project file meanwhile.
+    VelmoraLib::IMBXProjectPtr other;
+    ASSERT_EQ(S_OK, other.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
+    other->PutProjectDirectory(ToBstr(Q(dir_)));
+    other->PutProjectName(ToBstr(QStringLiteral("p")));
+    ASSERT_EQ(S_OK, other->Open());
+    other->PutExtensionsImg(ToBstr(QStringLiteral("jpg")));
+    ASSERT_EQ(S_OK, other->Save());
+
+    app.MainFrame()->Command(ID_FILE_NEW)->trigger();
+    EXPECT_NE(static_cast<IMBXProject*>(document.m_pProject), before);
+    EXPECT_EQ(FromBstr(document.m_pProject->GetExtensionsImg()), QStringLiteral("jpg"));
+    EXPECT_EQ(document.m_bNewProject, 0);
+    EXPECT_TRUE(app.MainFrame()->isVisible());
+    EXPECT_TRUE(boxes.empty());
+    app.CloseDocument();
+    app.ExitInstance();
+}
+
+TEST_F(DocumentTest, UnregisteredProjectClassKeepsTheProjectInUse) {
+    ChooseProject(dir_, QStringLiteral("p"));
+    CMOBRIXApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMOBRIXDoc& document = *app.Document();
+    IMBXProject* before = document.m_pProject;
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeW(HKEY_CLASSES_ROOT, u"CLSID\\{FC41EBA0-AACD-4E41-9ED3-688E69C0CD12}"));
+
+    app.OnFileNew();
+    ASSERT_EQ(boxes, std::vector<QString>{QStringLiteral("30|MBXProject failed in CreateInstance")});
+    EXPECT_EQ(static_cast<IMBXProject*>(document.m_pProject), before);
+    EXPECT_TRUE(document.SaveProject());
+    EXPECT_TRUE(app.MainFrame()->isVisible());
+    app.CloseDocument();
+    app.ExitInstance();
+}
+
+TEST_F(DocumentTest, CtrlNOnADamagedFileReportsItAndClosesTheProgram) {
+    ChooseProject(dir_, QStringLiteral("p"));
+    CMOBRIXApp app;
+    ASSERT_TRUE(app.InitInstance());
+    testsupport::writeFile(ProjectFile(QStringLiteral("p")), "damaged");
+
+    app.OnFileNew();
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("30|プロジェクトを開くのに失敗しました")});
+    EXPECT_FALSE(app.MainFrame()->isVisible());
+    EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("p"))), "damaged");
+    app.CloseDocument();
+    app.ExitInstance();
+}
+
+TEST_F(DocumentTest, FailedSaveShowsTheSaveMessageAndAThrowLeavesNoWaitCursor) {
+    FakeProject project;
+    CMOBRIXDoc document;
+    document.m_pProject = &project;
+
+    project.saveResult = E_FAIL;
+    EXPECT_FALSE(document.SaveProject());
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("30|保存に失敗しました")});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    project.saveThrows = true;
+    EXPECT_FALSE(document.SaveProject());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(testsupport::logMessages(QStringLiteral("CMOBRIXDoc::SaveProject")),
+              QStringList{QStringLiteral("E CMOBRIXDoc::SaveProject")});
+    EXPECT_TRUE(LogText().contains(QStringLiteral("\tCMOBRIXDoc::SaveProject\tdisk on fire\n")));
+
+    // A new project whose first save throws is still opened, without a cursor left.
+    EXPECT_TRUE(document.OpenProject(Q(dir_), QStringLiteral("q")));
+    EXPECT_EQ(document.m_bNewProject, 1);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    document.m_pProject.Detach();
+}
+
+}  // namespace
+}  // namespace shelltest
