@@ -18,7 +18,7 @@
 #include "com/com.h"
 #include "com/registrar.h"
 #include "com/server.h"
-#include "model/server/Scripts.h"
+#include "server/Scripts.h"
 
 namespace {
 
