@@ -1,11 +1,13 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building, running and testing need
-# (xvfb, xauth and imagemagick: running the program without a display and
-# taking screenshots of its windows; the IPA Gothic: Japanese glyphs).
+# Installs the Debian 12 packages that building, running and testing need.
 # Quiet and quick when everything is already there.
 set -e
+# Build: compilers, CMake, Qt, libxml2, libzip, Boost.Regex; python3 runs the IDL compiler.
+# Tests: GoogleTest; the workbook readers use openpyxl, which reads pictures only with
+# Pillow (python3-pil). Windows show Japanese texts (fonts-ipafont-gothic); windows are
+# looked at headless through xvfb-run (xvfb, xauth) and screenshots (imagemagick).
 packages="build-essential cmake ninja-build pkg-config qt6-base-dev libxml2-dev libzip-dev
-  libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl
+  libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl python3-pil
   fonts-ipafont-gothic xvfb xauth imagemagick"
 missing=""
 for p in $packages; do

@@ -156,6 +156,8 @@ LONG SelectNodeAndGetInt(xmlNodePtr node, const QString& path) {
     }
 }
 
+LONG NodeTextAsInt(xmlNodePtr node) { return node ? readDecimal(nodeText(node)) : 0; }
+
 SHORT SelectNodeAndGetShort(xmlNodePtr node, const QString& path) {
     try {
         const SHORT value = SHORT(quint16(quint32(SelectNodeAndGetInt(node, path)) & 0xFFFFu));

@@ -26,6 +26,9 @@ LONG SelectNodeAndGetInt(xmlNodePtr node, const QString& path);
 // The low 16 bits of SelectNodeAndGetInt, signed (the form of a VARIANT_BOOL).
 SHORT SelectNodeAndGetShort(xmlNodePtr node, const QString& path);
 
+// The node's own text read as SelectNodeAndGetInt reads it, without a trace line.
+LONG NodeTextAsInt(xmlNodePtr node);
+
 // The same, in the callers' form that also passes the document (unused).
 inline QString SelectNodeAndGetString(xmlDocPtr, xmlNodePtr node, const QString& path) {
     return SelectNodeAndGetString(node, path);

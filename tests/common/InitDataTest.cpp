@@ -1,5 +1,8 @@
 // The settings object and its reader.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CommonTest.h"
 #include "common/InitData.h"
@@ -30,6 +33,30 @@ TEST(InitDataTest, NoSettingsFileMeansErrorLevelAndThePathSet) {
     EXPECT_EQ(theInitData.m_strIniFilePath, q(settingsFile()));
     expectPageValuesEmpty();
     EXPECT_FALSE(std::filesystem::exists(xdg() / "KORVANE"));
+}
+
+// Without any application-data folder (no XDG_DATA_HOME, no HOME, a user
+// without home) every field stays empty: the empty level lets traces through.
+TEST(InitDataTest, NoApplicationDataFolderLeavesEveryFieldEmpty) {
+    loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n[ProjectDlg]\nProjectName=p\n");
+    if (getuid() != 0) GTEST_SKIP() << "needs a user without home folder, which only root can become";
+    uid_t homeless = 60000;
+    while (getpwuid(homeless)) ++homeless;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("HOME");
+        if (setuid(homeless) != 0) _exit(2);
+        CMBXInitData::LoadFile();
+        bool empty = theInitData.m_strIniFilePath.isEmpty() && GetLogLevel().isEmpty();
+        for (const auto& entry : CMBXInitData::Entries()) empty = empty && (theInitData.*entry.field).isEmpty();
+        _exit(empty ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a field kept a value; 2: could not become a user without home";
 }
 
 TEST(InitDataTest, FileWithoutTheSectionReadsAnEmptyLevel) {

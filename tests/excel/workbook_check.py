@@ -22,7 +22,7 @@ import workbook_reader as wr  # noqa: E402
 
 
 def dump(path):
-    wb = openpyxl.load_workbook(path)
+    wb = wr.load(path)
     out = {"sheets": [], "active": wb.index(wb.active),
            "definedNames": sorted(d.name for d in wb.defined_names.definedName)}
     for ws in wb.worksheets:

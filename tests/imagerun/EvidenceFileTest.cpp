@@ -1,6 +1,8 @@
 // The evidence-file object through COM: the images of a folder in listing
 // order, one block of 28 rows each, its checks and its result dialog.
 #include "ImageRunTest.h"
+#include "com/com.h"
+#include "win/modal.h"
 
 using namespace imagerun;
 
@@ -36,6 +38,8 @@ TEST_F(EvidenceFile, ImagesGetBlocksOf28RowsInListingOrder) {
     EXPECT_EQ(S_OK, object->Execute());
     EXPECT_EQ((QStringList{"Succeeded", "Evidence File was created.", ""}), ResultLines());
     EXPECT_EQ(std::vector<QString>{"Shapesの取得に失敗しました"}, modal.boxTexts());
+    for (const auto& seen : modal.seen)
+        if (seen.kind == win::ModalRequest::Kind::MessageBox) EXPECT_EQ(MB_OK, seen.flags) << "OK only, no icon";
 
     const Workbook book = ReadBack(dir / "ev.xlsx");
     EXPECT_EQ(QStringList{"Sheet1"}, book.Names());
@@ -96,6 +100,38 @@ TEST_F(EvidenceFile, FailedSaveIsReported) {
     EXPECT_EQ(std::vector<QString>{"比較結果書き込みできませんでした。"}, modal.boxTexts());
     EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました")), ResultLines());
     EXPECT_EQ("someone's file", testsupport::readFile(dir / "ev.xlsx"));
+}
+
+// An error text of the writer: its plain box, its "E" line, Excel closed, the
+// writer's last trace line, and the run reported as failed.
+TEST_F(EvidenceFile, WriterErrorShowsItsBoxAndEndsTheRun) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    WriteImage(src / "a.png", 8, 8, Qt::white);
+    // "Excel.Application" resolves, but its class has no server to load.
+    CLSID excel;
+    ASSERT_EQ(S_OK, CLSIDFromProgID(u"Excel.Application", &excel));
+    OLECHAR clsid[40];
+    ASSERT_GT(StringFromGUID2(excel, clsid, 40), 0);
+    ASSERT_EQ(0, RegDeleteTreeW(HKEY_CLASSES_ROOT, (u"CLSID\\" + std::u16string(clsid) + u"\\InprocServer32").c_str()));
+
+    EvidencePtr object = Object(project, Q(src), Q(dir / "ev.xlsx"));
+    EXPECT_EQ(E_FAIL, object->Execute());
+    EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました")), ResultLines());
+    const std::vector<QString> boxes{"Excel.Applicationの作成に失敗しました", "Excel.Applicacationの作成に失敗しました"};
+    ASSERT_EQ(boxes, modal.boxTexts());
+    const auto& writerBox = modal.seen[1];
+    EXPECT_EQ(MB_OK, writerBox.flags) << "OK only, no icon";
+    EXPECT_EQ(QStringLiteral("Error"), writerBox.caption);
+    EXPECT_EQ((QStringList{"F CEvidenceFile::ClearData", "F CEvidenceFile::put_Project", "F CEvidenceFile::put_Directory",
+                           "F CEvidenceFile::put_EvidenceFile",
+                           "E CEvidenceFile::CreatEvidence", "F CEvidenceFile::ClearData",
+                           "E CEvidenceFile::Execute"}),
+              logMessages(QStringLiteral("CEvidenceFile::")).mid(2));
+    const QString log = QString::fromStdString(testsupport::readFile(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt"));
+    EXPECT_TRUE(log.contains(QStringLiteral("CEvidenceFile::CreatEvidence\tExcel.Applicacationの作成に失敗しました")));
+    EXPECT_TRUE(log.contains(QStringLiteral("CEvidenceFile::Execute\tエビデンスの作成に失敗しました")));
+    EXPECT_FALSE(fs::exists(dir / "ev.xlsx"));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "com/com.h"
 #include "com/registrar.h"
 #include "com/server.h"
-#include "model/server/Scripts.h"
+#include "server/Scripts.h"
 
 namespace {
 
@@ -158,25 +158,12 @@ TEST(Scripts, EachScriptWritesItsKeysAndUnregisteringKeepsOnlyNoRemoveKeys) {
     }
 }
 
-// The rows below CLSID of one class, from the whole hive.
-QStringList rowsOfClass(const QStringList& all, const char* clsid) {
-    const QString key = QStringLiteral("CLSID\\") + QString::fromLatin1(clsid).toUpper();
-    QStringList rows;
-    for (const QString& row : all)
-        if (row == key || row.startsWith(key + u'|') || row.startsWith(key + u'\\')) rows << row;
-    return rows;
-}
-
-// Registration leaves the AppID keys and, for every class of the object map,
-// its script's keys; nothing else. MBXUtl is always served.
+// Registration leaves the AppID keys and the keys of all eleven class scripts,
+// so a class missing from the object map shows here; nothing else.
 void expectRegisteredSet() {
-    const QStringList all = classesRoot();
     QStringList expected = appIdRows() << QStringLiteral("CLSID");
-    for (const ClassScript& c : kClassScripts) {
-        QStringList rows = rowsOfClass(all, c.clsid);
-        if (!rows.isEmpty() || c.script == kScriptMBXUtl) expected << classRows(c, serverPath());
-    }
-    EXPECT_EQ(all, sorted(expected));
+    for (const ClassScript& c : kClassScripts) expected << classRows(c, serverPath());
+    EXPECT_EQ(classesRoot(), sorted(expected));
 }
 
 TEST(Registration, RegistersTheMappedClassesOnceAndUnregistersThem) {

@@ -7,8 +7,11 @@ A script imports it from its own location:
 """
 import io
 import sys
+import warnings
+import zipfile
 
 import openpyxl
+from openpyxl.drawing.image import PILImage
 
 
 def colour(c):
@@ -28,9 +31,25 @@ def unstyled_empty(c):
 
 
 def load(path):
-    """The workbook read as bytes, so that any extension (".xls" too) works."""
+    """The workbook read as bytes, so that any extension (".xls" too) works.
+    Ends the script with the reason when a picture cannot be read: openpyxl
+    drops such pictures silently (all of them when Pillow is missing)."""
     with open(path, "rb") as f:
-        return openpyxl.load_workbook(io.BytesIO(f.read()))
+        data = f.read()
+    if not PILImage and _has_pictures(data):
+        sys.exit(f"cannot read the pictures of {path}: Pillow (python3-pil) is not installed")
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        wb = openpyxl.load_workbook(io.BytesIO(data))
+    for w in caught:
+        if w.filename.replace("\\", "/").endswith("openpyxl/reader/drawings.py"):
+            sys.exit(f"cannot read the pictures of {path}: {w.message}")
+    return wb
+
+
+def _has_pictures(data):
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        return any(n.startswith("xl/media/") for n in z.namelist())
 
 
 def make(path, names, name_in_a1=False):

@@ -329,6 +329,46 @@ TEST_F(TextRun, SheetNamesInAnExistingWorkbook) {
               ReadBack(evidence).Names());
 }
 
+// Source files in the order of their full paths with the separator weighing
+// as a backslash (0x5C): "a1.txt", "a1/x.txt", "a/x.txt", though "/" (0x2F)
+// sorts before "1". The order decides the rows and which "x" gets "x(2)".
+TEST_F(TextRun, PathOrderWeighsTheSeparatorAsABackslash) {
+    ProjectPtr project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    for (const char* rel : {"a/x.txt", "a1.txt", "a1/x.txt"}) {
+        Write(src / rel, std::string("in ") + rel + "\n");
+        Write(com / rel, std::string("in ") + rel + "\n");
+    }
+
+    ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+    RunText(object, S_OK);
+    const Workbook book = ReadBack(evidence);
+    const QString summary = QStringLiteral("比較結果一覧");
+    EXPECT_EQ((QStringList{summary, QStringLiteral("a1"), QStringLiteral("x"), QStringLiteral("x(2)")}), book.Names());
+    const QStringList order{QStringLiteral("a1.txt"), QStringLiteral("a1/x.txt"), QStringLiteral("a/x.txt")};
+    for (int i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(order[i], book.Text(summary, "H" + QString::number(i + 3)));
+        EXPECT_EQ(order[i], book.Text(summary, "U" + QString::number(i + 3)));
+    }
+    EXPECT_EQ(QStringLiteral("in a1/x.txt"), book.Text(QStringLiteral("x"), "G2"));
+    EXPECT_EQ(QStringLiteral("in a/x.txt"), book.Text(QStringLiteral("x(2)"), "G2"));
+}
+
+// "%3d/%3d" with counts of two digits.
+TEST_F(TextRun, ResultLineCountsOfTwoDigits) {
+    ProjectPtr project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        Write(src / name, "same\n");
+        Write(com / name, i < 10 ? "other\n" : "same\n");
+    }
+    ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+    EXPECT_EQ((QStringList{QStringLiteral("Normally Terminated"), QStringLiteral("Some Difference"),
+                           QStringLiteral(" 10/ 12")}),
+              RunText(object, S_OK));
+}
+
 // A compare folder that does not exist leaves every source file unpaired; a
 // source "folder" that is a file passes its check and lists nothing.
 TEST_F(TextRun, RunsWithoutPairsEndNormally) {

@@ -59,14 +59,34 @@ TEST(ModalTest, SetModalHandlerReturnsThePreviousOne) {
     EXPECT_EQ(previous({}), 42);
 }
 
-TEST(ModalTest, AfxMessageBoxAddsTheExclamationIconOnlyWhenNoneIsGiven) {
+struct IconCase {
+    UINT given;
+    UINT shown;
+};
+void PrintTo(const IconCase& c, std::ostream* out) { *out << "flags 0x" << std::hex << c.given; }
+
+class AfxIconTest : public ::testing::TestWithParam<IconCase> {};
+
+// Without an icon flag the class library picks one by the button set.
+TEST_P(AfxIconTest, AfxMessageBoxIconFollowsTheButtonsWhenNoneIsGiven) {
     testsupport::ModalRecorder recorder;
-    AfxMessageBox(QStringLiteral("a"));
-    AfxMessageBox(QStringLiteral("b"), MB_OKCANCEL | MB_ICONHAND);
-    ASSERT_EQ(recorder.seen.size(), 2u);
-    EXPECT_EQ(recorder.seen[0].flags, MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_EQ(recorder.seen[1].flags, MB_OKCANCEL | MB_ICONHAND);
+    AfxMessageBox(QStringLiteral("a"), GetParam().given);
+    ASSERT_EQ(recorder.seen.size(), 1u);
+    EXPECT_EQ(recorder.seen[0].flags, GetParam().shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, AfxIconTest,
+    ::testing::Values(IconCase{MB_OK, MB_OK | MB_ICONEXCLAMATION},
+                      IconCase{MB_OKCANCEL, MB_OKCANCEL | MB_ICONEXCLAMATION},
+                      IconCase{MB_YESNO, MB_YESNO | MB_ICONQUESTION},
+                      IconCase{MB_YESNOCANCEL | MB_DEFBUTTON2, MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION},
+                      IconCase{MB_ABORTRETRYIGNORE, MB_ABORTRETRYIGNORE},
+                      IconCase{MB_RETRYCANCEL, MB_RETRYCANCEL},
+                      // A given icon stays.
+                      IconCase{MB_OKCANCEL | MB_ICONHAND, MB_OKCANCEL | MB_ICONHAND},
+                      IconCase{MB_YESNO | MB_ICONEXCLAMATION, MB_YESNO | MB_ICONEXCLAMATION},
+                      IconCase{MB_OK | MB_ICONINFORMATION, MB_OK | MB_ICONINFORMATION}));
 
 TEST(ModalTest, AfxMessageBoxCaptionIsTheApplicationOrProcessName) {
     testsupport::ModalRecorder recorder;

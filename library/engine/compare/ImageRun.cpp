@@ -112,6 +112,8 @@ BOOL CMBXCompare::CompareImageAll() {
                 if (CompareImage(record, i)) {
                     ++m_nCompareCount;
                     if (record.Differ) ++m_nDifferCount;
+                } else {
+                    record.Valid = FALSE;  // not compared, for whatever reason: a faulty pair
                 }
             }
             m_imageRun.Source = QImage();
@@ -126,8 +128,8 @@ BOOL CMBXCompare::CompareImageAll() {
     return FALSE;
 }
 
-// TRUE when the pair was compared. A pair that could not be compared is
-// marked faulty (Valid FALSE, the reason as its first evidence text).
+// TRUE when the pair was compared; the caller marks any other pair faulty.
+// A failed comparison leaves its reason as the first evidence text.
 BOOL CMBXCompare::CompareImage(stImageCompareInfo& record, size_t index) {
     try {
         VelmoraIMAGE::ImageHaniSettings settings;
@@ -176,7 +178,6 @@ BOOL CMBXCompare::CompareImage(stImageCompareInfo& record, size_t index) {
         pair.Number = int(index + 1);
         const VelmoraIMAGE::ImageCompareOutcome outcome = VelmoraIMAGE::CompareImagePair(pair, settings);
         if (outcome.Result == VelmoraIMAGE::ImageCompareResult::Failed) {
-            record.Valid = FALSE;
             record.EvidenceString1 = outcome.Message;
             return FALSE;
         }
@@ -185,7 +186,6 @@ BOOL CMBXCompare::CompareImage(stImageCompareInfo& record, size_t index) {
         return TRUE;
     } catch (const std::exception& e) {
         TraceCaught(QStringLiteral("CMBXCompare::CompareImage"), e);
-        record.Valid = FALSE;
         record.EvidenceString1 = ExceptionMessage(e);
     }
     return FALSE;

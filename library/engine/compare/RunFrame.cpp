@@ -20,6 +20,14 @@ struct RunError {
 // The message of a caught exception, as the run's 1,024-character buffer holds it.
 QString RunMessage(const char* what) { return QString::fromUtf8(what).left(1023); }
 
+// Full paths in UTF-16 code-unit order with "/" weighing as "\\" (0x5C), the
+// separator the run's order is defined by: "a1.txt" comes before "a/x.txt".
+bool PathBefore(const QString& a, const QString& b) {
+    const auto weight = [](QChar c) { return c == u'/' ? char16_t(u'\\') : c.unicode(); };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](QChar x, QChar y) { return weight(x) < weight(y); });
+}
+
 }  // namespace
 
 const CMBXCompare::RunSteps CMBXCompare::kTextRun = {
@@ -55,9 +63,8 @@ HRESULT CMBXCompare::RunFrame(const RunSteps& steps) {
 
         VelmoraCOMMON::FileListing rows;
         VelmoraCOMMON::GetFilesWithDirectoryKaisou(m_strSourceDirectory, QStringLiteral("*.*"), TRUE, rows);
-        if (steps.TextRun)  // full paths in UTF-16 code-unit order
-            std::stable_sort(rows.begin(), rows.end(),
-                             [](const auto& a, const auto& b) { return QString::compare(a.Path, b.Path) < 0; });
+        if (steps.TextRun)
+            std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return PathBefore(a.Path, b.Path); });
 
         (this->*steps.ClearRecords)();
         for (const VelmoraCOMMON::FileListRow& row : rows)

@@ -188,7 +188,7 @@ BOOL CEvidenceFile::CreatEvidence() {
         return TRUE;
     } catch (const CXlsError& error) {
         CloseStatusDialog();
-        AfxMessageBox(error.Message(), MB_OK);
+        MessageBoxW(nullptr, error.Message(), QStringLiteral("Error"), MB_OK);  // OK only, no icon
         WriteLog(QStringLiteral("E"), Label("CreatEvidence") + u'\t' + error.Message());
     } catch (const std::exception& e) {
         CloseStatusDialog();

@@ -14,7 +14,8 @@ BOOL InsertImageForXLS(IDispatch* shapes, const QString& path, double left, doub
         IDispatchPtr shape;
         shape.Attach(XlsAddPicture(shapes, path, float(left), float(top), 0.0f, 0.0f));
         if (!shape) {
-            AfxMessageBox(QStringLiteral("Shapesの取得に失敗しました"), MB_OK);
+            // A plain box without icon, not the class library's.
+            MessageBoxW(nullptr, QStringLiteral("Shapesの取得に失敗しました"), QStringLiteral("Error"), MB_OK);
             WriteLog(QStringLiteral("F"), QStringLiteral("VelmoraCOMMON::InsertImageForXLS_GetShapesError"));
             return FALSE;
         }

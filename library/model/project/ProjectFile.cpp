@@ -88,10 +88,8 @@ void AppendSetRects(xmlNodePtr parent, xmlDocPtr doc, I* rectangles) {
     }
 }
 
-// One TextSet element with its widths and rules.
-NewNode TextSetElement(xmlDocPtr doc, ITextSet* set) {
-    NewNode element = Element(doc, "TextSet");
-    xmlNodePtr node = element.get();
+// Fills a TextSet element with its values, widths and rules.
+void FillTextSet(xmlNodePtr node, xmlDocPtr doc, ITextSet* set) {
     AppendText(node, doc, "CD", Text(set, &ITextSet::get_CD));
     AppendText(node, doc, "Name", Text(set, &ITextSet::get_Name));
     AppendText(node, doc, "FileType", Text(set, &ITextSet::get_FileType));
@@ -126,39 +124,36 @@ NewNode TextSetElement(xmlDocPtr doc, ITextSet* set) {
         AppendText(rule.get(), doc, "MEMO", memo.text());
         Append(node, std::move(rule));
     }
-    return element;
 }
 
-NewNode ImageIndividualSetElement(xmlDocPtr doc, IImageIndividualSet* set) {
-    NewNode element = Element(doc, "ImageIndividualSet");
-    AppendText(element.get(), doc, "CD", Text(set, &IImageIndividualSet::get_CD));
-    AppendText(element.get(), doc, "Name", Text(set, &IImageIndividualSet::get_Name));
-    AppendSetRects(element.get(), doc, set);
-    return element;
+void FillImageIndividualSet(xmlNodePtr node, xmlDocPtr doc, IImageIndividualSet* set) {
+    AppendText(node, doc, "CD", Text(set, &IImageIndividualSet::get_CD));
+    AppendText(node, doc, "Name", Text(set, &IImageIndividualSet::get_Name));
+    AppendSetRects(node, doc, set);
 }
 
-NewNode FileIndividualSetElement(xmlDocPtr doc, IFileIndividualSet* set) {
-    NewNode element = Element(doc, "FileIndividualSet");
-    xmlNodePtr node = element.get();
+void FillFileIndividualSet(xmlNodePtr node, xmlDocPtr doc, IFileIndividualSet* set) {
     AppendText(node, doc, "FileName", Text(set, &IFileIndividualSet::get_FileName));
     AppendText(node, doc, "IndividualSetCD", Text(set, &IFileIndividualSet::get_IndividualSetCD));
     AppendText(node, doc, "EvidenceString1", Text(set, &IFileIndividualSet::get_EvidenceString1));
     AppendText(node, doc, "EvidenceString2", Text(set, &IFileIndividualSet::get_EvidenceString2));
     AppendText(node, doc, "IMGComSetFlas", Text(set, &IFileIndividualSet::get_ImgComSetFlag));
-    return element;
 }
 
-// One element per item of a collection; an index that yields no item is left out.
-template <class Collection, class Item, class Build>
-void AppendItems(xmlNodePtr parent, xmlDocPtr doc, Collection* collection,
-                 HRESULT (STDMETHODCALLTYPE Collection::*itemAt)(LONG, Item**), Build build) {
+// One element per item of a collection: the element is created, then the
+// item fetched; an index that yields no item drops its element.
+template <class Collection, class Item, class Fill>
+void AppendItems(xmlNodePtr parent, xmlDocPtr doc, const char* name, Collection* collection,
+                 HRESULT (STDMETHODCALLTYPE Collection::*itemAt)(LONG, Item**), Fill fill) {
     LONG count = 0;
     collection->get_Count(&count);
     for (LONG i = 0; i < count; ++i) {
+        NewNode element = Element(doc, name);
         ComRef<Item> item;
         (collection->*itemAt)(i, item.put());
         if (!item) continue;
-        Append(parent, build(doc, item.get()));
+        fill(element.get(), doc, item.get());
+        Append(parent, std::move(element));
     }
 }
 
@@ -245,8 +240,7 @@ void ReadTextSet(ITextSet* set, xmlNodePtr element) {
     PutText(set, &ITextSet::put_QuotationMK, element, "QuotationMarks");
     PutText(set, &ITextSet::put_DelimiterID, element, "DelimiterID");
     PutText(set, &ITextSet::put_Delimiter, element, "Delimiter");
-    for (xmlNodePtr width : SelectNodes(element, "Fixedlengthinfo/Longs"))
-        set->AddFix(SelectNodeAndGetInt(width, QStringLiteral(".")));
+    for (xmlNodePtr width : SelectNodes(element, "Fixedlengthinfo/Longs")) set->AddFix(NodeTextAsInt(width));
     for (xmlNodePtr rule : SelectNodes(element, "Exclusioninfo")) {
         const Bstr reg(SelectNodeAndGetString(rule, QStringLiteral("Regular")));
         const LONG setType = SelectNodeAndGetInt(rule, QStringLiteral("SettingType"));
@@ -291,7 +285,7 @@ HRESULT CMBXProject::WriteXML() {
 
         Trace(Label("WriteXML_TextSets"));
         NewNode textSets = Element(doc, "TextSets");
-        AppendItems(textSets.get(), doc, m_pTextSets.get(), &ITextSets::get_TextSet, TextSetElement);
+        AppendItems(textSets.get(), doc, "TextSet", m_pTextSets.get(), &ITextSets::get_TextSet, FillTextSet);
         Append(root, std::move(textSets));
 
         NewNode imageSet = Element(doc, "ImageSet");
@@ -302,15 +296,15 @@ HRESULT CMBXProject::WriteXML() {
 
         Trace(Label("WriteXML_ImageIndividualSets"));
         NewNode imageIndividualSets = Element(doc, "ImageIndividualSets");
-        AppendItems(imageIndividualSets.get(), doc, m_pImageIndividualSets.get(),
-                    &IImageIndividualSets::get_ImageIndividualSet, ImageIndividualSetElement);
+        AppendItems(imageIndividualSets.get(), doc, "ImageIndividualSet", m_pImageIndividualSets.get(),
+                    &IImageIndividualSets::get_ImageIndividualSet, FillImageIndividualSet);
         Append(imageSet.get(), std::move(imageIndividualSets));
         Append(root, std::move(imageSet));
 
         Trace(Label("WriteXML_FileIndividualSets"));
         NewNode fileIndividualSets = Element(doc, "FileIndividualSets");
-        AppendItems(fileIndividualSets.get(), doc, m_pFileIndividualSets.get(),
-                    &IFileIndividualSets::get_FileIndividualSet, FileIndividualSetElement);
+        AppendItems(fileIndividualSets.get(), doc, "FileIndividualSet", m_pFileIndividualSets.get(),
+                    &IFileIndividualSets::get_FileIndividualSet, FillFileIndividualSet);
         Append(root, std::move(fileIndividualSets));
 
         Trace(Label("WriteXML_Save"));

@@ -19,6 +19,17 @@ constexpr UINT kTypeMask = 0x0000000Fu;
 constexpr UINT kIconMask = 0x000000F0u;
 constexpr UINT kDefMask = 0x00000F00u;
 
+// The class library's icon for a box given none: by its button set.
+UINT defaultIcon(UINT type) {
+    switch (type & kTypeMask) {
+    case MB_OK:
+    case MB_OKCANCEL: return MB_ICONEXCLAMATION;
+    case MB_YESNO:
+    case MB_YESNOCANCEL: return MB_ICONQUESTION;
+    default: return 0;
+    }
+}
+
 struct BoxButton {
     int id;
     QMessageBox::StandardButton standard;
@@ -168,6 +179,6 @@ int MessageBoxW(HWND, const QString& text, const QString& caption, UINT type) {
 }
 
 int AfxMessageBox(const QString& text, UINT type, UINT) {
-    if ((type & kIconMask) == 0) type |= MB_ICONEXCLAMATION;
+    if ((type & kIconMask) == 0) type |= defaultIcon(type);
     return MessageBoxW(nullptr, text, processName(), type);
 }

@@ -78,5 +78,6 @@ int execModal(QDialog& dialog);
 // Message box as the platform offers it (caption, icon and buttons from the MB_ flags).
 int MessageBoxW(HWND owner, const QString& text, const QString& caption, UINT type);
 // The class library's message box: the application's name as caption; with no
-// icon flag given, the exclamation icon.
+// icon flag given, the exclamation icon for OK and OK/Cancel, the question icon
+// for Yes/No and Yes/No/Cancel, none for the other button sets.
 int AfxMessageBox(const QString& text, UINT type = MB_OK, UINT helpId = 0);

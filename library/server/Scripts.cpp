@@ -1,4 +1,4 @@
-#include "model/server/Scripts.h"
+#include "server/Scripts.h"
 
 // In the registrar's grammar; %MODULE% and %APPID% are filled in when run.
 

@@ -4,9 +4,6 @@
 #include "engine/compare/MBXCompare.h"
 #include "engine/evidence/EvidenceFile.h"
 #include "model/project/MBXProject.h"
-#include "model/server/MBXUtl.h"
-#include "model/server/Scripts.h"
-#include "model/server/VelmoraModule.h"
 #include "model/settings/FileIndividualSet.h"
 #include "model/settings/FileIndividualSets.h"
 #include "model/settings/ImageCommonSet.h"
@@ -14,6 +11,9 @@
 #include "model/settings/ImageIndividualSets.h"
 #include "model/settings/TextSet.h"
 #include "model/settings/TextSets.h"
+#include "server/MBXUtl.h"
+#include "server/Scripts.h"
+#include "server/VelmoraModule.h"
 
 namespace {
 

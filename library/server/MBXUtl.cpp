@@ -1,4 +1,4 @@
-#include "model/server/MBXUtl.h"
+#include "server/MBXUtl.h"
 
 #include "common/Log.h"
 

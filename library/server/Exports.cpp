@@ -1,6 +1,6 @@
 // The four entry points of the in-process server.
 #include "common/Log.h"
-#include "model/server/VelmoraModule.h"
+#include "server/VelmoraModule.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/server/VelmoraApp.h"
+#include "server/VelmoraApp.h"
 
 #include "common/InitData.h"
 #include "common/Log.h"
