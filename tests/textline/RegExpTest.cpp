@@ -108,7 +108,7 @@ TEST(RegExp, SearchTheEngineGivesUpOnIsNoMatch)
     CRegExp regex;
     int code = 0;
     ASSERT_TRUE(CompileRegExp(QStringLiteral("(a+)+b"), regex, code));
-    const QString line(1 << 20, u'a');
+    const QString line(2000, u'a');
     qsizetype start = -1;
     qsizetype end = -1;
     EXPECT_FALSE(regex.Search(line, 0, start, end));

@@ -1,0 +1,22 @@
+#include "textset/TemplateLayout.h"
+
+#include <QFont>
+
+namespace {
+QFont templateFont()
+{
+    return QFont(QStringLiteral("MS UI Gothic"), 12);
+}
+}  // namespace
+
+CTemplateLayout::CTemplateLayout(QWidget* window, int widthDlu, int heightDlu)
+    : m_units(templateFont())
+{
+    window->setFont(templateFont());
+    window->setFixedSize(Map(0, 0, widthDlu, heightDlu).size());
+}
+
+QWidget* GetDlgItem(const QWidget* window, int id)
+{
+    return window->findChild<QWidget*>(QString::number(id));
+}
