@@ -4,6 +4,8 @@
 set -e
 packages="build-essential cmake ninja-build pkg-config qt6-base-dev libxml2-dev libzip-dev
   libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl"
+# The dialogs' Japanese texts ("MS UI Gothic" falls back to a Japanese Gothic).
+packages="$packages fonts-ipafont-gothic"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

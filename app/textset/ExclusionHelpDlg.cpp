@@ -144,7 +144,9 @@ void CExclusionHelpDlg::OnBnClickedSearchShow()
             cursor.mergeCharFormat(mark);
         }
         cursor.endEditBlock();
-        m_pSample->setTextCursor(cursor);  // the last selection made, as the control keeps it
+        // The caret behind the last mark, no selection hiding that mark.
+        cursor.clearSelection();
+        m_pSample->setTextCursor(cursor);
         m_pSample->setUpdatesEnabled(true);
 
         m_pCount->setText(QStringLiteral("一致数：%1個").arg(matches.size()));
