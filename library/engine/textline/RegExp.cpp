@@ -59,6 +59,11 @@ bool CRegExp::Search(QStringView text, qsizetype offset, qsizetype& matchStart,
 {
     if (offset < 0 || offset > text.size())
         return false;
+    // First the run's own question (IsFound) on the rest: where the engine gives
+    // up on it, the run selects nothing and neither does this search; it also
+    // ends a hopeless search early, before positions are tracked.
+    if (!IsFound(text.sliced(offset)))
+        return false;
     const UnitIterator first = unitsOf(text, 0);
     boost::match_results<UnitIterator> match;
     try {

@@ -36,7 +36,9 @@ public:
     // The first match in [offset, end) of the text, the rest taken as a text of
     // its own (^ and \b match at the offset): its [start, end) in UTF-16 units of
     // the whole text. False when there is none, and when the engine gives up
-    // (too complex, out of stack), as for an expression that does not match.
+    // (too complex, out of stack), as for an expression that does not match;
+    // false also wherever IsFound on the rest is false, so that it never marks
+    // what the run does not select.
     bool Search(QStringView text, qsizetype offset, qsizetype& matchStart, qsizetype& matchEnd) const;
     // Whether the expression is found anywhere in the text; false when the
     // engine gives up.
