@@ -15,8 +15,3 @@ CTemplateLayout::CTemplateLayout(QWidget* window, int widthDlu, int heightDlu)
     window->setFont(templateFont());
     window->setFixedSize(Map(0, 0, widthDlu, heightDlu).size());
 }
-
-QWidget* GetDlgItem(const QWidget* window, int id)
-{
-    return window->findChild<QWidget*>(QString::number(id));
-}

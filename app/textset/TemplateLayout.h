@@ -29,6 +29,3 @@ public:
 private:
     VelmoraDialogs::DialogUnits m_units;
 };
-
-// The control of a window with that template identifier, or null.
-QWidget* GetDlgItem(const QWidget* window, int id);
