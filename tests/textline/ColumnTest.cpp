@@ -74,3 +74,24 @@ TEST(ColumnTable, Dump)
                                            "\n\tCFixedColDef:(Start=1,Length=3)\n"
                                            "\n\tCFixedColDef:(Start=4,Length=2147483647)\n"));
 }
+
+TEST(CsvLine, AssignmentTakesTheNewTextAndCutsItAnew)
+{
+    CCsvString work(QStringLiteral("a;b;c"), u';', 0);
+    work.ScanColumns();
+    work.ResetEditedText();
+    const CCsvString next(QStringLiteral("'x,y',z"), u',', u'\'');
+    const CCsvString copy = (work = next);
+    for (const CCsvString* line : std::initializer_list<const CCsvString*>{&work, &copy}) {
+        EXPECT_EQ(line->RawText(), QStringLiteral("'x,y',z"));
+        EXPECT_TRUE(line->GetEditedText().isEmpty());
+        EXPECT_EQ(line->Columns(), nullptr);  // dropped: the old table described "a;b;c"
+    }
+    // Delimiter and quotation mark came along: the new text is cut by them.
+    int32_t start = 0;
+    int32_t length = 0;
+    ASSERT_TRUE(work.GetColumn(2, start, length));
+    EXPECT_EQ(start, 7);
+    EXPECT_EQ(length, 1);
+    EXPECT_FALSE(work.GetColumn(3, start, length));
+}

@@ -122,6 +122,16 @@ void CCsvString::ScanColumns()
     }
 }
 
+CCsvString CCsvString::operator=(const CCsvString& source)
+{
+    m_strRaw = source.m_strRaw;
+    m_strEdited.clear();
+    m_chDelimiter = source.m_chDelimiter;
+    m_chQuote = source.m_chQuote;
+    m_pColumns.reset();
+    return *this;
+}
+
 bool CCsvString::GetColumn(int32_t column, int32_t& start, int32_t& length)
 {
     ScanColumns();

@@ -58,7 +58,7 @@ public:
     void ResetEditedText() { m_strEdited = m_strRaw; }
 
 protected:
-    const QString m_strRaw;
+    QString m_strRaw;
     QString m_strEdited;
 };
 
@@ -68,6 +68,12 @@ public:
     // quote 0: the layout has no quotation mark.
     CCsvString(const QString& text, char16_t delimiter, char16_t quote)
         : CColumnedString(text), m_chDelimiter(delimiter), m_chQuote(quote) {}
+    CCsvString(const CCsvString&) = default;
+
+    // Takes the source's raw text, delimiter and quotation mark; the edited text
+    // is emptied and the column table dropped, so ScanColumns cuts the new text.
+    // Answers a copy of the line as it now is (the class library's form).
+    CCsvString operator=(const CCsvString& source);
 
     bool GetColumn(int32_t column, int32_t& start, int32_t& length) override;
     // Builds the column table from the raw text, once.

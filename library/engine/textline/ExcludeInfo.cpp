@@ -8,16 +8,6 @@ namespace ExcludeInfo {
 
 namespace {
 
-// The engine works on wchar_t; each UTF-16 code unit becomes one wchar_t, so
-// expressions and lines are matched unit by unit, as with 16-bit wide strings.
-void widen(const QString& text, std::wstring& out)
-{
-    out.resize(static_cast<size_t>(text.size()));
-    // constData, not utf16: a string over raw data is not copied.
-    const char16_t* src = reinterpret_cast<const char16_t*>(text.constData());
-    std::copy(src, src + text.size(), out.begin());
-}
-
 int32_t typeOf(const CExcludeInfo* rule)
 {
     return rule->Detail() ? rule->Detail()->Type() : detailtypeUnkown;
@@ -68,9 +58,7 @@ QString CExcludeInfoArray::Dump() const
 qsizetype CExcludeInfoArray::Add(CExcludeInfo* rule)
 {
     if (m_strRegExp.isEmpty() && !rule->RegExp().isEmpty()) {
-        std::wstring pattern;
-        widen(rule->RegExp(), pattern);
-        m_regex.assign(pattern, boost::regex_constants::ECMAScript);
+        m_regex.Assign(rule->RegExp());
         m_strRegExp = rule->RegExp();
     }
     m_arrRules.push_back(rule);
@@ -81,15 +69,7 @@ bool CExcludeInfoArray::IsMatch(const QString& text) const
 {
     if (m_strRegExp.isEmpty())
         return true;
-    thread_local std::wstring buffer;
-    widen(text, buffer);
-    try {
-        return boost::regex_search(buffer.data(), buffer.data() + buffer.size(), m_regex,
-                                   boost::match_default | boost::match_any);
-    } catch (const std::exception&) {
-        // Too complex or out of stack for this line: the rule does not select it.
-        return false;
-    }
+    return m_regex.IsFound(text);
 }
 
 bool MapRegExpToExcludeInfos::Add(CExcludeInfo* rule)

@@ -5,12 +5,12 @@
 
 #include <QHash>
 #include <QString>
-#include <boost/regex.hpp>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/textline/ColmunedString.h"
+#include "engine/textline/RegExp.h"
 
 namespace ExcludeInfo {
 
@@ -84,8 +84,8 @@ public:
     virtual ~CExcludeInfoArray() = default;
     virtual QString Dump() const;
 
-    // Appends a rule; the first rule sets and compiles the expression, which
-    // throws boost::regex_error when it does not compile.
+    // Appends a rule; the first rule sets and compiles the expression
+    // (CRegExp::Assign), which throws boost::regex_error when it does not compile.
     qsizetype Add(CExcludeInfo* rule);
     // Whether the expression is found anywhere in the text (an empty one selects
     // every line). A search the engine gives up on (too complex) selects nothing.
@@ -96,7 +96,7 @@ public:
 
 private:
     CExcludeInfoPtrs m_arrRules;
-    boost::wregex m_regex;
+    CRegExp m_regex;
 };
 
 // Expression text -> the rules with that text. Owns every array and rule in it.

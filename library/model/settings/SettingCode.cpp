@@ -1,8 +1,8 @@
 #include "model/settings/SettingCode.h"
 
 #include <algorithm>
-#include <climits>
 
+#include "common/IntegerValue.h"
 #include "model/settings/MemberFrame.h"
 #include "win/modal.h"
 
@@ -10,27 +10,12 @@ namespace settings {
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-
 // The limit message, string 4001 of the library.
 QString MaxOverMessage() { return QStringLiteral(u"設定できる上限数を超えています"); }
 
 }  // namespace
 
-int CodeNumber(const QString& code) {
-    qsizetype i = 3;
-    const qsizetype end = code.size();
-    while (i < end && IsBlank(code[i].unicode())) ++i;
-    bool negative = false;
-    if (i < end && (code[i] == u'+' || code[i] == u'-')) negative = code[i++] == u'-';
-    long long value = 0;
-    for (; i < end && code[i] >= u'0' && code[i] <= u'9'; ++i) {
-        value = value * 10 + (code[i].unicode() - u'0');
-        if (value > static_cast<long long>(INT_MAX) + 1) break;  // saturated below
-    }
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
+int CodeNumber(const QString& code) { return IntegerValue(QStringView(code).mid(3)); }
 
 int NextCodeNumber(const std::vector<int>& numbers) {
     long long largest = 0;  // negative and non-numeric codes never raise it

@@ -1,0 +1,70 @@
+#include "textset/PropertyPage.h"
+
+#include <QMetaObject>
+
+CPropertyPage::CPropertyPage(const QString& caption, int widthDlu, int heightDlu, QWidget* parent)
+    : QWidget(parent), m_layout(this, widthDlu, heightDlu)
+{
+    setWindowTitle(caption);
+}
+
+bool CPropertyPage::Activate()
+{
+    if (!m_bInitialized) {
+        m_bInitialized = true;
+        OnInitDialog();
+    }
+    return OnSetActive();
+}
+
+bool CPropertyPage::OnSetActive()
+{
+    if (m_bFirstSetActive)
+        m_bFirstSetActive = false;
+    else
+        UpdateData(false);
+    return true;
+}
+
+bool CPropertyPage::OnKillActive()
+{
+    return UpdateData(true);
+}
+
+LRESULT CPropertyPage::OnWizardNext()
+{
+    return 0;
+}
+
+LRESULT CPropertyPage::OnWizardBack()
+{
+    return 0;
+}
+
+BOOL CPropertyPage::OnWizardFinish()
+{
+    return TRUE;
+}
+
+BOOL CPropertyPage::OnInitDialog()
+{
+    UpdateData(false);
+    return TRUE;
+}
+
+bool CPropertyPage::DoDataExchange(bool)
+{
+    return true;
+}
+
+void CPropertyPage::SetWizardButtons(DWORD flags)
+{
+    // Queued with the page as context: dropped when the page goes first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, flags] {
+            if (m_pSheet)
+                m_pSheet->SetWizardButtons(flags);
+        },
+        Qt::QueuedConnection);
+}
