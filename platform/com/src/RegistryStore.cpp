@@ -151,6 +151,8 @@ bool parse(const QByteArray& bytes, RegNode* root, QString* why) {
             return false;
         };
         if (fields[0] == QStringLiteral("K")) {
+            if (fields.size() - 1 > kMaxKeyDepth)
+                return fail(QStringLiteral("key nested deeper than %1 levels").arg(kMaxKeyDepth));
             current = root;
             for (qsizetype i = 1; i < fields.size(); ++i) {
                 QString name;
