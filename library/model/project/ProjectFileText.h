@@ -23,10 +23,4 @@ QByteArray SerializeProjectFile(xmlNodePtr root);
 // Only for text where such a reference is allowed (element content).
 QByteArray ToCp932Xml(const QString& text);
 
-// Writes the bytes to a temporary file in the file's folder and renames it
-// over the file only when it is complete, so a failure never damages the old
-// file. S_OK, E_ACCESSDENIED, or E_FAIL (no folder, a folder in the way,
-// a full disk).
-HRESULT ReplaceFileContents(const QString& path, const QByteArray& bytes);
-
 }  // namespace project
