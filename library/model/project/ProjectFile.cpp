@@ -332,9 +332,13 @@ void ReadTextSet(ITextSet* set, xmlNodePtr element) {
 
 }  // namespace
 
+QString CMBXProject::ProjectFilePath() const {
+    return m_strProjectDirectory + u'/' + m_strProjectName + QStringLiteral(".mbxproj");
+}
+
 QString CMBXProject::CreatProjectFileName() {
     Trace(Label("CreatProjectFileName"));
-    return m_strProjectDirectory + u'/' + m_strProjectName + QStringLiteral(".mbxproj");
+    return ProjectFilePath();
 }
 
 HRESULT CMBXProject::WriteXML() {
@@ -391,17 +395,18 @@ HRESULT CMBXProject::WriteXML() {
         // unreadable: such a save fails naming the value, and the old file stays.
         const QString uncarriable = FindUncarriableValue(root, QString(), QString());
         if (!uncarriable.isEmpty())
-            throw ComError(E_INVALIDARG, fileName + QStringLiteral(": ") + uncarriable +
-                                             QStringLiteral(" cannot be written in an XML file"));
+            throw ComError(E_INVALIDARG, uncarriable + QStringLiteral(" cannot be written in an XML file"));
         const QByteArray bytes = project::SerializeProjectFile(root);
         if (!XmlDocument(ParseXmlMemory(bytes)))
-            throw ComError(E_FAIL, fileName + QStringLiteral(": the written text does not read back"));
+            throw ComError(E_FAIL, QStringLiteral("the written text does not read back"));
         const FileReplaceResult written = ReplaceFile(fileName, bytes);
-        if (!written.ok()) throw ComError(written.hr, fileName + QStringLiteral(": ") + written.reason);
+        if (!written.ok()) throw ComError(written.hr, written.reason);
         document.reset();
         Trace(Label("WriteXML"));
         return S_OK;
-    } catch (const ComError& error) {
+    } catch (const ComError& caught) {
+        // The box names the file the save was for.
+        const ComError error(caught.Error(), ProjectFilePath() + QStringLiteral(": ") + caught.ErrorMessage());
         AfxMessageBox(ErrorBoxText("Save Error", error), MB_OK | MB_ICONSTOP);
         WriteLog(QStringLiteral("E"), Label("WriteXML_Comerr") + u'\t' + error.ErrorMessage());
     } catch (const std::exception& e) {
