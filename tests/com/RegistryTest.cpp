@@ -307,8 +307,9 @@ TEST(Registrar, BadScriptsChangeNothing) {
 }
 
 // Keys nest at most 512 levels: a deeper script, key or hive file is refused
-// with its reason instead of overflowing the stack.
-TEST(Registry, NestingIsLimited) {
+// with its reason instead of overflowing the stack; so is a hive whose key
+// name no call can spell.
+TEST(Registry, DeepKeysAndUnspellableNamesAreRefused) {
     // "Delete K" parses every level and writes nothing.
     auto nestedScript = [](int depth) {
         QString script = u"HKCR { Delete"_s;
@@ -331,14 +332,25 @@ TEST(Registry, NestingIsLimited) {
               ERROR_INVALID_PARAMETER);
     RegCloseKey(deepest);
 
-    const std::string deepHive = "MOBRIX registry 1\nK" + QStringList(100000, u"K"_s).join(u'\t').prepend(u'\t').toStdString() + "\n";
-    testsupport::writeFile(classesFile(), deepHive);
-    fs::permissions(classesFile(), fs::perms::owner_read | fs::perms::owner_write);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"K", 0, KEY_READ, &key), ERROR_BADDB);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("line 2: key nested deeper than 512 levels"), std::string::npos) << said.substr(0, 300);
-    EXPECT_EQ(testsupport::readFile(classesFile()), deepHive);
+    const std::pair<std::string, std::string> damaged[] = {
+        {"MOBRIX registry 1\nK" + QStringList(100000, u"K"_s).join(u'\t').prepend(u'\t').toStdString() + "\n",
+         "line 2: key nested deeper than 512 levels"},
+        // A name that starts with NUL would open as its own parent, so a walk of the tree never ends.
+        {[] {
+             const char hive[] = "MOBRIX registry 1\nK\tK\nK\tK\t\0x\n";
+             return std::string(hive, sizeof hive - 1);
+         }(),
+         "line 3: bad key name"},
+    };
+    for (const auto& [hive, reason] : damaged) {
+        testsupport::writeFile(classesFile(), hive);
+        fs::permissions(classesFile(), fs::perms::owner_read | fs::perms::owner_write);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"K", 0, KEY_READ, &key), ERROR_BADDB) << reason;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(reason), std::string::npos) << said.substr(0, 300);
+        EXPECT_EQ(testsupport::readFile(classesFile()), hive);
+    }
 }
 
 }  // namespace

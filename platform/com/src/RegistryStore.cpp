@@ -156,7 +156,10 @@ bool parse(const QByteArray& bytes, RegNode* root, QString* why) {
             current = root;
             for (qsizetype i = 1; i < fields.size(); ++i) {
                 QString name;
-                if (!unescapeField(fields[i], &name) || name.isEmpty() || name.contains(u'\\'))
+                // A name the API cannot spell (a backslash, a NUL) would be
+                // opened as another key, its parent included.
+                if (!unescapeField(fields[i], &name) || name.isEmpty() || name.contains(u'\\') ||
+                    name.contains(QChar(0)))
                     return fail(QStringLiteral("bad key name"));
                 RegNode& child = current->subkeys[FoldName(name)];
                 if (child.name.isEmpty()) child.name = name;

@@ -14,7 +14,8 @@
 //   V <TAB> name <TAB> d <TAB> 1234     a REG_DWORD value (decimal)
 // An empty value name is the key's default value. In every field "\\",
 // "\t", "\n" and "\r" stand for backslash, tab, line feed and carriage return.
-// Blank lines are ignored; anything else makes the file damaged.
+// Blank lines are ignored; anything else makes the file damaged, as does a
+// key name that is empty or holds a backslash or a NUL.
 //
 // Rules:
 // - Key and value names compare case-insensitively and keep the case they
