@@ -347,33 +347,25 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFile) {
 // Files without a usable ProjectSet keep the folder and name the caller set,
 // so the next save goes back to the file that was opened.
 TEST_F(ProjectFileTest, ReproducersSaveBackToTheirOwnFile) {
-    struct Case {
-        const char* fixture;
-        QString name;  // the name the file gives, when it gives a usable one
-    };
-    const Case cases[] = {
-        {"project-without-ProjectSet.mbxproj", u"p"_qs},
-        {"project-no-projectset-forgets-folder.mbxproj", u"p"_qs},
-        {"project-name-with-dotdot.mbxproj", u"p"_qs},
-    };
-    for (const Case& c : cases) {
+    for (const char* fixture : {"project-without-ProjectSet.mbxproj", "project-no-projectset-forgets-folder.mbxproj",
+                                "project-name-with-dotdot.mbxproj"}) {
         fs::remove_all(dir_);
         const fs::path folder = dir_ / "proj";
         fs::create_directories(folder);
-        fs::copy_file(fs::path(PROJECT_FIXTURES) / c.fixture, folder / "p.mbxproj");
+        fs::copy_file(fs::path(PROJECT_FIXTURES) / fixture, folder / "p.mbxproj");
         ProjectPtr p = Create<IMBXProject>(CLSID_MBXProject);
         p->put_ProjectDirectory(B(QString::fromStdString(folder.string())));
         p->put_ProjectName(B(u"p"_qs));
-        ASSERT_EQ(S_OK, p->Open()) << c.fixture;
+        ASSERT_EQ(S_OK, p->Open()) << fixture;
         const QStringList lines = Describe(p);
-        EXPECT_EQ(u"dir "_qs + QString::fromStdString(folder.string()), lines[0]) << c.fixture;
-        EXPECT_EQ(u"name "_qs + c.name, lines[1]) << c.fixture;
+        EXPECT_EQ(u"dir "_qs + QString::fromStdString(folder.string()), lines[0]) << fixture;
+        EXPECT_EQ(u"name p"_qs, lines[1]) << fixture;
 
         testsupport::ModalRecorder boxes;
-        ASSERT_EQ(S_OK, p->Save()) << c.fixture;
-        EXPECT_TRUE(boxes.seen.empty()) << c.fixture;
-        EXPECT_EQ(std::vector<std::string>{"proj"}, Entries()) << c.fixture << ": nothing outside the folder";
-        EXPECT_EQ(1, std::distance(fs::directory_iterator(folder), fs::directory_iterator())) << c.fixture;
+        ASSERT_EQ(S_OK, p->Save()) << fixture;
+        EXPECT_TRUE(boxes.seen.empty()) << fixture;
+        EXPECT_EQ(std::vector<std::string>{"proj"}, Entries()) << fixture << ": nothing outside the folder";
+        EXPECT_EQ(1, std::distance(fs::directory_iterator(folder), fs::directory_iterator())) << fixture;
         EXPECT_NE(std::string::npos, testsupport::readFile(folder / "p.mbxproj").find("<ProjectName>p</ProjectName>"));
     }
 }

@@ -1,4 +1,4 @@
-// The bytes of a project file and their safe replacement on disk. A project
+// The bytes of a project file (written to disk by VelmoraCOMMON::ReplaceFile). A project
 // file is XML 1.0 declared "Shift_JIS" and written in code page 932, as the
 // Windows program writes it; the reader (VelmoraCOMMON::ParseXmlFile) reads
 // a declared Shift_JIS as code page 932 too.
