@@ -1,6 +1,10 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building, running and testing need.
 # Quiet and quick when everything is already there.
+#   tools/install-deps.sh        what the build and the tests need
+#   tools/install-deps.sh fuzz   also clang with libFuzzer and the sanitizer
+#                                runtimes (libclang-rt-14-dev) and llvm's
+#                                symbolizer, for tools/fuzz.sh
 set -e
 # Build: compilers, CMake, Qt, libxml2, libzip, Boost.Regex; python3 runs the IDL compiler.
 # Tests: GoogleTest; the workbook readers use openpyxl, which reads pictures only with
@@ -9,6 +13,9 @@ set -e
 packages="build-essential cmake ninja-build pkg-config qt6-base-dev libxml2-dev libzip-dev
   libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl python3-pil
   fonts-ipafont-gothic xvfb xauth imagemagick"
+if [ "$1" = "fuzz" ]; then
+  packages="$packages clang libclang-rt-14-dev llvm"
+fi
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

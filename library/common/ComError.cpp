@@ -19,6 +19,6 @@ QString ComErrorMessage(HRESULT hr) {
     }
 }
 
-QString ComError::ErrorMessage() const { return ComErrorMessage(hr_); }
+QString ComError::ErrorMessage() const { return message_.isEmpty() ? ComErrorMessage(hr_) : message_; }
 
 }  // namespace VelmoraCOMMON

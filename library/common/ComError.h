@@ -13,12 +13,16 @@ namespace VelmoraCOMMON {
 class ComError {
 public:
     explicit ComError(HRESULT hr) : hr_(hr) {}
+    // An error with its own text (what failed and why) in place of the HRESULT's.
+    ComError(HRESULT hr, const QString& message) : hr_(hr), message_(message) {}
     HRESULT Error() const { return hr_; }
-    // The system's text for the HRESULT, e.g. "Invalid pointer" for E_POINTER.
+    // The error's own text, else the system's text for the HRESULT, e.g.
+    // "Invalid pointer" for E_POINTER.
     QString ErrorMessage() const;
 
 private:
     HRESULT hr_;
+    QString message_;
 };
 
 // The message text of an HRESULT ("Unknown error 0x%08X" when it has none).

@@ -17,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace Qt::StringLiterals;
 
 fs::path registryDir() { return fs::path(qgetenv("MOBRIX_REGISTRY_DIR").toStdString()); }
 fs::path classesFile() { return registryDir() / "HKEY_CLASSES_ROOT.reg"; }
@@ -303,6 +304,53 @@ TEST(Registrar, BadScriptsChangeNothing) {
         EXPECT_FALSE(exists(HKEY_CLASSES_ROOT, QStringLiteral("First")));
     }
     EXPECT_FALSE(fs::exists(classesFile()));
+}
+
+// Keys nest at most 512 levels: a deeper script, key or hive file is refused
+// with its reason instead of overflowing the stack; so is a hive whose key
+// name no call can spell.
+TEST(Registry, DeepKeysAndUnspellableNamesAreRefused) {
+    // "Delete K" parses every level and writes nothing.
+    auto nestedScript = [](int depth) {
+        QString script = u"HKCR { Delete"_s;
+        for (int i = 0; i < depth; ++i) script += u" K {"_s;
+        for (int i = 0; i < depth; ++i) script += u" }"_s;
+        return script + u" }"_s;
+    };
+    ASSERT_EQ(com::RunRegistryScript(w(nestedScript(512)), true, {}), S_OK);
+    for (int depth : {513, 100000}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(com::RunRegistryScript(w(nestedScript(depth)), true, {}), DISP_E_EXCEPTION) << depth;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("keys nested deeper than 512 levels"), std::string::npos);
+    }
+    EXPECT_FALSE(exists(HKEY_CLASSES_ROOT, u"K"_s));
+
+    QStringList path(512, u"K"_s);
+    HKEY deepest = create(HKEY_CLASSES_ROOT, path.join(u'\\'));
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(deepest, u"one more", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_INVALID_PARAMETER);
+    RegCloseKey(deepest);
+
+    const std::pair<std::string, std::string> damaged[] = {
+        {"MOBRIX registry 1\nK" + QStringList(100000, u"K"_s).join(u'\t').prepend(u'\t').toStdString() + "\n",
+         "line 2: key nested deeper than 512 levels"},
+        // A name that starts with NUL would open as its own parent, so a walk of the tree never ends.
+        {[] {
+             const char hive[] = "MOBRIX registry 1\nK\tK\nK\tK\t\0x\n";
+             return std::string(hive, sizeof hive - 1);
+         }(),
+         "line 3: bad key name"},
+    };
+    for (const auto& [hive, reason] : damaged) {
+        testsupport::writeFile(classesFile(), hive);
+        fs::permissions(classesFile(), fs::perms::owner_read | fs::perms::owner_write);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"K", 0, KEY_READ, &key), ERROR_BADDB) << reason;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(reason), std::string::npos) << said.substr(0, 300);
+        EXPECT_EQ(testsupport::readFile(classesFile()), hive);
+    }
 }
 
 }  // namespace

@@ -170,30 +170,30 @@ TEST_F(ProjectFileTest, ReaderEdgeCases) {
          "<ProjectSet><ProjectName>second</ProjectName><ExtensionSet><Txts>c</Txts></ExtensionSet></ProjectSet>"
          "</MBXPROJECTS>"_qs,
          {u"dir DIR"_qs, u"name second"_qs, u"txt c"_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
-        {"no ProjectSet leaves folder, name and lists empty",
+        {"no ProjectSet keeps the folder and name and empties the lists",
          u"<MBXPROJECTS><Unknown>x</Unknown></MBXPROJECTS>"_qs,
-         {u"dir "_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
+         {u"dir DIR"_qs, u"name sample"_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
         {"two ImageCommonSet elements add up in order",
          u"<MBXPROJECTS><ImageSet><ImageCommonSet><SetRect><Taisyo>-1</Taisyo><RECT><LEFT>1</LEFT><TOP>2</TOP>"
          "<RIGHT>3</RIGHT><BOTTOM>4</BOTTOM></RECT></SetRect></ImageCommonSet><ImageCommonSet><SetRect>"
          "<Taisyo>65535</Taisyo></SetRect><SetRect><Taisyo>1</Taisyo></SetRect></ImageCommonSet></ImageSet></MBXPROJECTS>"_qs,
-         {u"dir "_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs, u"  rect 1,2,3,4 flag -1"_qs,
+         {u"dir DIR"_qs, u"name sample"_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs, u"  rect 1,2,3,4 flag -1"_qs,
           u"  rect 0,0,0,0 flag -1"_qs, u"  rect 0,0,0,0 flag 1"_qs}},
         {"missing elements give empty texts and zeros",
          u"<MBXPROJECTS><TextSets><TextSet><Fixedlengthinfo><Longs>abc</Longs><Longs> 12abc</Longs></Fixedlengthinfo>"
          "<Exclusioninfo/></TextSet></TextSets><ImageSet><ImageIndividualSets><ImageIndividualSet/>"
          "</ImageIndividualSets></ImageSet><FileIndividualSets><FileIndividualSet/></FileIndividualSets></MBXPROJECTS>"_qs,
-         {u"dir "_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"text||||||||"_qs, u"  width 0"_qs, u"  width 12"_qs,
+         {u"dir DIR"_qs, u"name sample"_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"text||||||||"_qs, u"  width 0"_qs, u"  width 12"_qs,
           u"  rule |0|0|0|0|"_qs, u"common"_qs, u"image |"_qs, u"file|||||"_qs}},
         {"TxtNone 0 is false",
          u"<MBXPROJECTS><ProjectSet><ExtensionSet><TxtNone>0</TxtNone></ExtensionSet></ProjectSet></MBXPROJECTS>"_qs,
-         {u"dir DIR"_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none 0"_qs, u"common"_qs}},
+         {u"dir DIR"_qs, u"name sample"_qs, u"txt "_qs, u"img "_qs, u"none 0"_qs, u"common"_qs}},
         {"an empty TxtNone is true",
          u"<MBXPROJECTS><ProjectSet><ExtensionSet><TxtNone/></ExtensionSet></ProjectSet></MBXPROJECTS>"_qs,
-         {u"dir DIR"_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
+         {u"dir DIR"_qs, u"name sample"_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
         {"TxtNone false is true",
          u"<MBXPROJECTS><ProjectSet><ExtensionSet><TxtNone>false</TxtNone></ExtensionSet></ProjectSet></MBXPROJECTS>"_qs,
-         {u"dir DIR"_qs, u"name "_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
+         {u"dir DIR"_qs, u"name sample"_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
         {"a root nested deeper is found",
          u"<Outer><Other/><Wrap><MBXPROJECTS><ProjectSet><ProjectName>deep</ProjectName></ProjectSet></MBXPROJECTS>"
          "</Wrap><MBXPROJECTS><ProjectSet><ProjectName>later</ProjectName></ProjectSet></MBXPROJECTS></Outer>"_qs,
@@ -254,28 +254,67 @@ TEST_F(ProjectFileTest, EntitiesAndDtdsAreNeitherExpandedNorLoaded) {
     }
 }
 
-// A save that fails leaves what was there byte for byte, and no temporary file.
+// A save that fails leaves what was there byte for byte and no temporary
+// file, and its box names the file and the reason.
 TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFile) {
+    auto textSet = [](IMBXProject* p, LONG index) {
+        _com_ptr_t<ITextSets> sets;
+        p->get_TextSets(&sets);
+        _com_ptr_t<ITextSet> set;
+        sets->get_TextSet(index, &set);
+        return set;
+    };
     struct Case {
         const char* behaviour;
         std::function<void(IMBXProject*)> breakIt;
+        QString reason;  // what the box says after the file's name
     };
     const Case cases[] = {
         {"the project file's name is taken by a folder",
          [&](IMBXProject*) {
              fs::remove(FileOf());
              testsupport::writeFile(FileOf() / "inside.txt", "keep");
-         }},
+         },
+         u"Is a directory"_qs},
         {"the folder does not exist",
-         [&](IMBXProject* p) { p->put_ProjectDirectory(B(QString::fromStdString((dir_ / "missing").string()))); }},
-        {"a text XML cannot carry",
+         [&](IMBXProject* p) { p->put_ProjectDirectory(B(QString::fromStdString((dir_ / "missing").string()))); },
+         u"No such file or directory"_qs},
+        {"the folder is a file",
+         [&](IMBXProject* p) {
+             testsupport::writeFile(dir_ / "plain", "keep");
+             p->put_ProjectDirectory(B(QString::fromStdString((dir_ / "plain").string())));
+         },
+         u"Not a directory"_qs},
+        {"a control character in a per-file setting",
          [&](IMBXProject* p) {
              _com_ptr_t<IFileIndividualSets> files;
              p->get_FileIndividualSets(&files);
              _com_ptr_t<IFileIndividualSet> file;
              files->get_FileIndividualSet(0, &file);
              file->put_EvidenceString1(B(u"bell \u0007"_qs));
-         }},
+         },
+         u"FileIndividualSet \"sub/ファイル～.txt\" EvidenceString1: U+0007 cannot be written in an XML file"_qs},
+        {"a code that cannot be shown names the setting by its position",
+         [&](IMBXProject* p) { textSet(p, 0)->put_CD(B(u"A\u0001"_qs)); },
+         u"TextSet 1 CD: U+0001 cannot be written in an XML file"_qs},
+        {"U+FFFE in the second of two rules",
+         [&](IMBXProject* p) {
+             textSet(p, 0)->DeleteExc(1);
+             textSet(p, 0)->AddExc(B(u"x\uFFFE"_qs), 0, 0, 0, 0, B(QString()));
+         },
+         u"TextSet \"TXT00001\" Exclusioninfo[2]/Regular: U+FFFE cannot be written in an XML file"_qs},
+        {"U+FFFF in an image setting's name",
+         [&](IMBXProject* p) {
+             _com_ptr_t<IImageIndividualSets> images;
+             p->get_ImageIndividualSets(&images);
+             _com_ptr_t<IImageIndividualSet> image;
+             images->get_ImageIndividualSet(0, &image);
+             image->put_Name(B(u"\uFFFF"_qs));
+         },
+         u"ImageIndividualSet \"IMG00001\" Name: U+FFFF cannot be written in an XML file"_qs},
+        {"U+001F in the project's text extensions",
+         [&](IMBXProject* p) { p->put_ExtensionsTxt(B(u"txt\u001F"_qs)); },
+         u"ProjectSet ExtensionSet/Txts: U+001F cannot be written in an XML file"_qs},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir_);
@@ -290,13 +329,60 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFile) {
         testsupport::ModalRecorder boxes;
         EXPECT_EQ(E_FAIL, p->Save()) << c.behaviour;
         ASSERT_EQ(1u, boxes.seen.size()) << c.behaviour;
-        EXPECT_TRUE(boxes.seen[0].text.startsWith(u"Save Error: "_qs)) << c.behaviour;
+        BSTR dir = nullptr;
+        p->get_ProjectDirectory(&dir);
+        const QString file = Take(dir) + u"/sample.mbxproj"_qs;
+        EXPECT_TRUE(boxes.seen[0].text.startsWith(u"Save Error: 8"_qs)) << c.behaviour;
+        EXPECT_TRUE(boxes.seen[0].text.endsWith(u"\n"_qs + file + u": "_qs + c.reason + u"\n"_qs))
+            << c.behaviour << ": " << boxes.seen[0].text.toStdString();
         EXPECT_TRUE(boxes.seen[0].flags & MB_ICONSTOP) << c.behaviour;
         EXPECT_EQ(entries, Entries()) << c.behaviour;
         if (fs::is_directory(FileOf()))
             EXPECT_EQ("keep", testsupport::readFile(FileOf() / "inside.txt")) << c.behaviour;
         else
             EXPECT_EQ(before, testsupport::readFile(FileOf())) << c.behaviour;
+    }
+}
+
+// Files without a usable ProjectSet keep the folder and name the caller set,
+// so the next save goes back to the file that was opened.
+TEST_F(ProjectFileTest, ReproducersSaveBackToTheirOwnFile) {
+    for (const char* fixture : {"project-without-ProjectSet.mbxproj", "project-no-projectset-forgets-folder.mbxproj",
+                                "project-name-with-dotdot.mbxproj"}) {
+        fs::remove_all(dir_);
+        const fs::path folder = dir_ / "proj";
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(PROJECT_FIXTURES) / fixture, folder / "p.mbxproj");
+        ProjectPtr p = Create<IMBXProject>(CLSID_MBXProject);
+        p->put_ProjectDirectory(B(QString::fromStdString(folder.string())));
+        p->put_ProjectName(B(u"p"_qs));
+        ASSERT_EQ(S_OK, p->Open()) << fixture;
+        const QStringList lines = Describe(p);
+        EXPECT_EQ(u"dir "_qs + QString::fromStdString(folder.string()), lines[0]) << fixture;
+        EXPECT_EQ(u"name p"_qs, lines[1]) << fixture;
+
+        testsupport::ModalRecorder boxes;
+        ASSERT_EQ(S_OK, p->Save()) << fixture;
+        EXPECT_TRUE(boxes.seen.empty()) << fixture;
+        EXPECT_EQ(std::vector<std::string>{"proj"}, Entries()) << fixture << ": nothing outside the folder";
+        EXPECT_EQ(1, std::distance(fs::directory_iterator(folder), fs::directory_iterator())) << fixture;
+        EXPECT_NE(std::string::npos, testsupport::readFile(folder / "p.mbxproj").find("<ProjectName>p</ProjectName>"));
+    }
+}
+
+// Names that would leave the folder are not taken from the file; others are.
+TEST_F(ProjectFileTest, NameFromTheFileMustStayInTheFolder) {
+    const std::pair<QString, QString> cases[] = {
+        {u"renamed"_qs, u"renamed"_qs},  {u"../escaped"_qs, u"sample"_qs}, {u"a/b"_qs, u"sample"_qs},
+        {u"a\\b"_qs, u"sample"_qs},      {u".."_qs, u"sample"_qs},         {u""_qs, u"sample"_qs},
+        {u"日本語 名前"_qs, u"日本語 名前"_qs},
+    };
+    for (const auto& [inFile, expected] : cases) {
+        WriteProjectFile(kDeclaration + u"<MBXPROJECTS><ProjectSet><ProjectName>"_qs + inFile +
+                         u"</ProjectName></ProjectSet></MBXPROJECTS>"_qs);
+        ProjectPtr p = NewProject();
+        ASSERT_EQ(S_OK, p->Open());
+        EXPECT_EQ(u"name "_qs + expected, Describe(p)[1]) << inFile.toStdString();
     }
 }
 

@@ -45,15 +45,20 @@ public:
 
     // The project file: the folder, "/", the name and ".mbxproj", untrimmed.
     QString CreatProjectFileName();
-    // Writes the whole project to its file; the old file stays until the new
-    // one is complete. S_OK, or E_FAIL after an error (a "Save Error" box).
+    // Writes the whole project to its file; the old file stays byte for byte
+    // unless the new one is complete and flushed. S_OK, or E_FAIL after an
+    // error (a "Save Error" box naming the file and the reason).
     HRESULT WriteXML();
     // Empties the project and refills it from its file. S_OK; S_FALSE when the
     // file is missing or not well-formed (only the children are emptied);
     // E_FAIL for a file without MBXPROJECTS (nothing changed) or after an error.
+    // The folder and name stay unless the file gives a name of a file in the
+    // same folder (not empty, no path separator, no "..").
     HRESULT ReadXML();
 
 private:
+    // CreatProjectFileName without its trace line.
+    QString ProjectFilePath() const;
     // Shared body of the two extension checks.
     HRESULT CheckFileExtension(const char* member, BSTR bstrFileName, VARIANT_BOOL* pVal, bool text);
 

@@ -2,11 +2,13 @@
 // reader behind Open and the two extension checks. Element access goes
 // through the XML node helpers; new settings read from the file are created
 // through COM by class identifier.
+#include <QHash>
 #include <QStringList>
 #include <memory>
 #include <vector>
 
 #include "common/ComError.h"
+#include "common/FileReplace.h"
 #include "common/Log.h"
 #include "common/XmlHelpers.h"
 #include "model/project/MBXProject.h"
@@ -157,7 +159,77 @@ void AppendItems(xmlNodePtr parent, xmlDocPtr doc, const char* name, Collection*
     }
 }
 
+// XML 1.0 cannot carry the C0 controls other than tab, LF and CR, nor U+FFFE and U+FFFF.
+bool XmlCanCarry(char32_t c) {
+    return (c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && c != 0xFFFE && c != 0xFFFF;
+}
+
+// The first character of the text XML cannot carry, or 0.
+char32_t Uncarriable(const QString& text) {
+    for (char32_t c : text.toUcs4())
+        if (!XmlCanCarry(c)) return c;
+    return 0;
+}
+
+bool HasElementChildren(xmlNodePtr node) {
+    for (xmlNodePtr child = node->children; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE) return true;
+    return false;
+}
+
+bool HasNamesake(xmlNodePtr node) {
+    for (xmlNodePtr other = node->parent->children; other; other = other->next)
+        if (other != node && other->type == XML_ELEMENT_NODE && xmlStrEqual(other->name, node->name)) return true;
+    return false;
+}
+
+// A setting as the user knows it: 'TextSet "T001"', or its position when its
+// code (file name) is empty or cannot be shown.
+QString SettingLabel(xmlNodePtr element, int position) {
+    const QString name = FromXmlText(element->name);
+    const QString id = SelectNodeAndGetString(element, name == u"FileIndividualSet" ? QStringLiteral("FileName") : QStringLiteral("CD"));
+    if (id.isEmpty() || Uncarriable(id)) return name + u' ' + QString::number(position);
+    return name + QStringLiteral(" \"") + id + u'"';
+}
+
+// Where the first value below `parent` holds a character XML cannot carry,
+// as 'TextSet "T001" Exclusioninfo[2]/Regular: U+0007'; empty when none does.
+QString FindUncarriableValue(xmlNodePtr parent, const QString& setting, const QString& field) {
+    QHash<QString, int> positions;
+    for (xmlNodePtr child = parent->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        const QString name = FromXmlText(child->name);
+        const int position = ++positions[name];
+        if (!HasElementChildren(child)) {
+            xmlChar* content = xmlNodeGetContent(child);
+            const char32_t c = Uncarriable(FromXmlText(content));
+            xmlFree(content);
+            if (c)
+                return setting + u' ' + (field.isEmpty() ? name : field + u'/' + name) +
+                       QStringLiteral(": U+") + QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0');
+            continue;
+        }
+        QString found;
+        if (name == u"ProjectSet" || name == u"TextSet" || name == u"ImageIndividualSet" || name == u"FileIndividualSet") {
+            found = FindUncarriableValue(child, name == u"ProjectSet" ? name : SettingLabel(child, position), QString());
+        } else {
+            QString step = name;
+            if (HasNamesake(child)) step += u'[' + QString::number(position) + u']';
+            found = FindUncarriableValue(child, setting.isEmpty() ? step : setting,
+                                         setting.isEmpty() ? QString() : field.isEmpty() ? step : field + u'/' + step);
+        }
+        if (!found.isEmpty()) return found;
+    }
+    return QString();
+}
+
 // ---- reading
+
+// A project name that keeps the file in its folder: not empty, no path
+// separator, no "..".
+bool IsPlainFileName(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QStringLiteral(".."));
+}
 
 bool IsElement(xmlNodePtr node, const char* name) {
     return node->type == XML_ELEMENT_NODE && !node->ns && xmlStrEqual(node->name, BAD_CAST name);
@@ -254,9 +326,13 @@ void ReadTextSet(ITextSet* set, xmlNodePtr element) {
 
 }  // namespace
 
+QString CMBXProject::ProjectFilePath() const {
+    return m_strProjectDirectory + u'/' + m_strProjectName + QStringLiteral(".mbxproj");
+}
+
 QString CMBXProject::CreatProjectFileName() {
     Trace(Label("CreatProjectFileName"));
-    return m_strProjectDirectory + u'/' + m_strProjectName + QStringLiteral(".mbxproj");
+    return ProjectFilePath();
 }
 
 HRESULT CMBXProject::WriteXML() {
@@ -308,16 +384,23 @@ HRESULT CMBXProject::WriteXML() {
         Append(root, std::move(fileIndividualSets));
 
         Trace(Label("WriteXML_Save"));
+        const QString fileName = CreatProjectFileName();
+        // A value XML cannot carry (a control character) would make the file
+        // unreadable: such a save fails naming the value, and the old file stays.
+        const QString uncarriable = FindUncarriableValue(root, QString(), QString());
+        if (!uncarriable.isEmpty())
+            throw ComError(E_INVALIDARG, uncarriable + QStringLiteral(" cannot be written in an XML file"));
         const QByteArray bytes = project::SerializeProjectFile(root);
-        // A text XML cannot carry (a control character) would make the file
-        // unreadable: such a save fails and the old file stays.
-        if (!XmlDocument(ParseXmlMemory(bytes))) throw ComError(E_FAIL);
-        const HRESULT hr = project::ReplaceFileContents(CreatProjectFileName(), bytes);
-        if (FAILED(hr)) throw ComError(hr);
+        if (!XmlDocument(ParseXmlMemory(bytes)))
+            throw ComError(E_FAIL, QStringLiteral("the written text does not read back"));
+        const FileReplaceResult written = ReplaceFile(fileName, bytes);
+        if (!written.ok()) throw ComError(written.hr, written.reason);
         document.reset();
         Trace(Label("WriteXML"));
         return S_OK;
-    } catch (const ComError& error) {
+    } catch (const ComError& caught) {
+        // The box names the file the save was for.
+        const ComError error(caught.Error(), ProjectFilePath() + QStringLiteral(": ") + caught.ErrorMessage());
         AfxMessageBox(ErrorBoxText("Save Error", error), MB_OK | MB_ICONSTOP);
         WriteLog(QStringLiteral("E"), Label("WriteXML_Comerr") + u'\t' + error.ErrorMessage());
     } catch (const std::exception& e) {
@@ -342,12 +425,18 @@ HRESULT CMBXProject::ReadXML() {
             return E_FAIL;
         }
 
+        // The folder is never read from the file, and the name only when the
+        // file gives one that names a file in that folder: what the caller set
+        // stays, so the next save goes where this one was read from.
         const QString directory = m_strProjectDirectory;
+        const QString name = m_strProjectName;
         ClearData();
+        m_strProjectDirectory = directory;
+        m_strProjectName = name;
         Trace(Label("ReadXML_ProjectSetData_Start"));
         for (xmlNodePtr projectSet : SelectNodes(root, "ProjectSet")) {
-            m_strProjectDirectory = directory;
-            m_strProjectName = SelectNodeAndGetString(projectSet, QStringLiteral("ProjectName"));
+            const QString nameInFile = SelectNodeAndGetString(projectSet, QStringLiteral("ProjectName"));
+            if (IsPlainFileName(nameInFile)) m_strProjectName = nameInFile;
             m_strExtensionsTxt = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Txts"));
             m_strExtensionsImg = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Imgs"));
             const QString none = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/TxtNone"));

@@ -1,7 +1,6 @@
 #include "model/project/ProjectFileText.h"
 
 #include <QHash>
-#include <QSaveFile>
 #include <iconv.h>
 #include <libxml/xmlsave.h>
 
@@ -89,17 +88,6 @@ QByteArray SerializeProjectFile(xmlNodePtr root) {
     tree.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"Shift_JIS\" standalone=\"yes\"?>\r\n") +
            ToCp932Xml(tree);
-}
-
-HRESULT ReplaceFileContents(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.error() == QFileDevice::PermissionsError ? E_ACCESSDENIED : E_FAIL;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return E_FAIL;
-    }
-    return file.commit() ? S_OK : E_FAIL;
 }
 
 }  // namespace project

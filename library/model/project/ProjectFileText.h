@@ -1,4 +1,4 @@
-// The bytes of a project file and their safe replacement on disk. A project
+// The bytes of a project file (written to disk by VelmoraCOMMON::ReplaceFile). A project
 // file is XML 1.0 declared "Shift_JIS" and written in code page 932, as the
 // Windows program writes it; the reader (VelmoraCOMMON::ParseXmlFile) reads
 // a declared Shift_JIS as code page 932 too.
@@ -22,11 +22,5 @@ QByteArray SerializeProjectFile(xmlNodePtr root);
 // becomes a backslash there), is written as a character reference "&#N;".
 // Only for text where such a reference is allowed (element content).
 QByteArray ToCp932Xml(const QString& text);
-
-// Writes the bytes to a temporary file in the file's folder and renames it
-// over the file only when it is complete, so a failure never damages the old
-// file. S_OK, E_ACCESSDENIED, or E_FAIL (no folder, a folder in the way,
-// a full disk).
-HRESULT ReplaceFileContents(const QString& path, const QByteArray& bytes);
 
 }  // namespace project

@@ -57,7 +57,7 @@ public:
             else if (t.keyword(u"HKCU") || t.keyword(u"HKEY_CURRENT_USER")) root.key = HKEY_CURRENT_USER;
             else throw SyntaxError{t.line, QStringLiteral("unknown root key '%1'").arg(t.text)};
             expect(u"{");
-            root.items = items();
+            root.items = items(1);
             roots.push_back(std::move(root));
         }
         return roots;
@@ -154,8 +154,8 @@ private:
         return v;
     }
 
-    // Items up to and including the closing brace.
-    std::vector<Item> items() {
+    // Items up to and including the closing brace, of keys at that depth below the root.
+    std::vector<Item> items(int depth) {
         std::vector<Item> list;
         for (;;) {
             const Token& t = next();
@@ -176,6 +176,8 @@ private:
             if (item.flag != Item::Plain) nameToken = &next();
             if (nameToken->is(u"{") || nameToken->is(u"}") || nameToken->is(u"="))
                 throw SyntaxError{nameToken->line, QStringLiteral("key name expected, found '%1'").arg(nameToken->text)};
+            if (depth > kMaxKeyDepth)
+                throw SyntaxError{nameToken->line, QStringLiteral("keys nested deeper than %1 levels").arg(kMaxKeyDepth)};
             item.name = expand(*nameToken);
             if (item.name.isEmpty() || item.name.contains(u'\\'))
                 throw SyntaxError{nameToken->line, QStringLiteral("bad key name '%1'").arg(item.name)};
@@ -185,7 +187,7 @@ private:
             }
             if (peek() && peek()->is(u"{")) {
                 ++pos_;
-                item.items = items();
+                item.items = items(depth + 1);
             }
             list.push_back(std::move(item));
         }

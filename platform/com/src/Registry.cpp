@@ -87,6 +87,7 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM, 
     QStringList path;
     if (!resolve(hKey, &hive, &path)) return ERROR_INVALID_HANDLE;
     const QStringList sub = split(lpSubKey);
+    if (path.size() + sub.size() > com::kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
     bool created = false;
     LONG err = updateKey(hKey, [&](RegNode& node, bool* changed) -> LONG {
         RegNode* at = &node;

@@ -151,10 +151,15 @@ bool parse(const QByteArray& bytes, RegNode* root, QString* why) {
             return false;
         };
         if (fields[0] == QStringLiteral("K")) {
+            if (fields.size() - 1 > kMaxKeyDepth)
+                return fail(QStringLiteral("key nested deeper than %1 levels").arg(kMaxKeyDepth));
             current = root;
             for (qsizetype i = 1; i < fields.size(); ++i) {
                 QString name;
-                if (!unescapeField(fields[i], &name) || name.isEmpty() || name.contains(u'\\'))
+                // A name the API cannot spell (a backslash, a NUL) would be
+                // opened as another key, its parent included.
+                if (!unescapeField(fields[i], &name) || name.isEmpty() || name.contains(u'\\') ||
+                    name.contains(QChar(0)))
                     return fail(QStringLiteral("bad key name"));
                 RegNode& child = current->subkeys[FoldName(name)];
                 if (child.name.isEmpty()) child.name = name;

@@ -22,6 +22,8 @@
 // subkeys the script does not name remain below it (those belong to
 // someone else). A key that does not exist is skipped.
 //
+// Keys nest at most kMaxKeyDepth (512) levels; a deeper script is a syntax error.
+//
 // The whole script is parsed before anything is written: a syntax error
 // changes nothing. Results: S_OK; DISP_E_EXCEPTION for a syntax error or an
 // unknown replacement (message with the line on stderr); a registry failure

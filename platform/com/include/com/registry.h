@@ -14,7 +14,8 @@
 //   V <TAB> name <TAB> d <TAB> 1234     a REG_DWORD value (decimal)
 // An empty value name is the key's default value. In every field "\\",
 // "\t", "\n" and "\r" stand for backslash, tab, line feed and carriage return.
-// Blank lines are ignored; anything else makes the file damaged.
+// Blank lines are ignored; anything else makes the file damaged, as does a
+// key name that is empty or holds a backslash or a NUL.
 //
 // Rules:
 // - Key and value names compare case-insensitively and keep the case they
@@ -28,6 +29,9 @@
 //   file that is not owned by the current user, or that group or others can
 //   write, is refused (stderr message naming it, ERROR_ACCESS_DENIED).
 // - Only REG_SZ and REG_DWORD values are stored.
+// - Keys nest at most kMaxKeyDepth levels below a hive's root, as on
+//   Windows: creating a deeper key fails with ERROR_INVALID_PARAMETER, and a
+//   hive file holding one is damaged (ERROR_BADDB).
 #pragma once
 
 #include <QString>
@@ -42,6 +46,10 @@ using REGSAM = DWORD;
 
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u)))
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u)))
+
+namespace com {
+inline constexpr int kMaxKeyDepth = 512;
+}
 
 // Windows error codes the registry answers with.
 #ifndef ERROR_SUCCESS
