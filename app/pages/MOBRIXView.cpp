@@ -1,6 +1,7 @@
 #include "MOBRIXView.h"
 
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QTreeWidget>
@@ -100,12 +101,14 @@ CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
     delete old;
     connect(m_ctrlTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMOBRIXView::OnTvnSelchangedTree1);
+    Trace("CMOBRIXView::DoDataExchange");
     for (CParentPage* page : CreationOrder()) page->setParent(this, Qt::Widget);
     for (CParentPage* page : CreationOrder()) page->hide();
     Trace("CMOBRIXView::PreCreateWindow");
 }
 
 CMOBRIXView::~CMOBRIXView() {
+    m_ctrlTree->selectionModel()->disconnect(this);
     // The pages' project references go before the document's.
     for (CParentPage* page : CreationOrder()) page->m_pProject = nullptr;
 }
@@ -319,3 +322,8 @@ void CMOBRIXView::resizeEvent(QResizeEvent* event) {
 }
 
 void CMOBRIXView::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+
+void CMOBRIXView::mouseReleaseEvent(QMouseEvent* event) {
+    CDocumentView::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton) Trace("CMOBRIXView::OnRButtonUp");
+}

@@ -57,7 +57,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // No context menu; a right click is only traced.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void OnTvnSelchangedTree1();

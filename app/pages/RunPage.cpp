@@ -1,5 +1,7 @@
 #include "RunPage.h"
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +29,7 @@ QLineEdit* CRunPage::AddField(int editId, const QString& label, int x, int y, in
         mark->setGeometry(Units(x - 12, y - 1, 10, 10));
     }
     auto* caption = new QLabel(label, this);
-    caption->setGeometry(Units(x, y, width, 10));
+    caption->setGeometry(Units(x, y, std::max(width, 160), 10));
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::number(editId));
     edit->setGeometry(Units(x, y + 11, width, 14));
