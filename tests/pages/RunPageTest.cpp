@@ -1,9 +1,10 @@
 // The run pages against recording stand-ins of the library's comparison and
 // evidence-file classes: the calls in order with their values, the level
 // count's range, failures, empty and missing fields, Return pressing 実行;
-// and one real text run on two tiny folders.
+// and the three real runs on tiny folders.
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -204,16 +205,36 @@ TEST_F(RunPageTest, EvidenceFieldsAndAFailingExecuteEndCleanly) {
               QStringList{QStringLiteral("E CCreateEvidencePage::OnBnClickedBtnSubmit_COMERROR")});
 }
 
-TEST_F(RunPageTest, RealTextRunWritesItsWorkbook) {
+TEST_F(RunPageTest, RealRunsFromThePagesWriteTheirWorkbooks) {
     ASSERT_EQ(S_OK, testsupport::registerServer("libExcelServer.so"));
-    testsupport::writeFile(std::filesystem::path(source_.toStdString()) / "a.txt", "one\ntwo\n");
-    testsupport::writeFile(std::filesystem::path(compare_.toStdString()) / "a.txt", "one\nthree\n");
-    CComparePage page;
-    Bind(page);
-    Fill(page, {{1020, source_}, {1021, compare_}, {1022, out_}, {1023, QStringLiteral("result.xlsx")}});
-    page.OnBnClickedBtnSubmit();
+    const std::filesystem::path a(source_.toStdString()), b(compare_.toStdString()), out(out_.toStdString());
+    testsupport::writeFile(a / "a.txt", "one\ntwo\n");
+    testsupport::writeFile(b / "a.txt", "one\nthree\n");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(source_ + QStringLiteral("/p.png")));
+    image.setPixel(1, 1, qRgb(0, 0, 0));
+    ASSERT_TRUE(image.save(compare_ + QStringLiteral("/p.png")));
+
+    CComparePage text;
+    Bind(text);
+    Fill(text, {{1020, source_}, {1021, compare_}, {1022, out_}, {1023, QStringLiteral("text.xlsx")}});
+    text.OnBnClickedBtnSubmit();
+    EXPECT_TRUE(std::filesystem::exists(out / "text.xlsx"));
+
+    CComparePage images;
+    images.m_nCompareMode = 1;
+    Bind(images);
+    Fill(images, {{1020, source_}, {1021, compare_}, {1022, out_}, {1023, QStringLiteral("image.xlsx")}});
+    images.OnBnClickedBtnSubmit();
+    EXPECT_TRUE(std::filesystem::exists(out / "image.xlsx"));
+
+    CCreateEvidencePage evidence;
+    Bind(evidence);
+    Fill(evidence, {{1021, source_}, {1022, out_}, {1023, QStringLiteral("evidence.xlsx")}});
+    evidence.OnBnClickedBtnSubmit();
+    EXPECT_TRUE(std::filesystem::exists(out / "evidence.xlsx"));
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().toStdString());
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(out_.toStdString()) / "result.xlsx"));
 }
 
 }  // namespace

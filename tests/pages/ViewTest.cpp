@@ -161,13 +161,15 @@ TEST_F(ViewTest, EscInAPageKeepsItShown) {
 }
 
 TEST_F(ViewTest, ProjectSelectionCancelledChangesNothing) {
+    testsupport::enableTracing();
     CMOBRIXView* view = Start(QStringLiteral("p"));
     answerProjectDialog = [](CSelectProjectDlg&) { return IDCANCEL; };
     app_->MainFrame()->Command(ID_FILE_OPEN)->trigger();
     EXPECT_EQ(CMBXInitData::GetProjectName(), QStringLiteral("p"));
     EXPECT_EQ(view->SelectedNode(), 0);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(testsupport::logMessages(QStringLiteral("CMOBRIXView::OnFileOpen")), QStringList{});
+    EXPECT_EQ(testsupport::logMessages(QStringLiteral("CMOBRIXView::OnFileOpen")),
+              QStringList{QStringLiteral("F CMOBRIXView::OnFileOpen_OK")});
 }
 
 TEST_F(ViewTest, ProjectSelectionOfANewNameReloadsThePagesAndKeepsTheTree) {
