@@ -9,10 +9,10 @@
 
 class CMOBRIXDoc;
 
-class CMOBRIXView : public QWidget {
+class CDocumentView : public QWidget {
     Q_OBJECT
 public:
-    CMOBRIXView(CMOBRIXDoc* document, QWidget* parent) : QWidget(parent), m_pDocument(document) {}
+    CDocumentView(CMOBRIXDoc* document, QWidget* parent) : QWidget(parent), m_pDocument(document) {}
 
     CMOBRIXDoc* GetDocument() const { return m_pDocument; }
 

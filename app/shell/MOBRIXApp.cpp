@@ -21,7 +21,7 @@ LPCWSTR W(const QString& text) { return reinterpret_cast<LPCWSTR>(text.utf16());
 }  // namespace
 
 CMOBRIXApp::CMOBRIXApp()
-    : m_viewFactory([](CMOBRIXDoc* document, QWidget* parent) -> CMOBRIXView* {
+    : m_viewFactory([](CMOBRIXDoc* document, QWidget* parent) -> CDocumentView* {
           return new CPlaceholderView(document, parent);
       }) {
     theApp = this;

@@ -13,12 +13,12 @@
 class QWidget;
 class CMainFrame;
 class CMOBRIXDoc;
-class CMOBRIXView;
+class CDocumentView;
 
 class CMOBRIXApp {
 public:
     // Makes the view of the document template; the navigation view plugs in here.
-    using ViewFactory = std::function<CMOBRIXView*(CMOBRIXDoc*, QWidget*)>;
+    using ViewFactory = std::function<CDocumentView*(CMOBRIXDoc*, QWidget*)>;
 
     CMOBRIXApp();
     ~CMOBRIXApp();

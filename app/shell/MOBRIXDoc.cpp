@@ -109,7 +109,7 @@ BOOL CMOBRIXDoc::SaveProject() {
 
 BOOL CMOBRIXDoc::SaveModified() {
     try {
-        for (CMOBRIXView* view : m_views)
+        for (CDocumentView* view : m_views)
             if (view->CloseCurrenPage(TRUE) == IDCANCEL) return FALSE;
         Trace("CMOBRIXDoc::SaveModified");
         return TRUE;
@@ -119,9 +119,9 @@ BOOL CMOBRIXDoc::SaveModified() {
     return FALSE;
 }
 
-void CMOBRIXDoc::AddView(CMOBRIXView* view) { m_views.push_back(view); }
+void CMOBRIXDoc::AddView(CDocumentView* view) { m_views.push_back(view); }
 
-void CMOBRIXDoc::RemoveView(CMOBRIXView* view) { std::erase(m_views, view); }
+void CMOBRIXDoc::RemoveView(CDocumentView* view) { std::erase(m_views, view); }
 
 void CMOBRIXDoc::SetTitle(const QString& title) {
     m_strTitle = title;

@@ -10,7 +10,7 @@
 
 #include "VelmoraLib.tlh"
 
-class CMOBRIXView;
+class CDocumentView;
 
 class CMOBRIXDoc : public QObject {
     Q_OBJECT
@@ -27,9 +27,9 @@ public:
     // Asks every view to let its page go; FALSE when one cancels.
     BOOL SaveModified();
 
-    void AddView(CMOBRIXView* view);
-    void RemoveView(CMOBRIXView* view);
-    const std::vector<CMOBRIXView*>& Views() const { return m_views; }
+    void AddView(CDocumentView* view);
+    void RemoveView(CDocumentView* view);
+    const std::vector<CDocumentView*>& Views() const { return m_views; }
 
     const QString& GetTitle() const { return m_strTitle; }
     void SetTitle(const QString& title);
@@ -44,6 +44,6 @@ private:
     // The file Open reads: folder, "/", name, ".mbxproj".
     static QString ProjectFilePath(const QString& folder, const QString& name);
 
-    std::vector<CMOBRIXView*> m_views;
+    std::vector<CDocumentView*> m_views;
     QString m_strTitle;
 };

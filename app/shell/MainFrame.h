@@ -30,7 +30,7 @@ public:
     // Sets the text of pane 0.
     void ResetStatusbar(const QString& text);
 
-    CMOBRIXView* View() const { return m_pView; }
+    CDocumentView* View() const { return m_pView; }
     QAction* Command(UINT id) const;
     QString PaneText() const;
     // Enables the view's commands as the view answers.
@@ -53,7 +53,7 @@ private:
 
     CMOBRIXApp& m_app;
     CMOBRIXDoc& m_document;
-    CMOBRIXView* m_pView = nullptr;
+    CDocumentView* m_pView = nullptr;
     std::map<UINT, QAction*> m_commands;
     QLabel* m_pPane0 = nullptr;
 };

@@ -5,10 +5,10 @@
 #include "DocumentView.h"
 #include "win/modal.h"
 
-class CPlaceholderView : public CMOBRIXView {
+class CPlaceholderView : public CDocumentView {
     Q_OBJECT
 public:
-    using CMOBRIXView::CMOBRIXView;
+    using CDocumentView::CDocumentView;
 
     void OnInitialUpdate() override {}
     int CloseCurrenPage(BOOL) override { return IDNO; }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "MOBRIXApp.h"
+#include "MOBRIXView.h"
 #include "ShellApplication.h"
 
 namespace {
@@ -29,5 +30,8 @@ int main(int argc, char** argv) {
     }
     CShellApplication application(argc, argv);
     CMOBRIXApp app;
+    app.SetViewFactory([](CMOBRIXDoc* document, QWidget* parent) -> CDocumentView* {
+        return new CMOBRIXView(document, parent);
+    });
     return app.Run();
 }

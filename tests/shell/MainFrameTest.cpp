@@ -25,7 +25,7 @@ protected:
     // A frame as the start-up builds it; answers the look stored afterwards.
     UINT CreateFrameWithStoredLook(UINT stored, bool storeIt = true) {
         if (storeIt) app.WriteProfileInt(QStringLiteral("Workspace"), QStringLiteral("ApplicationLook"), stored);
-        frame = std::make_unique<CMainFrame>(app, document, [](CMOBRIXDoc* doc, QWidget* parent) -> CMOBRIXView* {
+        frame = std::make_unique<CMainFrame>(app, document, [](CMOBRIXDoc* doc, QWidget* parent) -> CDocumentView* {
             return new CPlaceholderView(doc, parent);
         });
         EXPECT_EQ(frame->OnCreate(), 0);

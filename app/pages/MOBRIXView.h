@@ -1,0 +1,77 @@
+// The program's only view (form 101): the navigation tree on the left, the
+// eleven pages over one frame rectangle on the right, exactly one visible.
+// Before the tree's selection leaves a settings page the page is asked to
+// save (CParentPage::Save). The view also carries project selection (Ctrl+O),
+// the application settings (Ctrl+R) and save-current-page.
+//
+// The pages still to come (text 314, image 315 twice, maintenance 311) stand
+// as caption pages; each is one line in the constructor to replace.
+#pragma once
+
+#include <array>
+
+#include "DocumentView.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class CParentPage;
+class CComparePage;
+class CCreateEvidencePage;
+
+class CMOBRIXView : public CDocumentView {
+    Q_OBJECT
+public:
+    CMOBRIXView(CMOBRIXDoc* document, QWidget* parent);
+    ~CMOBRIXView() override;
+
+    void OnInitialUpdate() override;
+    int CloseCurrenPage(BOOL bAsk) override;
+    bool HandlesCommand(UINT id) const override;
+    void OnCommand(UINT id) override;
+
+    BOOL InitPage();
+    BOOL SetDataTree();
+    BOOL ShowPage(int node);
+    void OnFileOpen();
+    void OnMbxSet();
+    void OnFileSave();
+
+    // The page of tree node 0 to 10, or null.
+    CParentPage* PageOfNode(int node) const;
+    // The node number of the selected item, or -1.
+    int SelectedNode() const;
+    QTreeWidgetItem* NodeItem(int node) const;
+
+    QTreeWidget* m_ctrlTree;
+    CParentPage* m_pgExtension;
+    CParentPage* m_pgText;
+    CParentPage* m_pgImageCommon;
+    CParentPage* m_pgImageIndividual;
+    CParentPage* m_pgFileCompareCaption;
+    CComparePage* m_pgImageRun;
+    CComparePage* m_pgTextRun;
+    CParentPage* m_pgMaintenance;
+    CCreateEvidencePage* m_pgEvidence;
+    CParentPage* m_pgSettingsCaption;
+    CParentPage* m_pgImageSettingsCaption;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // No context menu; a right click is only traced.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void OnTvnSelchangedTree1();
+    // The pages in creation and binding order.
+    std::array<CParentPage*, 11> CreationOrder() const;
+    void SizeTree(int clientHeight);
+    // Reopens the previous project after a failed open; closes the program
+    // when that fails too.
+    void RestoreProject(const QString& folder, const QString& name);
+
+    bool m_bPagesCreated = false;
+    QSize m_formSize;
+    QRect m_treeRect;
+    QRect m_pageRect;
+};

@@ -1,0 +1,158 @@
+#include "ParentPage.h"
+
+#include <QShowEvent>
+#include <QTimer>
+
+#include "MOBRIXDoc.h"
+#include "ShellLog.h"
+#include "win/dialogunits.h"
+#include "win/strings.h"
+
+CParentPage::CParentPage(UINT dialogId, int width, int height, const QString& face, int pointSize)
+    : QDialog(nullptr), m_nDialogId(dialogId) {
+    setWindowFlags(Qt::Widget);
+    setObjectName(QString::number(dialogId));
+    setFont(win::DialogFont(face, pointSize));
+    resize(Units(0, 0, width, height).size());
+}
+
+CParentPage::~CParentPage() { m_pProject = nullptr; }
+
+QRect CParentPage::Units(int x, int y, int width, int height) const {
+    return win::DialogUnits(font()).Map(x, y, width, height);
+}
+
+void CParentPage::Create(QWidget* parent) {
+    setParent(parent, Qt::Widget);
+    hide();
+    DoDataExchange();
+    OnInitDialog();
+}
+
+void CParentPage::Bind(CMOBRIXDoc* document) {
+    m_pDocument = document;
+    m_pProject = document ? document->m_pProject : nullptr;
+}
+
+BOOL CParentPage::OnInitDialog() {
+    const BOOL result = InitDialog();
+    Trace(result ? "CParentPage::OnInitDialog" : "CParentPage::OnInitDialog_False");
+    return result;
+}
+
+void CParentPage::DoDataExchange() { Trace("CParentPage::DoDataExchange"); }
+
+BOOL CParentPage::InitDialog() {
+    if (!m_pProject) {
+        Trace("CParentPage::InitDialog_FALSE");
+        return FALSE;
+    }
+    m_bDelete = 0;
+    m_bSaveFailed = false;
+    SetDataToCtrl();
+    Trace("CParentPage::InitDialog");
+    return TRUE;
+}
+
+int CParentPage::Save(BOOL bAsk) {
+    if (!IsChangeData() && !m_bSaveFailed) {
+        Trace("CParentPage::Save_IDON");
+        return IDNO;
+    }
+    if (bAsk) {
+        Trace("CParentPage::Save_ShowDlg");
+        const int answer = win::AppMessageBox(126, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+        if (answer == IDCANCEL) return IDCANCEL;
+        if (answer == IDNO) {
+            InitDialog();
+            Trace("CParentPage::Save_IDCANCEL");
+            return IDNO;
+        }
+    }
+    if (!SaveData()) {
+        Trace("CParentPage::Save_IDYES");
+        return IDCANCEL;
+    }
+    InitDialog();
+    Trace("CParentPage::Save_IDCANCEL");
+    return IDYES;
+}
+
+BOOL CParentPage::SetDataToCtrl() {
+    Trace("CParentPage::SetDataToCtrl");
+    return TRUE;
+}
+
+BOOL CParentPage::GetDataFromCtrl() {
+    const BOOL result = IsCheckCtrlData();
+    Trace(result ? "CParentPage::GetDataFromCtrl" : "CParentPage::GetDataFromCtrl_FALSE");
+    return result;
+}
+
+BOOL CParentPage::IsCheckCtrlData() {
+    Trace("CParentPage::IsCheckCtrlData");
+    return TRUE;
+}
+
+BOOL CParentPage::IsChangeData() {
+    Trace("CParentPage::IsChangeData");
+    return TRUE;
+}
+
+BOOL CParentPage::SaveData() {
+    if (!GetDataFromCtrl()) {
+        win::AppMessageBox(116, MB_ICONEXCLAMATION);
+        Trace("CParentPage::SaveData_GetDataFromCtrl");
+        UpdateSaveStateLater();
+        return FALSE;
+    }
+    Trace("CMOBRIXView::SaveProject");
+    if (!m_pDocument || !m_pDocument->SaveProject()) {
+        Trace("CParentPage::SaveData_SaveProject");
+        // The object holds the page's values now; reading the file back
+        // keeps the unsaved edits in the controls counted as changes.
+        if (m_pProject) {
+            try {
+                m_pProject->Open();
+            } catch (const _com_error&) {
+            }
+        }
+        m_bSaveFailed = true;
+        UpdateSaveStateLater();
+        return FALSE;
+    }
+    m_bDelete = 0;
+    m_bSaveFailed = false;
+    UpdateSaveStateLater();
+    Trace("CParentPage::SaveData");
+    return TRUE;
+}
+
+void CParentPage::NoUpdate() {
+    m_bDelete = 0;
+    Trace("CParentPage::NoUpdate");
+}
+
+void CParentPage::OnBnClickedCancel() {
+    // A page is no dialog of its own to end: Esc leaves it as it is.
+    Trace("CParentPage::OnBnClickedCancel");
+}
+
+void CParentPage::reject() { OnBnClickedCancel(); }
+
+void CParentPage::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;  // a restore from minimised is no selection
+    SetDataToCtrl();
+    Trace("CParentPage::OnShowWindow_SetData");
+    Trace("CParentPage::OnShowWindow");
+}
+
+void CParentPage::UpdateSaveStateLater() {
+    if (m_bSaveStateQueued) return;
+    m_bSaveStateQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bSaveStateQueued = false;
+        OnUpdateSaveState();
+    });
+}

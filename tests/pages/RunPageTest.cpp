@@ -1,0 +1,241 @@
+// The run pages against recording stand-ins of the library's comparison and
+// evidence-file classes: the calls in order with their values, the level
+// count's range, failures, empty and missing fields, Return pressing 実行;
+// and the three real runs on tiny folders.
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+#include "ComparePage.h"
+#include "CreateEvidencePage.h"
+#include "MOBRIXDoc.h"
+#include "PagesTest.h"
+
+namespace pagestest {
+namespace {
+
+class RunPageTest : public PagesTest {
+protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        ASSERT_EQ(S_OK, document_.m_pProject.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
+        ASSERT_TRUE(document_.OpenProject(Q(dir_), QStringLiteral("p")));
+        source_ = Q(testsupport::freshDir("a"));
+        compare_ = Q(testsupport::freshDir("b"));
+        out_ = Q(testsupport::freshDir("out"));
+        boxes.clear();
+    }
+    void TearDown() override {
+        document_.m_pProject = nullptr;
+        PagesTest::TearDown();
+    }
+    // A compare page in `mode`, bound and initialised.
+    void Bind(CParentPage& page) {
+        page.Create(nullptr);
+        page.Bind(&document_);
+        page.InitDialog();
+    }
+    void Fill(CRunPage& page, std::initializer_list<std::pair<int, QString>> fields) {
+        for (const auto& [id, text] : fields) page.Edit(id)->setText(text);
+    }
+
+    CMOBRIXDoc document_;
+    QString source_, compare_, out_;
+};
+
+struct ModeCase {
+    const char* name;
+    int mode;
+    bool uncheckIndividual;
+    QString levels;
+    QStringList calls;
+};
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+
+class CompareCalls : public RunPageTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(CompareCalls, InOrderWithTheFieldsValues) {
+    const ModeCase& c = GetParam();
+    RegisterFakeRuns();
+    CComparePage page;
+    page.m_nCompareMode = c.mode;
+    Bind(page);
+    EXPECT_EQ(page.m_chkCommon->isChecked(), c.mode == 1);
+    if (c.uncheckIndividual) page.m_chkIndividual->setChecked(false);
+    Fill(page, {{1020, source_}, {1021, compare_}, {1022, out_}, {1023, QStringLiteral("book")}, {1005, c.levels}});
+    page.OnBnClickedBtnSubmit();
+    QStringList expected{QStringLiteral("ClearData"), QStringLiteral("Project 1"),
+                         QStringLiteral("SourceDirectory ") + source_, QStringLiteral("CompareDirectory ") + compare_,
+                         QStringLiteral("EvidenceFile ") + out_ + QStringLiteral("/book")};
+    expected << c.calls << QStringLiteral("Released");
+    EXPECT_EQ(FakeCalls(), expected);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CompareCalls,
+    ::testing::Values(
+        ModeCase{"Text", 0, false, "", {"DirHierarchyCount 0", "CommonEnableFlag 0", "IndividualEnableFlag 0", "ExecuteText"}},
+        ModeCase{"ImageBothChecked", 1, false, "3",
+                 {"DirHierarchyCount 3", "CommonEnableFlag -1", "IndividualEnableFlag -1", "Execute"}},
+        ModeCase{"ImageIndividualOff", 1, true, "32767",
+                 {"DirHierarchyCount 32767", "CommonEnableFlag -1", "IndividualEnableFlag 0", "Execute"}},
+        // Above the property's range the count is held at its top, never wrapped.
+        ModeCase{"Levels40000", 0, false, "40000",
+                 {"DirHierarchyCount 32767", "CommonEnableFlag 0", "IndividualEnableFlag 0", "ExecuteText"}},
+        ModeCase{"Levels99999999999", 0, false, "99999999999",
+                 {"DirHierarchyCount 32767", "CommonEnableFlag 0", "IndividualEnableFlag 0", "ExecuteText"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunPageTest, FailingRunShowsTheErrorWritesItsLineAndReleases) {
+    RegisterFakeRuns();
+    qputenv("MOBRIX_FAKE_FAIL", "ExecuteText");
+    CComparePage page;
+    Bind(page);
+    Fill(page, {{1020, source_}, {1021, compare_}, {1022, out_}, {1023, QStringLiteral("book")}});
+    page.OnBnClickedBtnSubmit();
+    qunsetenv("MOBRIX_FAKE_FAIL");
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("0|比較処理でエラーが発生しております")});
+    EXPECT_EQ(FakeCalls().mid(8), (QStringList{QStringLiteral("ExecuteText"), QStringLiteral("Released")}));
+    EXPECT_EQ(testsupport::logMessages(QStringLiteral("CComparePage::OnBnClickedBtnSubmit_COMERROR")),
+              QStringList{QStringLiteral("E CComparePage::OnBnClickedBtnSubmit_COMERROR")});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+struct EmptyCase {
+    const char* name;
+    std::vector<int> filled;  // of 1020, 1021, 1022, 1023
+    QString box;
+    int pickerFor;  // the edit whose picker opens, or 0: focus on 1023
+};
+void PrintTo(const EmptyCase& c, std::ostream* out) { *out << c.name; }
+
+
+class CompareEmptyFields : public RunPageTest, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(CompareEmptyFields, ShowTheFirstTextThenThePickerOrTheFocus) {
+    const EmptyCase& c = GetParam();
+    RegisterFakeRuns();
+    CComparePage page;
+    Bind(page);
+    page.show();
+    for (int id : c.filled) page.Edit(id)->setText(id == 1023 ? QStringLiteral("book") : source_);
+    page.Edit(1020)->setFocus();
+    pickedFolders = {compare_};
+    page.OnBnClickedBtnSubmit();
+    EXPECT_EQ(boxes, std::vector<QString>{c.box});
+    if (c.pickerFor) {
+        EXPECT_EQ(pickerStarts, std::vector<QString>{QString()});
+        EXPECT_EQ(page.Edit(c.pickerFor)->text(), compare_);  // the chosen folder is taken
+    } else {
+        EXPECT_TRUE(pickerStarts.empty());
+        EXPECT_EQ(page.focusWidget(), page.Edit(1023));
+    }
+    EXPECT_TRUE(FakeCalls().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CompareEmptyFields,
+    ::testing::Values(EmptyCase{"AllEmpty", {}, "0|比較元フォルダを入力してください。", 1020},
+                      EmptyCase{"Compare", {1020, 1022, 1023}, "0|比較先フォルダを入力してください。", 1021},
+                      EmptyCase{"Output", {1020, 1021, 1023}, "0|出力フォルダを入力してください。", 1022},
+                      EmptyCase{"Book", {1020, 1021, 1022}, "0|結果出力EXCEL名を入力してください。", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunPageTest, MissingFolderStopsBeforeAnyObjectAndFocusesItsField) {
+    RegisterFakeRuns();
+    CComparePage page;
+    Bind(page);
+    page.show();
+    Fill(page, {{1020, source_}, {1021, compare_ + QStringLiteral("/gone")}, {1022, out_}, {1023, QStringLiteral("b")}});
+    page.OnBnClickedBtnSubmit();
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("30|フォルダが存在しません")});
+    EXPECT_EQ(page.focusWidget(), page.Edit(1021));
+    EXPECT_TRUE(FakeCalls().isEmpty());
+}
+
+TEST_F(RunPageTest, ReturnInAFieldPressesRun) {
+    RegisterFakeRuns();
+    CComparePage page;
+    Bind(page);
+    page.show();
+    Fill(page, {{1020, source_}, {1021, compare_}, {1022, out_}, {1023, QStringLiteral("book")}});
+    QTest::keyClick(page.Edit(1023), Qt::Key_Return);
+    EXPECT_TRUE(FakeCalls().contains(QStringLiteral("ExecuteText")));
+
+    CCreateEvidencePage evidence;
+    Bind(evidence);
+    evidence.show();
+    Fill(evidence, {{1021, source_}, {1022, out_}, {1023, QStringLiteral("ev")}});
+    QTest::keyClick(evidence.Edit(1021), Qt::Key_Enter);
+    EXPECT_EQ(FakeCalls(), (QStringList{QStringLiteral("ClearData"), QStringLiteral("Project 1"),
+                                        QStringLiteral("Directory ") + source_,
+                                        QStringLiteral("EvidenceFile ") + out_ + QStringLiteral("/ev"),
+                                        QStringLiteral("Execute"), QStringLiteral("Released")}));
+}
+
+TEST_F(RunPageTest, EvidenceFieldsAndAFailingExecuteEndCleanly) {
+    RegisterFakeRuns();
+    CCreateEvidencePage page;
+    Bind(page);
+    page.show();
+    page.OnBnClickedBtnSubmit();
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("0|フォルダ名を入力してください")});
+    EXPECT_EQ(pickerStarts.size(), 1u);
+
+    boxes.clear();
+    Fill(page, {{1021, source_}, {1022, out_ + QStringLiteral("/gone")}, {1023, QStringLiteral("ev")}});
+    page.OnBnClickedBtnSubmit();
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("30|フォルダが存在しません")});
+    EXPECT_EQ(page.focusWidget(), page.Edit(1022));
+    EXPECT_TRUE(FakeCalls().isEmpty());
+
+    boxes.clear();
+    page.Edit(1022)->setText(out_);
+    qputenv("MOBRIX_FAKE_FAIL", "Execute");
+    page.OnBnClickedBtnSubmit();
+    qunsetenv("MOBRIX_FAKE_FAIL");
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("0|エビデンスの作成に失敗しました")});
+    EXPECT_EQ(FakeCalls().mid(4), (QStringList{QStringLiteral("Execute"), QStringLiteral("Released")}));
+    EXPECT_EQ(testsupport::logMessages(QStringLiteral("CCreateEvidencePage::OnBnClickedBtnSubmit_COMERROR")),
+              QStringList{QStringLiteral("E CCreateEvidencePage::OnBnClickedBtnSubmit_COMERROR")});
+}
+
+TEST_F(RunPageTest, RealRunsFromThePagesWriteTheirWorkbooks) {
+    ASSERT_EQ(S_OK, testsupport::registerServer("libExcelServer.so"));
+    const std::filesystem::path a(source_.toStdString()), b(compare_.toStdString()), out(out_.toStdString());
+    testsupport::writeFile(a / "a.txt", "one\ntwo\n");
+    testsupport::writeFile(b / "a.txt", "one\nthree\n");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(source_ + QStringLiteral("/p.png")));
+    image.setPixel(1, 1, qRgb(0, 0, 0));
+    ASSERT_TRUE(image.save(compare_ + QStringLiteral("/p.png")));
+
+    CComparePage text;
+    Bind(text);
+    Fill(text, {{1020, source_}, {1021, compare_}, {1022, out_}, {1023, QStringLiteral("text.xlsx")}});
+    text.OnBnClickedBtnSubmit();
+    EXPECT_TRUE(std::filesystem::exists(out / "text.xlsx"));
+
+    CComparePage images;
+    images.m_nCompareMode = 1;
+    Bind(images);
+    Fill(images, {{1020, source_}, {1021, compare_}, {1022, out_}, {1023, QStringLiteral("image.xlsx")}});
+    images.OnBnClickedBtnSubmit();
+    EXPECT_TRUE(std::filesystem::exists(out / "image.xlsx"));
+
+    CCreateEvidencePage evidence;
+    Bind(evidence);
+    Fill(evidence, {{1021, source_}, {1022, out_}, {1023, QStringLiteral("evidence.xlsx")}});
+    evidence.OnBnClickedBtnSubmit();
+    EXPECT_TRUE(std::filesystem::exists(out / "evidence.xlsx"));
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().toStdString());
+}
+
+}  // namespace
+}  // namespace pagestest

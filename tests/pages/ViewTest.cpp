@@ -1,0 +1,228 @@
+// The navigation view: the tree and its start node, leaving a page (one row
+// per case), the caption and run pages that never ask, project selection
+// (Cancel, a new name, a damaged file), Ctrl+N, and Esc in a page.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "MOBRIXApp.h"
+#include "MOBRIXDoc.h"
+#include "MOBRIXView.h"
+#include "MainFrame.h"
+#include "PagesTest.h"
+#include "ParentPage.h"
+#include "SetExtensionPage.h"
+#include "common/InitData.h"
+#include "win/strings.h"
+
+namespace pagestest {
+namespace {
+
+const QString kAsk = QStringLiteral("33|更新されています。保存しますか？");
+const QString kSaveFailed = QStringLiteral("30|保存に失敗しました");
+
+// The node whose page is visible, or -1.
+int VisibleNode(CMOBRIXView* view) {
+    int visible = -1;
+    for (int node = 0; node <= 10; ++node)
+        if (view->PageOfNode(node)->isVisible()) {
+            EXPECT_EQ(visible, -1) << "two pages visible";
+            visible = node;
+        }
+    return visible;
+}
+
+void ClickNode(CMOBRIXView* view, int node) {
+    QTreeWidget* tree = view->m_ctrlTree;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(view->NodeItem(node)).center());
+}
+
+class ViewTest : public PagesTest {};
+
+TEST_F(ViewTest, TreeHoldsElevenNodesAndStartsByWhetherTheProjectIsNew) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    ASSERT_TRUE(view);
+    const QStringList texts{QStringLiteral("拡張子設定"), QStringLiteral("比較設定"), QStringLiteral("テキスト比較"),
+                            QStringLiteral("画像比較"),   QStringLiteral("共通"),     QStringLiteral("個別"),
+                            QStringLiteral("メンテナンス"), QStringLiteral("ファイル比較"), QStringLiteral("テキスト比較"),
+                            QStringLiteral("画像比較"),   QStringLiteral("エビデンス作成")};
+    const int parents[] = {-1, -1, 1, 1, 3, 3, 1, -1, 7, 7, -1};
+    for (int node = 0; node <= 10; ++node) {
+        QTreeWidgetItem* item = view->NodeItem(node);
+        ASSERT_TRUE(item) << node;
+        EXPECT_EQ(item->text(0), texts[node]);
+        EXPECT_EQ(item->parent() ? item->parent()->data(0, Qt::UserRole).toInt() : -1, parents[node]);
+        EXPECT_EQ(!item->icon(0).isNull(), node == 1 || node == 3 || node == 7) << node;
+    }
+    for (int node : {1, 3, 7}) EXPECT_TRUE(view->NodeItem(node)->isExpanded());
+    EXPECT_EQ(view->m_ctrlTree->palette().color(QPalette::Base), QColor(220, 230, 242));
+    // A new project opens on the extension page.
+    EXPECT_EQ(view->SelectedNode(), 0);
+    EXPECT_EQ(VisibleNode(view), 0);
+
+    // An existing one on the "ファイル比較" caption, also after Ctrl+N.
+    app_->CloseDocument();
+    app_->ExitInstance();
+    view = Start(QStringLiteral("p"));
+    EXPECT_EQ(view->SelectedNode(), 7);
+    EXPECT_EQ(VisibleNode(view), 7);
+    app_->OnFileNew();
+    EXPECT_EQ(view->SelectedNode(), 7);
+    EXPECT_EQ(VisibleNode(view), 7);
+    EXPECT_TRUE(boxes.empty());
+}
+
+struct LeaveCase {
+    const char* name;
+    bool edit;               // "jpg" added to the image list
+    std::vector<int> answers;
+    bool folderIsAFile;      // the project folder replaced by a file before leaving
+    std::vector<QString> boxes;
+    int selected;            // node selected afterwards (the visible page's)
+    QString stored;          // ExtensionsImg in the file afterwards ("" when unreadable)
+    QString listed;          // image list afterwards
+};
+void PrintTo(const LeaveCase& c, std::ostream* out) { *out << c.name; }
+
+
+class LeavingAPage : public PagesTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeavingAPage, AsksOnceAndEndsInADefinedState) {
+    const LeaveCase& c = GetParam();
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    ASSERT_EQ(view->SelectedNode(), 0);
+    auto* page = static_cast<CSetExtensionPage*>(view->m_pgExtension);
+    if (c.edit) {
+        page->m_edtImg->setText(QStringLiteral("jpg"));
+        page->OnBnClickedBtnImgAdd();
+    }
+    if (c.folderIsAFile) {
+        std::filesystem::remove_all(dir_);
+        testsupport::writeFile(dir_, "not a folder");
+    }
+    answers.assign(c.answers.begin(), c.answers.end());
+    ClickNode(view, 2);
+    // The library reports its failed write in a box of its own.
+    std::erase_if(boxes, [](const QString& box) { return box.startsWith(QStringLiteral("10|Save Error")); });
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(view->SelectedNode(), c.selected);
+    EXPECT_EQ(VisibleNode(view), c.selected);
+    if (!c.folderIsAFile) EXPECT_EQ(StoredExtensionsImg(QStringLiteral("p")), c.stored);
+    if (c.selected != 0) ClickNode(view, 0);  // back: the page shows the project's state
+    QStringList listed;
+    for (int i = 0; i < page->m_lstImg->count(); ++i) listed << page->m_lstImg->item(i)->text();
+    EXPECT_EQ(listed.join(u':'), c.listed);
+    if (c.folderIsAFile) {
+        // Still changed: leaving asks again.
+        boxes.clear();
+        answers = {IDCANCEL};
+        ClickNode(view, 2);
+        EXPECT_EQ(boxes, std::vector<QString>{kAsk});
+        EXPECT_EQ(view->SelectedNode(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeavingAPage,
+    ::testing::Values(LeaveCase{"Unchanged", false, {}, false, {}, 2, "bmp:png", "bmp:png"},
+                      LeaveCase{"Cancel", true, {IDCANCEL}, false, {kAsk}, 0, "bmp:png", "bmp:jpg:png"},
+                      LeaveCase{"No", true, {IDNO}, false, {kAsk}, 2, "bmp:png", "bmp:png"},
+                      LeaveCase{"Yes", true, {IDYES}, false, {kAsk}, 2, "bmp:jpg:png", "bmp:jpg:png"},
+                      LeaveCase{"YesIntoAFolderThatIsAFile", true, {IDYES}, true, {kAsk, kSaveFailed}, 0, "",
+                                "bmp:jpg:png"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewTest, CaptionAndRunPagesNeverAskAndRunFieldsKeepTheirText) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    ClickNode(view, 8);
+    auto* source = view->PageOfNode(8)->findChild<QLineEdit*>(QStringLiteral("1020"));
+    source->setText(QStringLiteral("typed"));
+    for (int node : {7, 9, 10, 1, 3, 8}) {
+        ClickNode(view, node);
+        EXPECT_EQ(view->SelectedNode(), node);
+        EXPECT_EQ(VisibleNode(view), node);
+    }
+    QTest::keyClick(view->m_ctrlTree, Qt::Key_Up);  // keys move the selection too
+    EXPECT_EQ(view->SelectedNode(), 7);
+    EXPECT_EQ(source->text(), QStringLiteral("typed"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ViewTest, EscInAPageKeepsItShown) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    auto* page = static_cast<CSetExtensionPage*>(view->m_pgExtension);
+    QTest::keyClick(page->m_edtTxt, Qt::Key_Escape);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(VisibleNode(view), 0);
+}
+
+TEST_F(ViewTest, ProjectSelectionCancelledChangesNothing) {
+    testsupport::enableTracing();
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    answerProjectDialog = [](CSelectProjectDlg&) { return IDCANCEL; };
+    app_->MainFrame()->Command(ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(CMBXInitData::GetProjectName(), QStringLiteral("p"));
+    EXPECT_EQ(view->SelectedNode(), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(testsupport::logMessages(QStringLiteral("CMOBRIXView::OnFileOpen")),
+              QStringList{QStringLiteral("F CMOBRIXView::OnFileOpen_OK")});
+}
+
+TEST_F(ViewTest, ProjectSelectionOfANewNameReloadsThePagesAndKeepsTheTree) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    auto* page = static_cast<CSetExtensionPage*>(view->m_pgExtension);
+    page->m_edtImg->setText(QStringLiteral("jpg"));
+    page->OnBnClickedBtnImgAdd();
+    page->OnBnClickedBtnSave();
+    ChooseProject(dir_, QStringLiteral("q"));
+    app_->MainFrame()->Command(ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(app_->Document()->GetTitle(), QStringLiteral("q"));
+    EXPECT_EQ(CMBXInitData::GetProjectName(), QStringLiteral("q"));
+    EXPECT_EQ(view->SelectedNode(), 0);
+    EXPECT_EQ(page->m_lstImg->count(), 2);  // q's defaults
+    EXPECT_TRUE(std::filesystem::exists(ProjectFile(QStringLiteral("q"))));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ViewTest, ProjectSelectionOfADamagedFileBringsThePreviousProjectBack) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    testsupport::writeFile(ProjectFile(QStringLiteral("bad")), "damaged <xml");
+    ChooseProject(dir_, QStringLiteral("bad"));
+    app_->MainFrame()->Command(ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("30|プロジェクトを開くのに失敗しました")});
+    EXPECT_EQ(CMBXInitData::GetProjectName(), QStringLiteral("p"));
+    EXPECT_EQ(app_->Document()->GetTitle(), QStringLiteral("p"));
+    EXPECT_TRUE(app_->MainFrame()->isVisible());
+
+    // A page save now writes the previous project, never the damaged file.
+    auto* page = static_cast<CSetExtensionPage*>(view->m_pgExtension);
+    EXPECT_EQ(page->m_lstImg->count(), 2);
+    page->m_edtImg->setText(QStringLiteral("jpg"));
+    page->OnBnClickedBtnImgAdd();
+    page->OnBnClickedBtnSave();
+    EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("bad"))), "damaged <xml");
+    EXPECT_EQ(StoredExtensionsImg(QStringLiteral("p")), QStringLiteral("bmp:jpg:png"));
+}
+
+TEST_F(ViewTest, AfterCtrlNASavedEditReachesTheFile) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    app_->MainFrame()->Command(ID_FILE_NEW)->trigger();
+    ASSERT_EQ(view->SelectedNode(), 7);
+    ClickNode(view, 0);
+    auto* page = static_cast<CSetExtensionPage*>(view->m_pgExtension);
+    EXPECT_EQ(static_cast<VelmoraLib::IMBXProject*>(page->m_pProject),
+              static_cast<VelmoraLib::IMBXProject*>(app_->Document()->m_pProject));
+    page->m_edtImg->setText(QStringLiteral("gif"));
+    page->OnBnClickedBtnImgAdd();
+    answers = {IDYES};
+    ClickNode(view, 7);
+    EXPECT_EQ(boxes, std::vector<QString>{kAsk});
+    EXPECT_EQ(StoredExtensionsImg(QStringLiteral("p")), QStringLiteral("bmp:gif:png"));
+}
+
+}  // namespace
+}  // namespace pagestest
