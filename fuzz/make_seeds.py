@@ -86,7 +86,7 @@ def workbook(out):
 
 
 def registry(out):
-    scripts = raw_strings(os.path.join(ROOT, "library/model/server/Scripts.cpp"))
+    scripts = raw_strings(os.path.join(ROOT, "library/server/Scripts.cpp"))
     scripts += raw_strings(os.path.join(ROOT, "tests/com/RegistryTest.cpp"))
     for i, script in enumerate(scripts):
         write(out, "script-%02d" % i, b"\x01" + script.encode("utf-8"))
