@@ -296,7 +296,7 @@ ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<H
     for (int k = 1; k < stripes; ++k) {
         const int y0 = std::min(h, k * rowsPerStripe);
         const int y1 = std::min(h, y0 + rowsPerStripe);
-        others.push_back(std::async(std::launch::async, [&, y0, y1] {
+        others.push_back(std::async(std::launch::async | std::launch::deferred, [&, y0, y1] {
             return CompareStripe(a32, result, plan, wIn, hIn, y0, y1, marks);
         }));
     }

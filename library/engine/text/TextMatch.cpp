@@ -575,8 +575,9 @@ bool CTextMatcher::CompareText(CFileTextInfo& record)
         record.m_arrLines.clear();
         // The compare file is read on a second thread while the source file is
         // read and edited here; the rules and settings are used here only.
-        std::future<TextFile::Content> comFile = std::async(
-            std::launch::async, [path = record.m_strComPath] { return TextFile::ReadContent(path); });
+        std::future<TextFile::Content> comFile =
+            std::async(std::launch::async | std::launch::deferred,
+                       [path = record.m_strComPath] { return TextFile::ReadContent(path); });
         const QString& sorPath = record.m_strSorPath;
         if (!useSourceFile(sorPath, [&] { return TextFile::ReadContent(sorPath); }, record.m_arrLines)) {
             record.m_bSorReadable = 0;
