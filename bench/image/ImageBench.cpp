@@ -1,9 +1,13 @@
 // Image comparison benchmark.
 //   image_bench gen DIR        writes DIR/a.png and DIR/b.png (4000x3000, a few changed areas)
 //   image_bench run A B DEFER  one pair: decode + compare + result bitmap; prints the times
+//   image_bench pairs DIR N W H  writes N pairs DIR/src/NNN.png, DIR/com/NNN.png of W x H,
+//                              each with a few changed areas (for the image-run bench)
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sys/resource.h>
@@ -18,16 +22,16 @@ constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
 // A photo-like picture: smooth gradients, soft shapes and a little noise.
-QImage Picture()
+QImage Picture(int width = kWidth, int height = kHeight, unsigned seed = 1)
 {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    std::mt19937 rng(1);
-    for (int y = 0; y < kHeight; ++y) {
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < height; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < width; ++x) {
             const int n = int(rng() % 5);
-            const int r = (x * 255 / kWidth + n) & 0xFF;
-            const int g = (y * 255 / kHeight + n) & 0xFF;
+            const int r = (x * 255 / width + n) & 0xFF;
+            const int g = (y * 255 / height + n) & 0xFF;
             const int b = (((x / 200 + y / 150) % 2) ? 180 : 60) + n;
             row[x] = qRgb(r, g, b);
         }
@@ -56,6 +60,28 @@ int Generate(const QString& dir)
     if (!a.save(dir + "/a.png") || !b.save(dir + "/b.png")) {
         std::fprintf(stderr, "cannot write the images into %s\n", qPrintable(dir));
         return 1;
+    }
+    return 0;
+}
+
+int GeneratePairs(const QString& dir, int count, int width, int height)
+{
+    if (!QDir().mkpath(dir + "/src") || !QDir().mkpath(dir + "/com"))
+        return 1;
+    std::mt19937 rng(7);
+    for (int i = 1; i <= count; ++i) {
+        QImage a = Picture(width, height, unsigned(i));
+        QImage b = a;
+        for (int k = 0, areas = 1 + int(rng() % 4); k < areas; ++k) {
+            const int w = 20 + int(rng() % 200);
+            const int h = 20 + int(rng() % 150);
+            Shift(b, int(rng() % unsigned(width - w)), int(rng() % unsigned(height - h)), w, h, 60);
+        }
+        const QString name = QString::asprintf("/%03d.png", i);
+        if (!a.save(dir + "/src" + name) || !b.save(dir + "/com" + name)) {
+            std::fprintf(stderr, "cannot write the images into %s\n", qPrintable(dir));
+            return 1;
+        }
     }
     return 0;
 }
@@ -95,9 +121,12 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "gen") == 0)
         return Generate(QString::fromLocal8Bit(argv[2]));
+    if (argc == 6 && std::strcmp(argv[1], "pairs") == 0)
+        return GeneratePairs(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                             std::atoi(argv[5]));
     if (argc == 5 && std::strcmp(argv[1], "run") == 0)
         return Run(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                    QString::fromLocal8Bit(argv[4]) + "/");
-    std::fprintf(stderr, "usage: image_bench gen DIR | image_bench run A B DEFERDIR\n");
+    std::fprintf(stderr, "usage: image_bench gen DIR | run A B DEFERDIR | pairs DIR N W H\n");
     return 2;
 }

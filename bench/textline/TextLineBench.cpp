@@ -1,5 +1,7 @@
 // textline_bench gen <old> <new> <lines> [seed]   writes a pair of files, ~60 bytes a
 //                                                  line, ~1% of lines changed/added/deleted
+// textline_bench clusters <old> <new> <lines> [seed]  the same, the changes in clusters
+//                                                  of 1-50 lines of one kind
 // textline_bench longline <old> <new> <bytes>      one long line on each side
 // textline_bench match <old> <new> [rule]          reads and matches the pair; rule:
 //                                                  none, column (a column rule on every
@@ -46,16 +48,30 @@ std::string lineText(std::mt19937_64& rng, long n)
     return buf;
 }
 
-int gen(const char* oldPath, const char* newPath, long lines, unsigned seed)
+int gen(const char* oldPath, const char* newPath, long lines, unsigned seed, bool clusters)
 {
     std::mt19937_64 rng(seed);
     std::FILE* a = std::fopen(oldPath, "wb");
     std::FILE* b = std::fopen(newPath, "wb");
     if (!a || !b)
         return 1;
+    unsigned clusterKind = 0;
+    long clusterLeft = 0;
     for (long n = 0; n < lines; ++n) {
         const std::string line = lineText(rng, n) + "\n";
-        const unsigned roll = rng() % 300;  // 1 in 100: a third each changed, added, deleted
+        // 1 in 100: a third each changed, added, deleted; in clusters a run of
+        // 1-50 lines (25.5 on average) starts at 1 line in 2550.
+        unsigned roll = 3;
+        if (!clusters) {
+            roll = rng() % 300;
+        } else if (clusterLeft > 0) {
+            --clusterLeft;
+            roll = clusterKind;
+        } else if (rng() % 2550 == 0) {
+            clusterKind = unsigned(rng() % 3);
+            clusterLeft = long(rng() % 50);
+            roll = clusterKind;
+        }
         std::fputs(line.c_str(), a);
         if (roll == 0) {
             std::fputs((lineText(rng, n) + "\n").c_str(), b);
@@ -108,8 +124,9 @@ int match(const char* oldPath, const char* newPath, const char* rule)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 5 && std::strcmp(argv[1], "gen") == 0)
-        return gen(argv[2], argv[3], std::atol(argv[4]), argc > 5 ? unsigned(std::atol(argv[5])) : 1u);
+    if (argc >= 5 && (std::strcmp(argv[1], "gen") == 0 || std::strcmp(argv[1], "clusters") == 0))
+        return gen(argv[2], argv[3], std::atol(argv[4]), argc > 5 ? unsigned(std::atol(argv[5])) : 1u,
+                   std::strcmp(argv[1], "clusters") == 0);
     if (argc >= 5 && std::strcmp(argv[1], "longline") == 0)
         return longLine(argv[2], argv[3], std::atol(argv[4]));
     if (argc >= 4 && std::strcmp(argv[1], "match") == 0)

@@ -201,3 +201,62 @@ TEST(LineMatching, LargeListsKeepTheirTexts)
     CFileTextInfo moved = std::move(record);
     EXPECT_EQ(moved.m_arrLines[5000].m_strComText, newLines[5000]);
 }
+
+// Files in different encodings and line ends pair by their characters: UTF-8
+// files are matched as their bytes, other files as decoded text, both files
+// read at the same time.
+TEST(LineMatching, EncodingsAndLineEnds)
+{
+    struct EncodingCase {
+        const char* name;
+        std::string oldBytes;
+        std::string newBytes;
+        bool removeColumn2;
+        QStringList want;
+    };
+    const QString nichi = QStringLiteral("日");
+    const QString hon = QStringLiteral("本");
+    const QString bom = QString(QChar(0xFEFF));
+    const EncodingCase cases[] = {
+        {"UTF-8 against UTF-16 with CR LF, last line without end",
+         "a\xE6\x97\xA5\xE6\x9C\xAC\nxyz\n",
+         std::string("\xFF\xFE" "a\0\xE5\x65\x2C\x67\r\0\n\0x\0y\0z\0", 18), false,
+         {"readable 1 1", "differ 0", "1 1:1 0 a" + nichi + hon + "|a" + nichi + hon, "1 2:2 0 xyz|xyz"}},
+        {"CP932 against UTF-8, one line changed",
+         "\x93\xFA\x96\x7B\nab\n", "\xE6\x97\xA5\xE6\x9C\xAC\nac\n", false,
+         {"readable 1 1", "differ 1", "1 1:1 0 " + nichi + hon + "|" + nichi + hon, "2 2:2 0 ab|ac/ac"}},
+        {"a line starting with U+FEFF keeps it, also behind a BOM",
+         "x\n\xEF\xBB\xBFy\n", "\xEF\xBB\xBF" "x\n\xEF\xBB\xBFy", false,
+         {"readable 1 1", "differ 0", "1 1:1 0 x|x", "1 2:2 0 " + bom + "y|" + bom + "y"}},
+        {"empty source, compare without line end",
+         "", "a\nb", false,
+         {"readable 1 1", "differ 1", "3 0:1 0 |a/a", "3 0:2 0 |b/b"}},
+        {"a rule on UTF-8 against CP932",
+         "\xE6\x97\xA5;\xE6\x9C\xAC;x\n", "\x93\xFA;\x88\xE1;x\n", true,
+         {"readable 1 1", "differ 0",
+          "1 1:1 1 " + nichi + ";" + hon + ";x/" + nichi + ";#;x|" + nichi + QStringLiteral(";違;x")}},
+        {"compare file not readable while the source is read",
+         "a\n", "", false,
+         {"readable 1 0", "differ 1 (not compared)", "0 1:0 0 a|"}},
+    };
+    for (const EncodingCase& t : cases) {
+        const auto work = testsupport::freshDir("encodings");
+        MatchCase c;
+        c.hasSetting = t.removeColumn2;
+        c.setting.FileType = QStringLiteral("1");
+        c.setting.DelimiterID = QStringLiteral("1");
+        c.setting.Exc.push_back({QString(), 1, 0, 0, 2, {}});
+        testsupport::writeFile(work / "old.txt", t.oldBytes);
+        if (t.want[0] == u"readable 1 0")
+            std::filesystem::create_directory(work / "new.txt");
+        else
+            testsupport::writeFile(work / "new.txt", t.newBytes);
+        CaseMatcher matcher(c);
+        CFileTextInfo record;
+        record.m_strSorPath = QString::fromStdString((work / "old.txt").string());
+        record.m_strComPath = QString::fromStdString((work / "new.txt").string());
+        const bool compared = matcher.CompareText(record);
+        const QStringList got = render(record, compared);
+        EXPECT_TRUE(got == t.want) << t.name << "\n" << diffText(t.want, got);
+    }
+}

@@ -73,8 +73,8 @@ void WriteDetailLines(CXlsWriterSession& xls, const CFileTextInfo& record) {
         if (!state.isEmpty()) xls.SetText(Cell("A", row), state);
         const QString exclusion = ExclusionLabel(line);
         if (!exclusion.isEmpty()) xls.SetText(Cell("C", row), exclusion);
-        SetTextCell(xls, Cell("G", row), line.m_nState == stateAdded ? QString() : line.m_strSorText);
-        SetTextCell(xls, Cell("AG", row), line.m_strComText);
+        SetTextCell(xls, Cell("G", row), line.m_nState == stateAdded ? QString() : line.m_strSorText.toString());
+        SetTextCell(xls, Cell("AG", row), line.m_strComText.toString());
         ++row;
     }
 }

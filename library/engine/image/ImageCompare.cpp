@@ -10,8 +10,10 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "common/Log.h"
@@ -66,17 +68,21 @@ qint64 CompareRow(const QRgb* a, QRgb* r, uint8_t* mark, int x0, int x1)
     return n;
 }
 
+// The marks of the rows that have differing points (1 where a point differs);
+// other rows have none, so that an image with few differences needs little.
+using RowMarks = std::vector<std::unique_ptr<uint8_t[]>>;
+
 // Paints red every pixel within 2 columns and 2 rows of a marked point.
 // Marks are dilated in place along each row, then ORed over five rows.
-void PaintSquares(QImage& result, uint8_t* marks, const std::vector<char>& rowHas)
+void PaintSquares(QImage& result, RowMarks& marks)
 {
     const int w = result.width();
     const int h = result.height();
     std::vector<uint8_t> padded(size_t(w) + 4, 0);  // two zero columns at each end
     for (int y = 0; y < h; ++y) {
-        if (!rowHas[y])
+        if (!marks[y])
             continue;
-        uint8_t* m = marks + size_t(y) * w;
+        uint8_t* m = marks[y].get();
         std::memcpy(padded.data() + 2, m, size_t(w));
         for (int x = 0; x < w; ++x)
             m[x] = padded[x] | padded[x + 1] | padded[x + 2] | padded[x + 3] | padded[x + 4];
@@ -87,14 +93,14 @@ void PaintSquares(QImage& result, uint8_t* marks, const std::vector<char>& rowHa
         const int y1 = std::min(h - 1, y + 2);
         bool some = false;
         for (int k = y0; k <= y1; ++k)
-            some = some || rowHas[k];
+            some = some || marks[k];
         if (!some)
             continue;
         std::fill(any.begin(), any.end(), 0);
         for (int k = y0; k <= y1; ++k) {
-            if (!rowHas[k])
+            if (!marks[k])
                 continue;
-            const uint8_t* m = marks + size_t(k) * w;
+            const uint8_t* m = marks[k].get();
             for (int x = 0; x < w; ++x)
                 any[x] |= m[x];
         }
@@ -104,6 +110,50 @@ void PaintSquares(QImage& result, uint8_t* marks, const std::vector<char>& rowHa
                 r[x] = Red(r[x]);
         }
     }
+}
+
+struct Counts {
+    qint64 diff = 0;
+    qint64 outside = 0;
+};
+
+// Compares the rows [y0, y1) of the plan: dims, reddens and counts; marks
+// stay for the rows that have differing points. Rows of other stripes are
+// not touched, so stripes can be compared at the same time. Points within
+// wIn x hIn lie in both images.
+Counts CompareStripe(const QImage& a32, QImage& result, const std::vector<HaniBand>& plan, int wIn, int hIn,
+                     int y0, int y1, RowMarks& marks)
+{
+    const int w = result.width();
+    std::vector<uint8_t> row(static_cast<size_t>(w));
+    Counts counts;
+    for (const HaniBand& band : plan) {
+        for (int y = std::max(band.Y0, y0); y < std::min(band.Y1, y1); ++y) {
+            QRgb* r = reinterpret_cast<QRgb*>(result.scanLine(y));
+            const QRgb* ar = y < hIn ? reinterpret_cast<const QRgb*>(a32.constScanLine(y)) : nullptr;
+            const int inside = y < hIn ? wIn : 0;  // columns [0, inside) lie in both images
+            std::fill(row.begin(), row.end(), 0);
+            qint64 diffs = 0;
+            for (const HaniRun& run : band.Runs) {
+                if (!run.Compared) {
+                    for (int x = run.X0; x < run.X1; ++x)
+                        r[x] = Dim(r[x], kExcluded);
+                    continue;
+                }
+                const int mid = std::clamp(inside, run.X0, run.X1);
+                diffs += CompareRow(ar, r, row.data(), run.X0, mid);
+                for (int x = mid; x < run.X1; ++x)
+                    r[x] = Red(r[x]);
+                counts.outside += run.X1 - mid;
+            }
+            if (diffs != 0) {
+                marks[y] = std::make_unique_for_overwrite<uint8_t[]>(size_t(w));
+                std::memcpy(marks[y].get(), row.data(), size_t(w));
+            }
+            counts.diff += diffs;
+        }
+    }
+    return counts;
 }
 
 void Put16(uchar* p, unsigned v)
@@ -237,37 +287,29 @@ ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<H
         b = QImage();
     }
 
+    // Stripes of rows are compared on a few threads at once.
     ImageCompareOutcome out;
-    PageBuffer marks(size_t(w) * h);  // 1 where a point's colours differ
-    if (!marks.data())
-        throw std::bad_alloc();
-    std::vector<char> rowHas(size_t(h), 0);
-    for (const HaniBand& band : plan) {
-        for (int y = band.Y0; y < band.Y1; ++y) {
-            QRgb* r = reinterpret_cast<QRgb*>(result.scanLine(y));
-            const QRgb* ar = y < hIn ? reinterpret_cast<const QRgb*>(a32.constScanLine(y)) : nullptr;
-            uint8_t* m = marks.data() + size_t(y) * w;
-            const int inside = y < hIn ? wIn : 0;  // columns [0, inside) lie in both images
-            qint64 diffs = 0;
-            for (const HaniRun& run : band.Runs) {
-                if (!run.Compared) {
-                    for (int x = run.X0; x < run.X1; ++x)
-                        r[x] = Dim(r[x], kExcluded);
-                    continue;
-                }
-                const int mid = std::clamp(inside, run.X0, run.X1);
-                diffs += CompareRow(ar, r, m, run.X0, mid);
-                for (int x = mid; x < run.X1; ++x)
-                    r[x] = Red(r[x]);
-                out.OutsidePoints += run.X1 - mid;
-            }
-            rowHas[y] = diffs != 0;
-            out.DiffPoints += diffs;
-        }
+    RowMarks marks(static_cast<size_t>(h));
+    const int stripes = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    const int rowsPerStripe = (h + stripes - 1) / stripes;
+    std::vector<std::future<Counts>> others;
+    for (int k = 1; k < stripes; ++k) {
+        const int y0 = std::min(h, k * rowsPerStripe);
+        const int y1 = std::min(h, y0 + rowsPerStripe);
+        others.push_back(std::async(std::launch::async | std::launch::deferred, [&, y0, y1] {
+            return CompareStripe(a32, result, plan, wIn, hIn, y0, y1, marks);
+        }));
+    }
+    std::vector<Counts> counts{CompareStripe(a32, result, plan, wIn, hIn, 0, std::min(h, rowsPerStripe), marks)};
+    for (auto& other : others)
+        counts.push_back(other.get());
+    for (const Counts& c : counts) {
+        out.DiffPoints += c.diff;
+        out.OutsidePoints += c.outside;
     }
     const bool differ = out.DiffPoints != 0 || out.OutsidePoints != 0;
     if (out.DiffPoints != 0)
-        PaintSquares(result, marks.data(), rowHas);
+        PaintSquares(result, marks);
     out.Result = differ ? ImageCompareResult::Differ : ImageCompareResult::Equal;
     return out;
 }

@@ -32,14 +32,6 @@ void UnmapImage(void* info)
 
 }  // namespace
 
-PageBuffer::PageBuffer(size_t bytes) : data_(static_cast<uint8_t*>(MapPages(bytes))), bytes_(bytes) {}
-
-PageBuffer::~PageBuffer()
-{
-    if (data_)
-        munmap(data_, bytes_);
-}
-
 QImage AllocateImage(int width, int height, QImage::Format format)
 {
     if (width <= 0 || height <= 0 || QImage::toPixelFormat(format).bitsPerPixel() != 32)

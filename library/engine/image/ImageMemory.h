@@ -9,21 +9,7 @@
 
 namespace VelmoraIMAGE {
 
-// Zero-filled bytes, unmapped when destroyed; data() is null when no memory.
-class PageBuffer {
-public:
-    explicit PageBuffer(size_t bytes);
-    ~PageBuffer();
-    PageBuffer(const PageBuffer&) = delete;
-    PageBuffer& operator=(const PageBuffer&) = delete;
-    uint8_t* data() const { return data_; }
-
-private:
-    uint8_t* data_ = nullptr;
-    size_t bytes_ = 0;
-};
-
-// A width x height image of a 32-bit format on such a buffer (zero-filled),
+// A width x height image of a 32-bit format on such pages (zero-filled),
 // or, when it cannot be mapped, an image that Qt allocates. Null when the
 // format is not a 32-bit one or no memory is left.
 QImage AllocateImage(int width, int height, QImage::Format format);

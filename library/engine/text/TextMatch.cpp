@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <future>
+#include <type_traits>
 
 #include "common/Log.h"
 #include "engine/textline/TextFile.h"
@@ -34,12 +36,87 @@ void logError(const char* operation, const std::exception& e)
     WriteLog(QStringLiteral("E"), QLatin1String(operation) + QStringLiteral("\t") + ExceptionMessage(e));
 }
 
-// The number of lines ForEachLine will find.
-size_t countLines(const QString& text)
+// The number of lines ForEachLine will find in units.
+template <class Unit>
+size_t countLines(const Unit* p, qsizetype size)
 {
-    const auto* p = reinterpret_cast<const char16_t*>(text.constData());
-    const auto n = static_cast<size_t>(std::count(p, p + text.size(), u'\n'));
-    return n + (!text.isEmpty() && !text.endsWith(u'\n') ? 1 : 0);
+    const auto n = static_cast<size_t>(std::count(p, p + size, Unit('\n')));
+    return n + (size > 0 && p[size - 1] != Unit('\n') ? 1 : 0);
+}
+
+size_t countLines(const TextFile::Content& content)
+{
+    if (content.isUtf8)
+        return countLines(content.utf8().data(), content.utf8().size());
+    return countLines(reinterpret_cast<const char16_t*>(content.text.constData()), content.text.size());
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    unsigned char high = 0;
+    for (const char c : bytes)
+        high |= static_cast<unsigned char>(c);
+    return high < 0x80;
+}
+
+// A line of a UTF-8 file: ASCII lines are seen as Latin-1, which compares and
+// converts fastest.
+LineText utf8Line(QByteArrayView bytes, bool ascii)
+{
+    if (ascii)
+        return QAnyStringView(QLatin1StringView(bytes));
+    return QAnyStringView(QUtf8StringView(bytes));
+}
+
+// Calls f(line, start, length, ascii) for every line of a file as read.
+template <class F>
+void forEachContentLine(const TextFile::Content& content, F&& f)
+{
+    if (content.isUtf8) {
+        const QByteArrayView bytes = content.utf8();
+        TextFile::ForEachLine(bytes, [&](QByteArrayView view) {
+            const bool ascii = isAscii(view);
+            f(utf8Line(view, ascii), view.data() - bytes.data(), view.size(), ascii);
+        });
+    } else {
+        const QChar* text = content.text.constData();
+        TextFile::ForEachLine(QStringView(content.text), [&](QStringView view) {
+            f(LineText(view), view.data() - text, view.size(), false);
+        });
+    }
+}
+
+// A QString of a text without copying when it is UTF-16 already.
+QString rawString(const LineText& text)
+{
+    return text.view().visit([](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>)
+            return QString::fromRawData(view.data(), view.size());
+        else
+            return view.toString();
+    });
+}
+
+// LineHash of a text in any encoding.
+uint32_t hashOf(const LineText& text)
+{
+    return text.view().visit([](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QUtf8StringView>) {
+            return LineHash(view.toString());
+        } else {
+            uint32_t h = 0;
+            uint32_t a = 63689;
+            for (qsizetype i = 0, n = view.size(); i < n; ++i) {
+                if constexpr (std::is_same_v<View, QStringView>)
+                    h = h * a + view.utf16()[i];
+                else
+                    h = h * a + static_cast<unsigned char>(view.data()[i]);
+                a *= 378551;
+            }
+            return h;
+        }
+    });
 }
 
 template <class T>
@@ -52,20 +129,13 @@ void release(std::vector<T>& v)
 
 uint32_t LineHash(const QString& text)
 {
-    uint32_t h = 0;
-    uint32_t a = 63689;
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        h = h * a + p[i];
-        a *= 378551;
-    }
-    return h;
+    return hashOf(LineText(QStringView(text)));
 }
 
-QString CTextStore::Store(QStringView text)
+QStringView CTextStore::Store(QStringView text)
 {
     if (text.isEmpty())
-        return QString();
+        return QStringView();
     if (m_left < text.size()) {
         // Blocks grow from small (a short file wastes little) to a few megabytes.
         const qsizetype previous = m_blocks.empty() ? 0 : m_blocks.back().capacity();
@@ -82,7 +152,7 @@ QString CTextStore::Store(QStringView text)
     const qsizetype at = block.size();
     block.append(text);
     m_left -= text.size();
-    return QString::fromRawData(block.constData() + at, text.size());
+    return QStringView(block.constData() + at, text.size());
 }
 
 void CTextStore::clear()
@@ -103,6 +173,7 @@ void CategorySorList::clear()
 {
     m_items.clear();
     m_texts.clear();
+    m_bytes.clear();
     m_store.clear();
 }
 
@@ -186,7 +257,28 @@ void CTextMatcher::ApplyLineExclusions(int32_t fileType, const QString& line, ch
         exclusion = edited == line ? exclusionNone : exclusionPart;
 }
 
+int32_t CTextMatcher::editLine(int32_t fileType, const LineText& line, char16_t delimiter,
+                               char16_t quote, QString& edited) const
+{
+    if ((fileType != fileTypeFixed && fileType != fileTypeSeparated) || m_mapRules.IsEmpty())
+        return exclusionNone;
+    int32_t exclusion = exclusionNone;
+    ApplyLineExclusions(fileType, rawString(line), delimiter, quote, edited, exclusion);
+    return exclusion;
+}
+
 bool CTextMatcher::ReadTextFile(const QString& path, CategorySorList& lines)
+{
+    try {
+        lines.clear();
+        return useSourceFile(path, [&] { return TextFile::ReadContent(path); }, lines);
+    } catch (const std::exception& e) {
+        logError("CMBXCompare::ReadTextFile", e);
+        return false;
+    }
+}
+
+bool CTextMatcher::useSourceFile(const QString& path, const ContentReader& read, CategorySorList& lines)
 {
     try {
         lines.clear();
@@ -195,23 +287,26 @@ bool CTextMatcher::ReadTextFile(const QString& path, CategorySorList& lines)
         char16_t quote = 0;
         if (!FileSettingRead(path, type, delimiter, quote))
             return false;
-        QString text;
-        if (!TextFile::ReadText(path, text).ok)
+        TextFile::Content content = read();
+        if (!content.result.ok)
             return false;
         // A little room beyond the lines for the compare lines inserted later.
-        const size_t count = countLines(text);
+        const size_t count = countLines(content);
         lines.reserve(count + count / 64 + 16);
         int32_t n = 0;
         QString edited;
-        TextFile::ForEachLine(text, [&](QStringView view) {
+        forEachContentLine(content, [&](const LineText& text, qsizetype, qsizetype, bool) {
             CategorySor line;
             line.m_nSorNo = ++n;
-            line.m_strSorText = QString::fromRawData(view.data(), view.size());
-            ApplyLineExclusions(type, line.m_strSorText, delimiter, quote, edited, line.m_nExclusion);
-            line.m_strSorMask = line.m_nExclusion == exclusionNone ? line.m_strSorText : lines.Store(edited);
+            line.m_strSorText = text;
+            line.m_nExclusion = editLine(type, text, delimiter, quote, edited);
+            line.m_strSorMask = line.m_nExclusion == exclusionNone ? text : LineText(lines.Store(edited));
             lines.push_back(std::move(line));
         });
-        lines.KeepText(std::move(text));
+        if (content.isUtf8)
+            lines.KeepBytes(std::move(content.bytes));
+        else
+            lines.KeepText(std::move(content.text));
         return true;
     } catch (const std::exception& e) {
         logError("CMBXCompare::ReadTextFile", e);
@@ -227,7 +322,7 @@ void CTextMatcher::buildKeyTable(const CategorySorList& lines)
     m_keySlots.assign(std::bit_ceil(std::max<size_t>(n + n / 2, 16)), kFreeSlot);
     const size_t mask = m_keySlots.size() - 1;
     for (size_t i = 0; i < n; ++i)
-        m_sorHashes[i] = LineHash(lines[i].m_strSorMask);
+        m_sorHashes[i] = hashOf(lines[i].m_strSorMask);
     // From the last line up, so that each group chains its lines in source order.
     for (size_t i = n; i-- > 0;) {
         const uint32_t h = m_sorHashes[i];
@@ -246,7 +341,7 @@ void CTextMatcher::buildKeyTable(const CategorySorList& lines)
     }
 }
 
-int32_t* CTextMatcher::findKeyGroup(uint32_t hash, const QString& text, const CategorySorList& lines)
+int32_t* CTextMatcher::findKeyGroup(uint32_t hash, const LineText& text, const CategorySorList& lines)
 {
     const size_t mask = m_keySlots.size() - 1;
     for (size_t s = hash & mask;; s = (s + 1) & mask) {
@@ -263,15 +358,11 @@ CategoryCom CTextMatcher::comLineAt(int32_t comNo) const
     const ComLine& c = m_arrComLines[comNo - 1];
     CategoryCom com;
     com.m_nComNo = comNo;
-    com.m_strComText = QString::fromRawData(m_comText + c.start, c.length);
+    com.m_strComText = m_comBytes ? utf8Line(QByteArrayView(m_comBytes + c.start, c.length), c.ascii)
+                                  : LineText(QStringView(m_comText + c.start, c.length));
     com.m_nExclusion = c.exclusion;
-    if (c.exclusion == exclusionNone) {
-        com.m_strComMask = com.m_strComText;
-    } else {
-        int32_t exclusion = 0;
-        ApplyLineExclusions(m_comType, com.m_strComText, m_comDelimiter, m_comQuote,
-                            com.m_strComMask, exclusion);
-    }
+    if (c.exclusion != exclusionNone)
+        editLine(m_comType, com.m_strComText, m_comDelimiter, m_comQuote, com.m_strComMask);
     return com;
 }
 
@@ -281,12 +372,13 @@ void CTextMatcher::pairByPosition(CategorySorList& lines, CategorySor& line, uin
     CategoryCom com = comLineAt(comNo);
     line.m_nComNo = comNo;
     line.m_strComText = com.m_strComText;
-    if (sorHash == LineHash(com.m_strComMask) && line.m_strSorMask == com.m_strComMask) {
+    const LineText mask = com.m_nExclusion == exclusionNone ? com.m_strComText
+                                                            : LineText(QStringView(com.m_strComMask));
+    if (sorHash == hashOf(mask) && line.m_strSorMask == mask) {
         line.m_nState = stateEqual;
     } else {
         line.m_nState = stateChanged;
-        line.m_strComMask = com.m_nExclusion == exclusionNone ? com.m_strComMask
-                                                              : lines.Store(com.m_strComMask);
+        line.m_strComMask = com.m_nExclusion == exclusionNone ? mask : LineText(lines.Store(com.m_strComMask));
     }
 }
 
@@ -331,14 +423,13 @@ void CTextMatcher::insertUntaken(CategorySorList& list) const
 
     const auto added = [this, &list](int32_t comNo) {
         CategoryCom com = comLineAt(comNo);
-        if (com.m_nExclusion != exclusionNone)
-            com.m_strComMask = list.Store(com.m_strComMask);
         CategorySor line;
         line.m_nExclusion = com.m_nExclusion;
         line.m_nState = stateAdded;
         line.m_nComNo = comNo;
         line.m_strComText = com.m_strComText;
-        line.m_strComMask = com.m_strComMask;
+        line.m_strComMask = com.m_nExclusion == exclusionNone ? com.m_strComText
+                                                              : LineText(list.Store(com.m_strComMask));
         return line;
     };
     list.reserve(total);
@@ -362,6 +453,17 @@ void CTextMatcher::insertUntaken(CategorySorList& list) const
 bool CTextMatcher::CompareSorToCom(const QString& comPath, CategorySorList& lines)
 {
     try {
+        return matchCompareFile(comPath, [&] { return TextFile::ReadContent(comPath); }, lines);
+    } catch (const std::exception& e) {
+        logError("CMBXCompare::CompareSorToCom", e);
+        return false;
+    }
+}
+
+bool CTextMatcher::matchCompareFile(const QString& comPath, const ContentReader& read,
+                                    CategorySorList& lines)
+{
+    try {
         // Equal edited texts find each other through the key table; an empty
         // source file goes on too, so that its compare lines come in as added.
         buildKeyTable(lines);
@@ -376,25 +478,23 @@ bool CTextMatcher::CompareSorToCom(const QString& comPath, CategorySorList& line
         m_comType = type;
         m_comDelimiter = delimiter;
         m_comQuote = quote;
-        QString text;
-        if (!TextFile::ReadText(comPath, text).ok)
+        TextFile::Content content = read();
+        if (!content.result.ok)
             return false;
-        const size_t count = countLines(text);
+        const size_t count = countLines(content);
         m_arrComLines.reserve(count);
-        m_comText = text.constData();
+        m_comBytes = content.isUtf8 ? content.utf8().data() : nullptr;
+        m_comText = content.isUtf8 ? nullptr : content.text.constData();
         QString edited;
         int32_t m = 0;
-        TextFile::ForEachLine(text, [&](QStringView view) {
-            const QString line = QString::fromRawData(view.data(), view.size());
-            int32_t exclusion = exclusionNone;
-            ApplyLineExclusions(type, line, delimiter, quote, edited, exclusion);
-            const ComLine com{view.data() - m_comText, static_cast<int32_t>(view.size()), exclusion};
-            const QString& mask = exclusion == exclusionNone ? line : edited;
-            const uint32_t h = LineHash(mask);
-            m_arrComLines.push_back(com);
+        forEachContentLine(content, [&](const LineText& line, qsizetype start, qsizetype length, bool ascii) {
+            const int32_t exclusion = editLine(type, line, delimiter, quote, edited);
+            m_arrComLines.push_back({start, static_cast<int32_t>(length), static_cast<int16_t>(exclusion),
+                                     static_cast<int16_t>(ascii)});
             ++m;
+            const LineText mask = exclusion == exclusionNone ? line : LineText(QStringView(edited));
             // The first free source line with the same edited text pairs as equal.
-            if (int32_t* slot = findKeyGroup(h, mask, lines)) {
+            if (int32_t* slot = findKeyGroup(hashOf(mask), mask, lines)) {
                 CategorySor& sor = lines[*slot];
                 sor.m_nState = stateEqual;
                 sor.m_nComNo = m;
@@ -402,8 +502,11 @@ bool CTextMatcher::CompareSorToCom(const QString& comPath, CategorySorList& line
                 *slot = m_keyNext[*slot] >= 0 ? m_keyNext[*slot] : kUsedUp;
             }
         });
-        // The compare texts refer into the decoded file: the list keeps it.
-        lines.KeepText(std::move(text));
+        // The compare texts refer into the file: the list keeps it.
+        if (content.isUtf8)
+            lines.KeepBytes(std::move(content.bytes));
+        else
+            lines.KeepText(std::move(content.text));
 
         release(m_keySlots);
         release(m_keyNext);
@@ -458,6 +561,7 @@ bool CTextMatcher::CompareSorToCom(const QString& comPath, CategorySorList& line
 
         release(m_arrComLines);
         m_comText = nullptr;
+        m_comBytes = nullptr;
         return true;
     } catch (const std::exception& e) {
         logError("CMBXCompare::CompareSorToCom", e);
@@ -469,14 +573,20 @@ bool CTextMatcher::CompareText(CFileTextInfo& record)
 {
     try {
         record.m_arrLines.clear();
-        if (!ReadTextFile(record.m_strSorPath, record.m_arrLines)) {
+        // The compare file is read on a second thread while the source file is
+        // read and edited here; the rules and settings are used here only.
+        std::future<TextFile::Content> comFile =
+            std::async(std::launch::async | std::launch::deferred,
+                       [path = record.m_strComPath] { return TextFile::ReadContent(path); });
+        const QString& sorPath = record.m_strSorPath;
+        if (!useSourceFile(sorPath, [&] { return TextFile::ReadContent(sorPath); }, record.m_arrLines)) {
             record.m_bSorReadable = 0;
             record.m_bDiffer = 1;
             return false;
         }
         if (record.m_arrLines.empty())
             WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareTextIsEmpty"));
-        if (!CompareSorToCom(record.m_strComPath, record.m_arrLines)) {
+        if (!matchCompareFile(record.m_strComPath, [&] { return comFile.get(); }, record.m_arrLines)) {
             WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareSorToComError"));
             record.m_bComReadable = 0;
             record.m_bDiffer = 1;
@@ -502,6 +612,7 @@ void CTextMatcher::ClearMatchState()
 {
     release(m_arrComLines);
     m_comText = nullptr;
+    m_comBytes = nullptr;
     release(m_sorHashes);
     release(m_keySlots);
     release(m_keyNext);

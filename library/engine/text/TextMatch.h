@@ -10,13 +10,17 @@
 // not meant to.
 #pragma once
 
+#include <QAnyStringView>
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/textline/ColmunedString.h"
 #include "engine/textline/ExcludeInfo.h"
+#include "engine/textline/TextFile.h"
 
 // Line states.
 enum : int32_t { stateDeleted = 0, stateEqual = 1, stateChanged = 2, stateAdded = 3 };
@@ -25,23 +29,49 @@ enum : int32_t { exclusionNone = 0, exclusionPart = 1, exclusionLine = 2 };
 // File types of a text setting.
 enum : int32_t { fileTypeFixed = 0, fileTypeSeparated = 1, fileTypePlain = 2 };
 
+// A text of a result line: a view of a file as read (its UTF-8 bytes or its
+// decoded text) or of an edited text the list keeps. Reading it as a QString
+// makes the string; comparing compares the characters, whatever the encoding.
+class LineText {
+public:
+    LineText() = default;
+    LineText(QAnyStringView view) : m_view(view) {}
+    LineText(QStringView view) : m_view(view) {}
+    operator QString() const { return m_view.toString(); }
+    QString toString() const { return m_view.toString(); }
+    QAnyStringView view() const { return m_view; }
+    bool isEmpty() const { return m_view.isEmpty(); }
+    void clear() { m_view = QAnyStringView(); }
+    friend bool operator==(const LineText& a, const LineText& b) noexcept
+    {
+        return QAnyStringView::equal(a.m_view, b.m_view);
+    }
+    friend bool operator==(const LineText& a, const QString& b) noexcept
+    {
+        return QAnyStringView::equal(a.m_view, b);
+    }
+
+private:
+    QAnyStringView m_view;
+};
+
 // One line of the result, seen from the source side.
 struct CategorySor {
     int32_t m_nSorNo = 0;       // 1-based source line; 0 for an inserted compare line
-    QString m_strSorText;       // source line as read
-    QString m_strSorMask;       // source line after the rules
     int32_t m_nExclusion = 0;   // 0 none, 1 part, 2 whole line removed
     int32_t m_nState = 0;       // 0 deleted, 1 equal, 2 changed, 3 added
     int32_t m_nComNo = 0;       // 1-based compare line; 0 when unpaired
-    QString m_strComText;       // compare line as read
-    QString m_strComMask;       // compare line after the rules (states 2 and 3)
+    LineText m_strSorText;      // source line as read
+    LineText m_strSorMask;      // source line after the rules
+    LineText m_strComText;      // compare line as read
+    LineText m_strComMask;      // compare line after the rules (states 2 and 3)
 };
 
 // One line of the compare file, kept while a pair is matched.
 struct CategoryCom {
     int32_t m_nExclusion = 0;
     int32_t m_nComNo = 0;
-    QString m_strComText;
+    LineText m_strComText;
     QString m_strComMask;
 };
 
@@ -49,7 +79,7 @@ struct CategoryCom {
 // edited lines cost no million allocations. The copies live as long as the store.
 class CTextStore {
 public:
-    QString Store(QStringView text);
+    QStringView Store(QStringView text);
     void clear();
 
 private:
@@ -58,8 +88,8 @@ private:
 };
 
 // The result lines of one file. The texts read from the files refer into the
-// decoded files this list keeps (no string per line): a text that must outlive
-// the list is copied with QString(text.constData(), text.size()).
+// files this list keeps (no string per line): a text that must outlive the list
+// is copied with toString().
 class CategorySorList {
 public:
     using container = std::vector<CategorySor>;
@@ -88,14 +118,16 @@ public:
     void clear();
 
     container& items() { return m_items; }
-    // Keeps a decoded file for as long as the list lives.
+    // Keeps a file, as read or decoded, for as long as the list lives.
     void KeepText(QString&& text) { m_texts.push_back(std::move(text)); }
+    void KeepBytes(QByteArray&& bytes) { m_bytes.push_back(std::move(bytes)); }
     // A copy of text kept as long as the list.
-    QString Store(QStringView text) { return m_store.Store(text); }
+    QStringView Store(QStringView text) { return m_store.Store(text); }
 
 private:
     container m_items;
-    std::vector<QString> m_texts;  // the decoded files
+    std::vector<QString> m_texts;      // the decoded files
+    std::vector<QByteArray> m_bytes;   // the files kept as UTF-8
     CTextStore m_store;
 };
 
@@ -168,19 +200,29 @@ private:
     static constexpr int32_t kFreeSlot = -1;
     static constexpr int32_t kUsedUp = -2;
     void buildKeyTable(const CategorySorList& lines);
-    int32_t* findKeyGroup(uint32_t hash, const QString& text, const CategorySorList& lines);
+    int32_t* findKeyGroup(uint32_t hash, const LineText& text, const CategorySorList& lines);
     void pairByPosition(CategorySorList& lines, CategorySor& line, uint32_t sorHash,
                         int32_t comNo) const;
     void insertUntaken(CategorySorList& lines) const;
+    // ReadTextFile and CompareSorToCom with the file's content from read
+    // (called once the file's setting is loaded).
+    using ContentReader = std::function<TextFile::Content()>;
+    bool useSourceFile(const QString& path, const ContentReader& read, CategorySorList& lines);
+    bool matchCompareFile(const QString& comPath, const ContentReader& read, CategorySorList& lines);
+    // The exclusion flag of a line; edited receives its edited text unless
+    // the flag is exclusionNone (the text as read is the edited text then).
+    int32_t editLine(int32_t fileType, const LineText& line, char16_t delimiter, char16_t quote,
+                     QString& edited) const;
 
     // A compare line while its pair is matched, compactly: where it lies in the
-    // decoded compare file and its exclusion flag. An edited text is made again
-    // from the line when needed (only lines in gaps need it), instead of keeping
+    // compare file and its exclusion flag. An edited text is made again from
+    // the line when needed (only lines in gaps need it), instead of keeping
     // one for every line.
     struct ComLine {
-        qsizetype start;
+        qsizetype start;    // in bytes of a UTF-8 file, else in UTF-16 units
         int32_t length;
-        int32_t exclusion;
+        int16_t exclusion;
+        int16_t ascii;      // a line of a UTF-8 file in ASCII only
     };
     CategoryCom comLineAt(int32_t comNo) const;
 
@@ -191,6 +233,7 @@ private:
     char16_t m_comDelimiter = 0;
     char16_t m_comQuote = 0;
     const QChar* m_comText = nullptr;    // the decoded compare file
+    const char* m_comBytes = nullptr;    // or the compare file as UTF-8
     std::vector<uint32_t> m_sorHashes;   // hash of each source line's edited text
     std::vector<int32_t> m_keySlots;     // open addressing by hash, one slot per distinct text
     std::vector<int32_t> m_keyNext;      // next source line of the same group, -1 none

@@ -290,6 +290,71 @@ ReadResult ReadText(const QString& path, QString& text)
     return result;
 }
 
+namespace {
+
+// A line that starts with a BOM character: decoding a line's bytes alone would
+// drop it, so such a file is decoded as a whole.
+bool hasLineStartingWithBom(QByteArrayView body)
+{
+    static constexpr char kBom[] = "\xEF\xBB\xBF";
+    if (body.startsWith(QByteArrayView(kBom, 3)))
+        return true;
+    return ::memmem(body.data(), size_t(body.size()), "\n\xEF\xBB\xBF", 4) != nullptr;
+}
+
+}  // namespace
+
+Content ReadContent(const QString& path)
+{
+    Content content;
+    ReadResult& result = content.result;
+    Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        result.error = errnoText("cannot open", path);
+        return content;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        result.error = errnoText("cannot read", path);
+        return content;
+    }
+    // One byte more than the size, so that a file grown meanwhile is noticed
+    // and read on; the buffer is written front to back once.
+    QByteArray& bytes = content.bytes;
+    bytes = QByteArray(S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : kChunk, Qt::Uninitialized);
+    AdviseHugePages(bytes.constData(), size_t(bytes.size()));
+    if (!readAll(fd.get(), bytes, 0)) {
+        bytes = QByteArray();
+        result.error = errnoText("cannot read", path);
+        return content;
+    }
+    result.ok = true;
+    qsizetype bomSize = 0;
+    result.encoding = bomOf(bytes, bomSize);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bomSize);
+    if (result.encoding == Encoding::Utf8 || result.encoding == Encoding::Utf8Bom) {
+        if (body.isValidUtf8() && !hasLineStartingWithBom(body)) {
+            content.isUtf8 = true;
+            content.begin = bomSize;
+            return content;
+        }
+        // As ReadText decodes: behind a UTF-8 BOM bad bytes become U+FFFD,
+        // without one the file is CP932.
+        Utf8Text utf8(content.text, body.size());
+        utf8.feed(body, true);
+        utf8.finish();
+        if (utf8.hasError() && result.encoding == Encoding::Utf8) {
+            result.encoding = Encoding::Cp932;
+            content.text = decodeCp932(body);
+        }
+    } else {
+        content.text = decodeKnown(body, result.encoding);
+    }
+    bytes = QByteArray();
+    return content;
+}
+
 ReadResult ReadTextLines(const QString& path, std::vector<QString>& lines)
 {
     lines.clear();

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <cstring>
 #include <vector>
 
 namespace TextFile {
@@ -45,6 +46,40 @@ void ForEachLine(QStringView text, F&& f)
 // Hints that a large block about to be written from front to back be backed by
 // huge pages, which makes the first touch of its memory much cheaper.
 void AdviseHugePages(const void* data, size_t bytes);
+
+// A file's text as read, for line-by-line work: valid UTF-8 (the common case)
+// stays as its bytes, so the file is never widened to UTF-16 as a whole; every
+// other encoding is decoded to text. Lines of the bytes are QUtf8StringViews
+// (QLatin1StringViews where a line is ASCII), which give the same strings as
+// decoding the whole file.
+struct Content {
+    ReadResult result;
+    bool isUtf8 = false;
+    QByteArray bytes;     // the file, when isUtf8
+    qsizetype begin = 0;  // where the text starts in bytes (behind a BOM)
+    QString text;         // the decoded text, when not isUtf8
+
+    QByteArrayView utf8() const { return QByteArrayView(bytes).sliced(begin); }
+};
+// Reads the file at path; on failure result says why and the content is empty.
+Content ReadContent(const QString& path);
+
+// Calls f(QByteArrayView line) for every line of UTF-8 bytes, as ForEachLine does.
+template <class F>
+void ForEachLine(QByteArrayView bytes, F&& f)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const auto* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* stop = nl ? nl : end;
+        const char* next = nl ? nl + 1 : end;
+        if (nl && stop > p && stop[-1] == '\r')
+            --stop;
+        f(QByteArrayView(p, stop - p));
+        p = next;
+    }
+}
 
 // Every line of the file as its own string.
 ReadResult ReadTextLines(const QString& path, std::vector<QString>& lines);
