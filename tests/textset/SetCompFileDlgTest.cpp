@@ -229,6 +229,10 @@ TEST_F(FixedPage, ButtonsInsertAndDelete)
     control<QPushButton>(1032)->click();
     EXPECT_EQ(page->m_arrLongs, Widths{10});
     EXPECT_EQ(cell(), std::make_pair(1, 2));
+    EXPECT_EQ(testsupport::logMessages(QStringLiteral("CSetCompFileDlg::OnBn")),
+              QStringList({QStringLiteral("F CSetCompFileDlg::OnBnClickedBtnNew"),
+                           QStringLiteral("F CSetCompFileDlg::OnBnClickedBtnDel"),
+                           QStringLiteral("F CSetCompFileDlg::OnBnClickedBtnDel")}));
 }
 
 TEST_F(FixedPage, KeyTable)
@@ -295,6 +299,21 @@ TEST_F(FixedPage, TypedWidthWithEnterOnTheLastRow)
     key(Qt::Key_Return);
     EXPECT_EQ(page->m_arrLongs, (Widths{4, 5, 2}));
     EXPECT_EQ(cell(), std::make_pair(2, 2));
+
+    // Tab while typing on the last row: on to 挿入, the typed width taken.
+    focusCell(3, 2);
+    key(Qt::Key_F2);
+    QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor(), QStringLiteral("1"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control<QWidget>(1030));
+    EXPECT_EQ(page->m_arrLongs, (Widths{4, 5, 1}));
+
+    // Shift+Tab while typing on row 1: back to サンプル行.
+    focusCell(1, 2);
+    key(Qt::Key_F2);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), edit(1047));
 }
 
 TEST_F(FixedPage, LeavingFieldsPlacesTheCursor)
