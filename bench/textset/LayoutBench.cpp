@@ -88,15 +88,16 @@ int main(int argc, char** argv)
         csv.m_bLayoutPresent = true;
         csv.m_nDelimiterID = 2;
         csv.m_csTitleRow = QStringLiteral("1");
-        csv.Activate();
-        report("csv", showSeconds(csv, rows, cols), rows, cols);
+        const double seconds = showSeconds(csv, rows, cols);
+        report("csv", seconds, rows, cols);
     }
     {
         CSetCompFileDlg fixed;
         fixed.m_arrSampleLines = sample;
         fixed.m_csSampleRow = QStringLiteral("1");
         fixed.m_arrLongs = {6, 1, 8, 1, 3, 1, 3, 1, 3, 20};
-        report("fixed", showSeconds(fixed, rows, cols), rows, cols);
+        const double seconds = showSeconds(fixed, rows, cols);
+        report("fixed", seconds, rows, cols);
     }
     return failed == 0 ? 0 : 1;
 }
