@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "LayoutPageFixture.h"
+#include "engine/textline/TextFile.h"
 #include "textset/SetCompCsvDlg.h"
 
 namespace {
@@ -204,4 +205,29 @@ TEST_F(CsvPage, NextChecksAndBackCutsAgain)
     EXPECT_EQ(grid(1052)->GetRows(), 4);
     EXPECT_EQ(rowTexts(*grid(1052), 1), QStringList({QStringLiteral("c"), QStringLiteral("d")}));
     EXPECT_EQ(page->m_arrRows.GetSize(), 2);
+}
+
+TEST_F(CsvPage, SampleFilesAreReadAsTheRunReadsThem)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        QStringList first;
+    } const cases[] = {
+        {"CP932", std::string("\x8e\x52\x93\x63,\x91\xbe\x98\x59\r\n\x82\xa0,\x82\xa2", 16),
+         {QStringLiteral("山田"), QStringLiteral("太郎")}},
+        {"UTF-16 with BOM", std::string("\xff\xfex\x00,\x00y\x00", 8), {QStringLiteral("x"), QStringLiteral("y")}},
+        {"UTF-8", "\xe5\xb1\xb1,b", {QStringLiteral("山"), QStringLiteral("b")}},
+    };
+    ASSERT_TRUE(Activate());
+    click(1056);
+    for (const Case& c : cases) {
+        const auto path = testsupport::freshDir(c.name) / "sample.csv";
+        testsupport::writeFile(path, c.bytes);
+        std::vector<QString> lines;
+        ASSERT_TRUE(TextFile::ReadTextLines(QString::fromStdString(path.string()), lines).ok) << c.name;
+        page->m_arrSampleLines = QStringList(lines.begin(), lines.end());
+        click(1029);
+        EXPECT_EQ(cells(0), c.first) << c.name;
+    }
 }
