@@ -1,6 +1,9 @@
 #include "textset/PropertyPage.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+
+#include "win/modal.h"
 
 CPropertyPage::CPropertyPage(const QString& caption, int widthDlu, int heightDlu, QWidget* parent)
     : QWidget(parent), m_layout(this, widthDlu, heightDlu)
@@ -13,6 +16,13 @@ bool CPropertyPage::Activate()
     if (!m_bInitialized) {
         m_bInitialized = true;
         OnInitDialog();
+        // Controls made while the page is already shown appear as those made
+        // before would: all but the ones hidden on purpose.
+        if (isVisible()) {
+            for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    child->show();
+        }
     }
     return OnSetActive();
 }
@@ -67,4 +77,9 @@ void CPropertyPage::SetWizardButtons(DWORD flags)
                 m_pSheet->SetWizardButtons(flags);
         },
         Qt::QueuedConnection);
+}
+
+int CPropertyPage::Message(const QString& text, UINT type)
+{
+    return MessageBoxW(nullptr, text, QCoreApplication::applicationName(), type);
 }

@@ -10,6 +10,7 @@
 
 #include "com/types.h"
 #include "textset/TemplateLayout.h"
+#include "win/modal.h"
 
 using LRESULT = std::intptr_t;
 
@@ -66,6 +67,8 @@ protected:
     void SetWizardButtons(DWORD flags);
 
     const CTemplateLayout& Layout() const { return m_layout; }
+    // A message box of the program's caption, no icon unless type names one.
+    static int Message(const QString& text, UINT type = MB_OK);
 
 private:
     CTemplateLayout m_layout;

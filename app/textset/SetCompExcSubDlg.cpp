@@ -1,7 +1,6 @@
 #include "textset/SetCompExcSubDlg.h"
 
 #include <QButtonGroup>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,14 +10,6 @@
 #include "textset/ExclusionHelpDlg.h"
 
 namespace {
-
-QLabel* label(QWidget* parent, const CTemplateLayout& layout, const QString& text, int x, int y,
-              int width)
-{
-    auto* l = layout.Place(new QLabel(text, parent), 0, x, y, width, 8);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 // Whether a positive whole number: digits only and a value of at least 1.
 bool isPositiveNumber(const QString& text)
@@ -33,7 +24,7 @@ CSetCompExcSubDlg::CSetCompExcSubDlg(QWidget* parent)
                        183, {7, 18, 224, 14}, {234, 18, 19, 14}, parent)
 {
     const CTemplateLayout& t = Layout();
-    label(this, t, QStringLiteral("行の指定<正規表現>"), 7, 7, 150);
+    t.Label(this, QStringLiteral("行の指定<正規表現>"), 7, 7, 150);
 
     // In the template's tab order: each radio button, then its fields.
     m_grpType = new QButtonGroup(this);
@@ -46,15 +37,15 @@ CSetCompExcSubDlg::CSetCompExcSubDlg(QWidget* parent)
     };
     radio(0);
     m_edtStartNo = t.Place(new QLineEdit(this), 1071, 62, 41, 34, 14);
-    label(this, t, QStringLiteral("文字目から"), 99, 44, 44);
+    t.Label(this, QStringLiteral("文字目から"), 99, 44, 44);
     m_edtLen = t.Place(new QLineEdit(this), 1072, 146, 41, 34, 14);
-    label(this, t, QStringLiteral("文字"), 183, 44, 24);
+    t.Label(this, QStringLiteral("文字"), 183, 44, 24);
     radio(1);
     m_edtColNo = t.Place(new QLineEdit(this), 1073, 62, 61, 34, 14);
-    label(this, t, QStringLiteral("列目"), 99, 64, 24);
+    t.Label(this, QStringLiteral("列目"), 99, 64, 24);
     radio(2);
 
-    label(this, t, QStringLiteral("設定メモ"), 7, 106, 80);
+    t.Label(this, QStringLiteral("設定メモ"), 7, 106, 80);
     m_edtMemo = t.Place(new QLineEdit(this), 1074, 7, 117, 246, 14);
 
     auto* ok = t.Place(new QPushButton(QStringLiteral("OK"), this), IDOK, 149, 160, 50, 14);

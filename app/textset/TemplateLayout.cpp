@@ -1,6 +1,7 @@
 #include "textset/TemplateLayout.h"
 
 #include <QFont>
+#include <QLabel>
 
 namespace {
 QFont templateFont()
@@ -14,4 +15,11 @@ CTemplateLayout::CTemplateLayout(QWidget* window, int widthDlu, int heightDlu)
 {
     window->setFont(templateFont());
     window->setFixedSize(Map(0, 0, widthDlu, heightDlu).size());
+}
+
+QLabel* CTemplateLayout::Label(QWidget* parent, const QString& text, int x, int y, int width, int height) const
+{
+    auto* label = Place(new QLabel(text, parent), 0, x, y, width, height);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QWidget>
 
+class QLabel;
+
 #include "win/dialogunits.h"
 
 class CTemplateLayout {
@@ -25,6 +27,9 @@ public:
             control->setObjectName(QString::number(id));
         return control;
     }
+
+    // A static text (plain text) on its template rectangle.
+    QLabel* Label(QWidget* parent, const QString& text, int x, int y, int width, int height = 8) const;
 
 private:
     win::DialogUnits m_units;

@@ -28,10 +28,15 @@ public:
         SetWizardButtons(PSWIZB_NEXT);
         return CPropertyPage::OnSetActive();
     }
+    QWidget* control = nullptr;
+    QWidget* hiddenControl = nullptr;
 
 protected:
     BOOL OnInitDialog() override
     {
+        control = new QWidget(this);
+        hiddenControl = new QWidget(this);
+        hiddenControl->hide();
         ++inits;
         return CPropertyPage::OnInitDialog();
     }
@@ -86,4 +91,13 @@ TEST(PropertyPage, WizardButtonsArriveAfterTheHandler)
     gone.reset();
     QApplication::processEvents();
     EXPECT_EQ(sheet.buttons.size(), 1u);
+}
+
+TEST(PropertyPage, ControlsMadeOnAShownPageAppear)
+{
+    TestPage page;
+    page.show();
+    page.Activate();
+    EXPECT_TRUE(page.control->isVisible());
+    EXPECT_FALSE(page.hiddenControl->isVisible());
 }
