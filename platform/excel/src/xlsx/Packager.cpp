@@ -111,6 +111,11 @@ const char* kSkeletonStyles =
     "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
     "</styleSheet>";
 
+Status lostCells(const Sheet& sheet) {
+    return {STG_E_READFAULT, QStringLiteral("the cells of the sheet \"") + sheet.name() +
+                                 QStringLiteral("\" could not be read back from their temporary file")};
+}
+
 Status broken(const QString& what) { return {E_FAIL, QStringLiteral("the workbook's package is damaged: ") + what}; }
 
 }  // namespace
@@ -191,6 +196,7 @@ Status writePackage(const Workbook& wb, const QString& path) {
             order.push_back({sheet.name(), f->relId, f->position});
             continue;
         }
+        if (sheet.lost()) return lostCells(sheet);
         const QString sheetPart = names.allocate(QStringLiteral("xl/worksheets/sheet%1.xml"));
         const QString relId = wbRels.add(kRelWorksheet, targetFrom(wbPart, sheetPart));
         types.addOverride(sheetPart, kWorksheetType);
@@ -208,7 +214,9 @@ Status writePackage(const Workbook& wb, const QString& path) {
                 imageIds.push_back(drawingRels.add(kRelImage, QStringLiteral("../media/") + media.section(u'/', -1)));
                 added.push_back({media, {}, &p.bytes, nullptr});
             }
-            added.push_back({drawingPart, drawingXml(sheet, imageIds), nullptr, nullptr});
+            const std::shared_ptr<const Sheet> geometry = sheet.readable();
+            if (!geometry || sheet.lost()) return lostCells(sheet);
+            added.push_back({drawingPart, drawingXml(*geometry, imageIds), nullptr, nullptr});
             added.push_back({relsPathOf(drawingPart), drawingRels.xml(), nullptr, nullptr});
             added.push_back({relsPathOf(sheetPart), sheetRels.xml(), nullptr, nullptr});
         }

@@ -154,6 +154,10 @@ zip_int64_t streamCallback(void* ud, void* data, zip_uint64_t len, zip_source_cm
                 s->chunk.clear();
                 s->pos = 0;
                 s->done = !s->producer->next(s->chunk);
+                if (s->done && s->producer->failed()) {
+                    zip_error_set(&s->error, ZIP_ER_READ, EIO);
+                    return -1;
+                }
                 continue;
             }
             const std::size_t take = std::min<std::size_t>(len - n, s->chunk.size() - s->pos);

@@ -35,6 +35,8 @@ class ChunkProducer {
 public:
     virtual ~ChunkProducer() = default;
     virtual bool next(std::string& chunk) = 0;
+    // After next() has returned false: true when the bytes could not all be made.
+    virtual bool failed() const { return false; }
 };
 
 class ZipWriter {
