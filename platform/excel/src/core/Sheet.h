@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,7 +53,9 @@ struct ColumnFormat {
 
 // An embedded picture; positions and sizes in points.
 struct Picture {
-    QByteArray bytes;
+    QByteArray bytes;                         // the file's bytes, or...
+    std::shared_future<QByteArray> encoding;  // ...those a worker is still making
+    const QByteArray& data() const { return encoding.valid() ? encoding.get() : bytes; }
     QString extension;  // "png", "jpeg", "gif"
     double left = 0, top = 0, width = 0, height = 0;
     double originalWidth = 0, originalHeight = 0;

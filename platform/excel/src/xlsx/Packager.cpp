@@ -212,7 +212,7 @@ Status writePackage(const Workbook& wb, const QString& path) {
                 const QString media = names.allocate(QStringLiteral("xl/media/image%1.") + p.extension);
                 types.addDefault(p.extension, imageContentType(p.extension));
                 imageIds.push_back(drawingRels.add(kRelImage, QStringLiteral("../media/") + media.section(u'/', -1)));
-                added.push_back({media, {}, &p.bytes, nullptr});
+                added.push_back({media, {}, &p.data(), nullptr});
             }
             const std::shared_ptr<const Sheet> geometry = sheet.readable();
             if (!geometry || sheet.lost()) return lostCells(sheet);
@@ -232,13 +232,13 @@ Status writePackage(const Workbook& wb, const QString& path) {
         else if (name == wbPart) st = zip.add(name, workbook.xml());
         else if (name == wbRelsPart) st = zip.add(name, wbRels.xml());
         else if (name == stylesPart) st = zip.add(name, styles.xml());
-        else st = zip.add(name, bytes);
+        else st = zip.add(name, bytes, ZipWriter::packingFor(name));
         if (!st.ok()) return st;
     }
     if (!orig.contains(stylesPart) && !(st = zip.add(stylesPart, styles.xml())).ok()) return st;
     for (NewPart& p : added) {
         if (p.stream) st = zip.add(p.name, std::move(p.stream));
-        else if (p.kept) st = zip.add(p.name, *p.kept);
+        else if (p.kept) st = zip.add(p.name, *p.kept, ZipWriter::packingFor(p.name));
         else st = zip.add(p.name, std::move(p.bytes));
         if (!st.ok()) return st;
     }

@@ -105,29 +105,35 @@ Status ZipWriter::create(const QString& path) {
     return {};
 }
 
-Status ZipWriter::addSource(const QString& name, void* source, bool big) {
+ZipWriter::Packing ZipWriter::packingFor(const QString& name) {
+    for (const char* ext : {".png", ".jpeg", ".jpg", ".gif"})
+        if (name.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) return Packing::Store;
+    return Packing::Deflate;
+}
+
+Status ZipWriter::addSource(const QString& name, void* source, int level) {
     auto* src = static_cast<zip_source_t*>(source);
     const zip_int64_t idx = zip_file_add(zip_, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
         zip_source_free(src);
         return zipFailure(zip_, QStringLiteral("cannot add ") + name);
     }
-    // Big generated parts trade a little size for much speed.
-    zip_set_file_compression(zip_, zip_uint64_t(idx), ZIP_CM_DEFLATE, big ? 1 : 6);
+    if (level == 0) zip_set_file_compression(zip_, zip_uint64_t(idx), ZIP_CM_STORE, 0);
+    else zip_set_file_compression(zip_, zip_uint64_t(idx), ZIP_CM_DEFLATE, zip_uint32_t(level));
     return {};
 }
 
-Status ZipWriter::add(const QString& name, const QByteArray& bytes) {
+Status ZipWriter::add(const QString& name, const QByteArray& bytes, Packing packing) {
     zip_source_t* src = zip_source_buffer(zip_, bytes.constData(), zip_uint64_t(bytes.size()), 0);
     if (!src) return zipFailure(zip_, name);
-    return addSource(name, src, false);
+    return addSource(name, src, packing == Packing::Store ? 0 : 6);
 }
 
 Status ZipWriter::add(const QString& name, std::string bytes) {
     owned_.push_back(std::move(bytes));
     zip_source_t* src = zip_source_buffer(zip_, owned_.back().data(), owned_.back().size(), 0);
     if (!src) return zipFailure(zip_, name);
-    return addSource(name, src, false);
+    return addSource(name, src, 6);
 }
 
 namespace {
@@ -201,7 +207,7 @@ Status ZipWriter::add(const QString& name, std::unique_ptr<ChunkProducer> produc
         delete state;
         return zipFailure(zip_, name);
     }
-    return addSource(name, src, true);
+    return addSource(name, src, 1);  // big generated parts trade a little size for much speed
 }
 
 Status ZipWriter::close() {

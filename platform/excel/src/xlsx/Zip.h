@@ -47,15 +47,18 @@ public:
     ZipWriter& operator=(const ZipWriter&) = delete;
 
     Status create(const QString& path);  // the file must not exist
+    // Deflate, or Store for bytes that are compressed already (PNG, JPEG, GIF).
+    enum class Packing { Deflate, Store };
+    static Packing packingFor(const QString& name);
     // The bytes must stay alive until close().
-    Status add(const QString& name, const QByteArray& bytes);
+    Status add(const QString& name, const QByteArray& bytes, Packing packing = Packing::Deflate);
     Status add(const QString& name, std::string bytes);
     Status add(const QString& name, std::unique_ptr<ChunkProducer> producer);
     Status close();
     void discard();
 
 private:
-    Status addSource(const QString& name, void* source, bool big);
+    Status addSource(const QString& name, void* source, int level);  // level 0: stored
     zip_t* zip_ = nullptr;
     std::deque<std::string> owned_;
 };
