@@ -79,8 +79,24 @@ TEST(ExcelSheetSpill, ASheetWrittenAgainAfterTheWriterLeftItKeepsEveryCell) {
     EXPECT_EQ(d["active"].toInt(), 0);
 }
 
+// The temporary folder, pointed at a fresh folder of its own while it lives.
+class OwnTempFolder {
+public:
+    explicit OwnTempFolder(const fs::path& dir) : dir_(dir), old_(qgetenv("TMPDIR")) {
+        fs::create_directories(dir);
+        qputenv("TMPDIR", QByteArray::fromStdString(dir.string()));
+    }
+    ~OwnTempFolder() { qputenv("TMPDIR", old_); }
+    bool empty() const { return fs::is_empty(dir_); }
+
+private:
+    fs::path dir_;
+    QByteArray old_;
+};
+
 TEST(ExcelSheetSpill, NoSpillFileOutlivesTheWorkbookWhetherItsSaveSucceedsOrFails) {
     const fs::path dir = testsupport::freshDir("spill-clean");
+    const OwnTempFolder temp(dir.parent_path() / "spill-clean-temp");
     {  // saved
         auto wb = Workbook::createNew();
         fillSheet(*wb, *wb->sheet(0), 1, 50);
@@ -90,6 +106,7 @@ TEST(ExcelSheetSpill, NoSpillFileOutlivesTheWorkbookWhetherItsSaveSucceedsOrFail
         ASSERT_TRUE(wb->saveAs(q(dir / "saved.xlsx")).ok());
         wb.reset();
         EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_TRUE(temp.empty());
     }
     {  // a run that fails midway: never saved
         auto wb = Workbook::createNew();
@@ -98,6 +115,7 @@ TEST(ExcelSheetSpill, NoSpillFileOutlivesTheWorkbookWhetherItsSaveSucceedsOrFail
         const QString folder = wb->spillFolder();
         wb.reset();
         EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_TRUE(temp.empty());
     }
     {  // a save that fails: the old workbook stays byte for byte, no temporary beside it
         const std::string original = testsupport::readFile(dir / "saved.xlsx");
@@ -120,11 +138,14 @@ TEST(ExcelSheetSpill, NoSpillFileOutlivesTheWorkbookWhetherItsSaveSucceedsOrFail
         a.reset();
         wb.reset();
         EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_TRUE(temp.empty());
+        EXPECT_TRUE(temp.empty());
     }
 }
 
 TEST(ExcelSheetSpill, ASpillFileThatCannotBeReadBackFailsTheSaveInsteadOfDroppingCells) {
     const fs::path dir = testsupport::freshDir("spill-damaged");
+    const OwnTempFolder temp(dir.parent_path() / "spill-damaged-temp");
     for (bool readFirst : {false, true}) {
         auto wb = Workbook::createNew();
         fillSheet(*wb, *wb->sheet(0), 1, 50);
@@ -136,12 +157,17 @@ TEST(ExcelSheetSpill, ASpillFileThatCannotBeReadBackFailsTheSaveInsteadOfDroppin
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("garbage");
         f.close();
-        if (readFirst) EXPECT_TRUE(wb->sheet(0)->text(1, 1).isEmpty());  // read back now: found lost
+        if (readFirst) {
+            EXPECT_TRUE(wb->sheet(0)->text(1, 1).isEmpty());  // read back now: found lost
+        }
         const fs::path out = dir / (readFirst ? "read.xlsx" : "save.xlsx");
         const Status st = wb->saveAs(q(out));
         EXPECT_LT(st.hr, 0) << readFirst;
-        if (readFirst) EXPECT_TRUE(st.why.contains(u"Sheet1")) << st.why.toStdString();
+        if (readFirst) {
+            EXPECT_TRUE(st.why.contains(u"Sheet1")) << st.why.toStdString();
+        }
         EXPECT_FALSE(fs::exists(out));
     }
     EXPECT_TRUE(folderEntries(dir).empty());
+    EXPECT_TRUE(temp.empty());
 }

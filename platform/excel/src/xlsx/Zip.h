@@ -3,9 +3,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Workbook.h"
 
@@ -53,11 +55,24 @@ public:
     // The bytes must stay alive until close().
     Status add(const QString& name, const QByteArray& bytes, Packing packing = Packing::Deflate);
     Status add(const QString& name, std::string bytes);
+    // Streamed parts are made and compressed at close(), on worker threads (as many as there
+    // are cores), each worker into a temporary zip of its own under the temporary folder; their
+    // compressed entries are then copied in without being compressed again.
     Status add(const QString& name, std::unique_ptr<ChunkProducer> producer);
     Status close();
     void discard();
 
 private:
+    struct Pending {
+        std::int64_t index;  // of its placeholder entry
+        std::unique_ptr<ChunkProducer> producer;
+    };
+    Status compressPending();
+    void dropWorkerArchives();
+
+    std::vector<Pending> pending_;
+    std::vector<zip_t*> workerArchives_;
+    std::unique_ptr<QTemporaryDir> workDir_;
     Status addSource(const QString& name, void* source, int level);  // level 0: stored
     zip_t* zip_ = nullptr;
     std::deque<std::string> owned_;
