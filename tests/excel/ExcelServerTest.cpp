@@ -261,3 +261,50 @@ TEST_F(ExcelServer, OpenReportsReadOnlyAndFailsOnLegacyFiles) {
 }
 
 }  // namespace
+
+TEST_F(ExcelServer, PicturesAlreadyCompressedAreStoredAsTheyAreAndABitmapBecomesAPngOfTheSamePixels) {
+    const fs::path dir = testsupport::freshDir("pictures");
+    const fs::path png = makePng(dir / "a.png", 300, 200);
+    QImage bitmap(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x) bitmap.setPixel(x, y, qRgb(x * 4, y * 5, (x ^ y) * 3));
+    ASSERT_TRUE(bitmap.save(QString::fromStdString((dir / "b.bmp").string()), "BMP"));
+
+    Ref books(object(app, u"Workbooks"));
+    Ref book(object(books, u"Add", {i4(-4167)}, DISPATCH_METHOD));
+    Ref sheet(object(app, u"ActiveSheet"));
+    Ref shapes(object(sheet, u"Shapes"));
+    ASSERT_TRUE(shapes.p);
+    for (const char* file : {"a.png", "b.bmp"}) {
+        Ref shape(object(shapes, u"AddPicture",
+                         {text(QString::fromStdString((dir / file).string())), intv(0), intv(1), r4(0), r4(0), r4(0),
+                          r4(0)},
+                         DISPATCH_METHOD));
+        ASSERT_TRUE(shape.p) << file;
+    }
+    EXPECT_EQ(method(book, u"SaveAs", {text(QString::fromStdString((dir / "out.xlsx").string()))}), S_OK);
+    EXPECT_EQ(method(book, u"Close", {i2(0), text(""), missing()}), S_OK);
+
+    // Each media part: how it is packed, whether its bytes are a.png's, whether its pixels are b.bmp's.
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, zipfile, io
+from PIL import Image
+z = zipfile.ZipFile(sys.argv[1])
+png = open(sys.argv[2], 'rb').read()
+bmp = Image.open(sys.argv[3]).convert('RGB')
+for i in sorted(z.infolist(), key=lambda i: i.filename):
+    if i.filename.startswith('xl/media/'):
+        data = z.read(i)
+        img = Image.open(io.BytesIO(data))
+        same = img.format == 'PNG' and img.convert('RGB').tobytes() == bmp.tobytes()
+        print(i.filename, i.compress_type, data == png, same)
+)"),
+             QString::fromStdString((dir / "out.xlsx").string()), QString::fromStdString(png.string()),
+             QString::fromStdString((dir / "b.bmp").string())});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+              u"xl/media/image1.png 0 True False\nxl/media/image2.png 0 False True\n")
+        << p.readAllStandardError().toStdString();
+}

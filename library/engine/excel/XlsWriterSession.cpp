@@ -9,7 +9,17 @@
 
 namespace {
 
-_variant_t textVariant(const QString& s) { return _variant_t(reinterpret_cast<const OLECHAR*>(s.utf16())); }
+// The text as a BSTR, up to its first NUL as a C string would end. Made from constData():
+// utf16() would turn a text that borrows its characters (a line of a file read whole) into a
+// copy of its own, kept by the caller for the rest of the run.
+_variant_t textVariant(const QString& s) {
+    const qsizetype nul = s.indexOf(QChar(u'\0'));
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.constData()), UINT(nul < 0 ? s.size() : nul));
+    return _variant_t(v, false);
+}
 
 }  // namespace
 

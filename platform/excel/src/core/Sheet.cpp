@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QFile>
+
 #include "core/Metrics.h"
+#include "core/SpillArea.h"
 #include "core/Style.h"
 
 namespace excel {
@@ -57,7 +60,58 @@ bool isValidSheetName(const QString& name) {
     return true;
 }
 
+Sheet::Sheet(QString name, std::shared_ptr<SpillArea> spill)
+    : name_(std::move(name)), spill_(std::move(spill)), content_(std::make_unique<SheetContent>()) {}
+
+Sheet::~Sheet() {
+    if (spill_) spill_->forget(this);
+    if (!spillFile_.isEmpty()) QFile::remove(spillFile_);
+}
+
+SheetContent& Sheet::live() const {
+    if (spill_) spill_->enter(*this);
+    return *content_;
+}
+
+SheetContent& Sheet::forWriting() {
+    SheetContent& c = live();
+    if (!spillFile_.isEmpty()) {
+        QFile::remove(spillFile_);
+        spillFile_.clear();
+    }
+    return c;
+}
+
+void Sheet::spillOut() const {
+    if (!content_ || !spill_) return;
+    if (spillFile_.isEmpty()) {
+        const QString path = spill_->newFile();
+        if (path.isEmpty() || !writeSpillFile(path, *content_)) return;  // stays in memory
+        spillFile_ = path;
+    }
+    content_.reset();
+}
+
+void Sheet::loadBack() const {
+    auto content = std::make_unique<SheetContent>();
+    if (!readSpillFile(spillFile_, *content)) {
+        lost_ = true;
+        content = std::make_unique<SheetContent>();
+    }
+    content_ = std::move(content);
+}
+
+std::shared_ptr<const Sheet> Sheet::readable() const {
+    if (content_) return std::shared_ptr<const Sheet>(std::shared_ptr<const Sheet>(), this);
+    auto copy = std::make_shared<Sheet>(name_);
+    if (!readSpillFile(spillFile_, *copy->content_)) return nullptr;
+    copy->pictures_ = pictures_;
+    return copy;
+}
+
 Cell& Sheet::cellAt(int row, int col) {
+    auto& rows_ = content_->rows;
+    auto& columns_ = content_->columns;
     if (std::size_t(row) > rows_.size()) rows_.resize(row);
     auto& cells = rows_[row - 1];
     const auto c0 = std::uint16_t(col - 1);
@@ -75,6 +129,7 @@ Cell& Sheet::cellAt(int row, int col) {
 }
 
 const Cell* Sheet::findCell(int row, int col) const {
+    const auto& rows_ = live().rows;
     if (row < 1 || std::size_t(row) > rows_.size()) return nullptr;
     const auto& cells = rows_[row - 1];
     const auto c0 = std::uint16_t(col - 1);
@@ -83,6 +138,7 @@ const Cell* Sheet::findCell(int row, int col) const {
 }
 
 void Sheet::setText(const CellRange& r, QStringView text) {
+    TextArena& arena_ = forWriting().arena;
     const bool has = !text.isEmpty();
     if (r.row1 == r.row2 && r.col1 == r.col2) {  // the common case: one cell, one arena entry
         Cell& c = cellAt(r.row1, r.col1);
@@ -102,12 +158,13 @@ void Sheet::setText(const CellRange& r, QStringView text) {
 QString Sheet::text(int row, int col) const {
     const Cell* c = findCell(row, col);
     if (!c || !c->hasText) return {};
-    auto v = arena_.view(c->text);
+    auto v = content_->arena.view(c->text);
     return QString::fromUtf8(v.data(), qsizetype(v.size()));
 }
 
 std::uint32_t Sheet::styleAt(int row, int col) const {
     if (const Cell* c = findCell(row, col)) return c->style;
+    const auto& columns_ = content_->columns;
     return columns_.empty() ? 0 : columns_[col - 1].style;
 }
 
@@ -118,6 +175,7 @@ std::uint32_t Sheet::applyStyle(std::uint32_t old, StyleTable& styles, void (*fn
 }
 
 void Sheet::restyleImpl(const CellRange& r, StyleTable& styles, void (*fn)(Style&, const void*), const void* ctx) {
+    auto& [rows_, columns_, arena] = forWriting();
     if (r.wholeColumns()) {
         ensureColumns();
         for (int col = r.col1; col <= r.col2; ++col)
@@ -135,20 +193,23 @@ void Sheet::restyleImpl(const CellRange& r, StyleTable& styles, void (*fn)(Style
 }
 
 void Sheet::ensureColumns() {
+    auto& columns_ = forWriting().columns;
     if (columns_.empty()) columns_.resize(kMaxColumns);
 }
 
 void Sheet::setColumnWidth(const CellRange& r, double chars) {
     ensureColumns();
-    for (int col = r.col1; col <= r.col2; ++col) columns_[col - 1].chars = chars;
+    for (int col = r.col1; col <= r.col2; ++col) content_->columns[col - 1].chars = chars;
 }
 
 double Sheet::columnChars(int col) const {
+    const auto& columns_ = live().columns;
     if (columns_.empty() || columns_[col - 1].chars < 0) return kStandardColumnChars;
     return columns_[col - 1].chars;
 }
 
 double Sheet::leftOf(int col) const {
+    live();
     long long px = 0;
     for (int c = 1; c < col; ++c) px += columnPixels(columnChars(c));
     return px * kPointsPerPixel;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@ namespace excel {
 
 class StyleTable;
 struct Style;
+class SpillArea;
 
 // Texts live in a block arena (UTF-8) so that a million rows stay compact.
 class TextArena {
@@ -51,7 +53,9 @@ struct ColumnFormat {
 
 // An embedded picture; positions and sizes in points.
 struct Picture {
-    QByteArray bytes;
+    QByteArray bytes;                         // the file's bytes, or...
+    std::shared_future<QByteArray> encoding;  // ...those a worker is still making
+    const QByteArray& data() const { return encoding.valid() ? encoding.get() : bytes; }
     QString extension;  // "png", "jpeg", "gif"
     double left = 0, top = 0, width = 0, height = 0;
     double originalWidth = 0, originalHeight = 0;
@@ -66,9 +70,23 @@ struct ForeignSheet {
     int position = 0;    // its place in workbook.xml's sheet list
 };
 
+// What a sheet holds apart from its name and pictures; moved out to a spill file
+// while the writer works on other sheets.
+struct SheetContent {
+    std::vector<std::vector<Cell>> rows;  // rows[i] is row i+1, cells sorted by column
+    std::vector<ColumnFormat> columns;    // empty until a column is formatted, then kMaxColumns long
+    TextArena arena;
+};
+
+// A sheet's cells live in memory only while the writer works on it: when another sheet
+// of the workbook is read or written, they are spilled (SpillArea) and read back on the
+// next access. Pictures stay in memory.
 class Sheet {
 public:
-    explicit Sheet(QString name) : name_(std::move(name)) {}
+    explicit Sheet(QString name, std::shared_ptr<SpillArea> spill = nullptr);
+    ~Sheet();
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
 
     const QString& name() const { return name_; }
     void setNameUnchecked(QString n) { name_ = std::move(n); }
@@ -89,16 +107,30 @@ public:
     // Left/top of a cell's corner in points.
     double leftOf(int col) const;
     double topOf(int row) const { return (row - 1) * 15.0; }
-    const std::vector<ColumnFormat>& columns() const { return columns_; }
+    const std::vector<ColumnFormat>& columns() const { return content_->columns; }  // only on readable()
 
     std::vector<Picture>& pictures() { return pictures_; }
     const std::vector<Picture>& pictures() const { return pictures_; }
 
-    // Rows in order; rows_[i] is row i+1, cells sorted by column.
-    const std::vector<std::vector<Cell>>& rows() const { return rows_; }
-    std::string_view textOf(const Cell& c) const { return arena_.view(c.text); }
+    // The sheet as it is, for writing it out: itself when its cells are in memory, else a
+    // copy read back from its spill file that leaves the workbook's working set alone;
+    // null when that file cannot be read.
+    std::shared_ptr<const Sheet> readable() const;
+    // Rows in order; rows()[i] is row i+1, cells sorted by column. Only on readable().
+    const std::vector<std::vector<Cell>>& rows() const { return content_->rows; }
+    std::string_view textOf(const Cell& c) const { return content_->arena.view(c.text); }
+
+    // Cells that a spill file failed to give back: the sheet must not be saved as it is.
+    bool lost() const { return lost_; }
+    bool spilled() const { return !content_; }
 
 private:
+    friend class SpillArea;
+    SheetContent& live() const;  // in memory again; the workbook's other sheets may spill
+    SheetContent& forWriting();  // as live(), and its spill file no longer holds it
+    void spillOut() const;
+    void loadBack() const;
+
     Cell& cellAt(int row, int col);
     const Cell* findCell(int row, int col) const;
     void ensureColumns();
@@ -107,10 +139,11 @@ private:
 
     QString name_;
     std::unique_ptr<ForeignSheet> foreign_;
-    std::vector<std::vector<Cell>> rows_;
-    std::vector<ColumnFormat> columns_;  // empty until a column is formatted, then kMaxColumns long
     std::vector<Picture> pictures_;
-    TextArena arena_;
+    std::shared_ptr<SpillArea> spill_;
+    mutable std::unique_ptr<SheetContent> content_;  // null while spilled
+    mutable QString spillFile_;                       // holds the content as it is, when not empty
+    mutable bool lost_ = false;
 };
 
 template <class F> void Sheet::restyle(const CellRange& r, StyleTable& styles, F change) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "core/AtomicSave.h"
+#include "core/SpillArea.h"
 #include "xlsx/Packager.h"
 #include "xlsx/Zip.h"
 
@@ -16,6 +17,12 @@ const QByteArray* Package::find(const QString& name) const {
         if (n == name) return &bytes;
     return nullptr;
 }
+
+Workbook::Workbook() : spill_(std::make_shared<SpillArea>()) {}
+
+Workbook::~Workbook() = default;
+
+QString Workbook::spillFolder() const { return spill_->folder(); }
 
 std::shared_ptr<Workbook> Workbook::createNew() {
     auto wb = std::make_shared<Workbook>();
@@ -76,7 +83,7 @@ std::shared_ptr<Sheet> Workbook::addSheet(int index0) {
     QString name;
     do name = QStringLiteral("Sheet%1").arg(nextSheetNumber_++);
     while (findSheet(name) >= 0);
-    auto sheet = std::make_shared<Sheet>(name);
+    auto sheet = std::make_shared<Sheet>(name, spill_);
     index0 = std::clamp(index0, 0, sheetCount());
     if (index0 <= active_ && sheetCount() > 0) ++active_;  // the active sheet stays the same sheet
     sheets_.insert(sheets_.begin() + index0, sheet);

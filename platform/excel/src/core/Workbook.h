@@ -30,6 +30,8 @@ struct Package {
 
 class Workbook {
 public:
+    Workbook();
+    ~Workbook();
     // A new workbook with the single sheet "Sheet1".
     static std::shared_ptr<Workbook> createNew();
     // Reads an OOXML package (any file name); fails for anything else.
@@ -54,6 +56,8 @@ public:
 
     bool readOnly() const { return readOnly_; }
     const QString& path() const { return path_; }
+    // The folder of the sheets' spill files; empty before the first spill.
+    QString spillFolder() const;
     StyleTable& styles() { return styles_; }
     const StyleTable& styles() const { return styles_; }
     const Package& original() const { return original_; }
@@ -61,6 +65,7 @@ public:
 private:
     Status writeTo(const QString& target, bool replace);
 
+    std::shared_ptr<SpillArea> spill_;
     std::vector<std::shared_ptr<Sheet>> sheets_;
     StyleTable styles_;
     Package original_;

@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "core/Metrics.h"
 #include "server/Objects.h"
@@ -19,6 +23,28 @@ const com::DispMember kShapeMembers[] = {
     {u"ScaleHeight", kScaleHeight, M}, {u"ScaleWidth", kScaleWidth, M},
     {u"LockAspectRatio", kLockAspectRatio, G | P}, {u"Width", kWidth, G | P},
     {u"Height", kHeight, G | P}, {u"Left", kLeft, G | P}, {u"Top", kTop, G | P}};
+
+// The PNG of an image, made on a worker thread at a fast compression level while the
+// caller goes on; at most as many encodings in flight as there are cores.
+std::shared_future<QByteArray> encodePngAside(QImage image) {
+    static std::mutex lock;
+    static std::deque<std::shared_future<QByteArray>> running;
+    const std::size_t most = std::max(2u, std::thread::hardware_concurrency());
+    std::lock_guard guard(lock);
+    while (!running.empty() && (running.size() >= most ||
+                                running.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+        running.front().wait();
+        running.pop_front();
+    }
+    auto done = std::async(std::launch::async, [image = std::move(image)] {
+                    QBuffer out;
+                    out.open(QIODevice::WriteOnly);
+                    image.save(&out, "PNG", 80);  // quality 80: zlib level 1
+                    return out.data();
+                }).share();
+    running.push_back(done);
+    return done;
+}
 
 // Reads an image file into a picture: PNG, JPEG and GIF are embedded as they are,
 // anything else Qt can decode (BMP above all) as PNG.
@@ -37,13 +63,10 @@ excel::Status loadPicture(const QString& path, excel::Picture& pic) {
         pic.extension = format == "jpg" ? QStringLiteral("jpeg") : QString::fromLatin1(format);
         pic.bytes = std::move(bytes);
     } else {
-        const QImage image = reader.read();
+        QImage image = reader.read();
         if (image.isNull()) return {E_FAIL, QStringLiteral("not a picture Excel can read: ") + path};
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        image.save(&out, "PNG");
         pic.extension = QStringLiteral("png");
-        pic.bytes = out.data();
+        pic.encoding = encodePngAside(std::move(image));
     }
     pic.originalWidth = size.width() * excel::kPointsPerPixel;
     pic.originalHeight = size.height() * excel::kPointsPerPixel;

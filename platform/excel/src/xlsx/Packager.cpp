@@ -111,6 +111,11 @@ const char* kSkeletonStyles =
     "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
     "</styleSheet>";
 
+Status lostCells(const Sheet& sheet) {
+    return {STG_E_READFAULT, QStringLiteral("the cells of the sheet \"") + sheet.name() +
+                                 QStringLiteral("\" could not be read back from their temporary file")};
+}
+
 Status broken(const QString& what) { return {E_FAIL, QStringLiteral("the workbook's package is damaged: ") + what}; }
 
 }  // namespace
@@ -191,6 +196,7 @@ Status writePackage(const Workbook& wb, const QString& path) {
             order.push_back({sheet.name(), f->relId, f->position});
             continue;
         }
+        if (sheet.lost()) return lostCells(sheet);
         const QString sheetPart = names.allocate(QStringLiteral("xl/worksheets/sheet%1.xml"));
         const QString relId = wbRels.add(kRelWorksheet, targetFrom(wbPart, sheetPart));
         types.addOverride(sheetPart, kWorksheetType);
@@ -206,9 +212,11 @@ Status writePackage(const Workbook& wb, const QString& path) {
                 const QString media = names.allocate(QStringLiteral("xl/media/image%1.") + p.extension);
                 types.addDefault(p.extension, imageContentType(p.extension));
                 imageIds.push_back(drawingRels.add(kRelImage, QStringLiteral("../media/") + media.section(u'/', -1)));
-                added.push_back({media, {}, &p.bytes, nullptr});
+                added.push_back({media, {}, &p.data(), nullptr});
             }
-            added.push_back({drawingPart, drawingXml(sheet, imageIds), nullptr, nullptr});
+            const std::shared_ptr<const Sheet> geometry = sheet.readable();
+            if (!geometry || sheet.lost()) return lostCells(sheet);
+            added.push_back({drawingPart, drawingXml(*geometry, imageIds), nullptr, nullptr});
             added.push_back({relsPathOf(drawingPart), drawingRels.xml(), nullptr, nullptr});
             added.push_back({relsPathOf(sheetPart), sheetRels.xml(), nullptr, nullptr});
         }
@@ -224,13 +232,13 @@ Status writePackage(const Workbook& wb, const QString& path) {
         else if (name == wbPart) st = zip.add(name, workbook.xml());
         else if (name == wbRelsPart) st = zip.add(name, wbRels.xml());
         else if (name == stylesPart) st = zip.add(name, styles.xml());
-        else st = zip.add(name, bytes);
+        else st = zip.add(name, bytes, ZipWriter::packingFor(name));
         if (!st.ok()) return st;
     }
     if (!orig.contains(stylesPart) && !(st = zip.add(stylesPart, styles.xml())).ok()) return st;
     for (NewPart& p : added) {
         if (p.stream) st = zip.add(p.name, std::move(p.stream));
-        else if (p.kept) st = zip.add(p.name, *p.kept);
+        else if (p.kept) st = zip.add(p.name, *p.kept, ZipWriter::packingFor(p.name));
         else st = zip.add(p.name, std::move(p.bytes));
         if (!st.ok()) return st;
     }

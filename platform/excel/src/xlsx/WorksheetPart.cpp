@@ -25,21 +25,31 @@ const std::vector<std::string>& columnNames() {
 class WorksheetWriter : public ChunkProducer {
 public:
     WorksheetWriter(const Sheet& sheet, WorksheetOptions options)
-        : sheet_(sheet), opt_(std::move(options)), colNames_(columnNames()) {}
+        : source_(sheet), opt_(std::move(options)), colNames_(columnNames()) {}
+
+    bool failed() const override { return failed_; }
 
     bool next(std::string& out) override {
         switch (stage_) {
         case Stage::Head:
+            // The cells are read back (when spilled) only now, one sheet at a time.
+            held_ = source_.readable();
+            if (!held_ || source_.lost()) {
+                failed_ = true;
+                stage_ = Stage::Done;
+                return false;
+            }
             writeHead(out);
             stage_ = Stage::Rows;
             return true;
         case Stage::Rows:
-            while (out.size() < kChunkBytes && row_ < sheet_.rows().size()) writeRowElement(out, row_++);
-            if (row_ == sheet_.rows().size()) stage_ = Stage::Tail;
+            while (out.size() < kChunkBytes && row_ < held_->rows().size()) writeRowElement(out, row_++);
+            if (row_ == held_->rows().size()) stage_ = Stage::Tail;
             return true;
         case Stage::Tail:
             writeTail(out);
             stage_ = Stage::Done;
+            held_.reset();
             return true;
         case Stage::Done:
             return false;
@@ -69,8 +79,8 @@ private:
     // <dimension>: the used range.
     void writeDimensionElement(XmlWriter& w) {
         int lastRow = 0, firstCol = kMaxColumns, lastCol = 0;
-        for (std::size_t r = 0; r < sheet_.rows().size(); ++r) {
-            const auto& cells = sheet_.rows()[r];
+        for (std::size_t r = 0; r < held_->rows().size(); ++r) {
+            const auto& cells = held_->rows()[r];
             if (cells.empty()) continue;
             lastRow = int(r + 1);
             firstCol = std::min(firstCol, cells.front().col0 + 1);
@@ -79,7 +89,7 @@ private:
         std::string ref = "A1";
         if (lastRow > 0) {
             int firstRow = 1;
-            while (sheet_.rows()[firstRow - 1].empty()) ++firstRow;
+            while (held_->rows()[firstRow - 1].empty()) ++firstRow;
             ref = colNames_[firstCol - 1] + std::to_string(firstRow) + ":" + colNames_[lastCol - 1] +
                   std::to_string(lastRow);
         }
@@ -88,7 +98,7 @@ private:
 
     // <cols>: runs of columns with the same width and style.
     void writeColsElement(XmlWriter& w) {
-        const auto& cols = sheet_.columns();
+        const auto& cols = held_->columns();
         if (cols.empty()) return;
         bool open = false;
         for (int c = 0; c < kMaxColumns;) {
@@ -125,7 +135,7 @@ private:
 
     // <row> with its <c> elements; texts are inline strings, never formulas.
     void writeRowElement(std::string& out, std::size_t index) {
-        const auto& cells = sheet_.rows()[index];
+        const auto& cells = held_->rows()[index];
         if (cells.empty()) return;
         char rowText[12];
         const auto rowLen = std::size_t(std::to_chars(rowText, rowText + sizeof rowText, index + 1).ptr - rowText);
@@ -146,7 +156,7 @@ private:
                 out.append("/>");
                 continue;
             }
-            const std::string_view t = sheet_.textOf(c);
+            const std::string_view t = held_->textOf(c);
             const bool keepSpace = t.front() == ' ' || t.back() == ' ' || t.front() == '\t' || t.back() == '\t' ||
                                    t.find('\n') != std::string_view::npos;
             out.append(keepSpace ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>");
@@ -166,10 +176,12 @@ private:
         w.end("worksheet");
     }
 
-    const Sheet& sheet_;
+    const Sheet& source_;
+    std::shared_ptr<const Sheet> held_;
     WorksheetOptions opt_;
     const std::vector<std::string>& colNames_;
     Stage stage_ = Stage::Head;
+    bool failed_ = false;
     std::size_t row_ = 0;
 };
 

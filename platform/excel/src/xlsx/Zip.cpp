@@ -2,8 +2,12 @@
 
 #include <zip.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace excel::xlsx {
@@ -96,6 +100,14 @@ void ZipWriter::discard() {
     if (zip_) zip_discard(zip_);
     zip_ = nullptr;
     owned_.clear();
+    pending_.clear();
+    dropWorkerArchives();
+}
+
+void ZipWriter::dropWorkerArchives() {
+    for (zip_t* z : workerArchives_) zip_discard(z);
+    workerArchives_.clear();
+    workDir_.reset();  // removes the folder and what is in it
 }
 
 Status ZipWriter::create(const QString& path) {
@@ -105,29 +117,35 @@ Status ZipWriter::create(const QString& path) {
     return {};
 }
 
-Status ZipWriter::addSource(const QString& name, void* source, bool big) {
+ZipWriter::Packing ZipWriter::packingFor(const QString& name) {
+    for (const char* ext : {".png", ".jpeg", ".jpg", ".gif"})
+        if (name.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) return Packing::Store;
+    return Packing::Deflate;
+}
+
+Status ZipWriter::addSource(const QString& name, void* source, int level) {
     auto* src = static_cast<zip_source_t*>(source);
     const zip_int64_t idx = zip_file_add(zip_, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
         zip_source_free(src);
         return zipFailure(zip_, QStringLiteral("cannot add ") + name);
     }
-    // Big generated parts trade a little size for much speed.
-    zip_set_file_compression(zip_, zip_uint64_t(idx), ZIP_CM_DEFLATE, big ? 1 : 6);
+    if (level == 0) zip_set_file_compression(zip_, zip_uint64_t(idx), ZIP_CM_STORE, 0);
+    else zip_set_file_compression(zip_, zip_uint64_t(idx), ZIP_CM_DEFLATE, zip_uint32_t(level));
     return {};
 }
 
-Status ZipWriter::add(const QString& name, const QByteArray& bytes) {
+Status ZipWriter::add(const QString& name, const QByteArray& bytes, Packing packing) {
     zip_source_t* src = zip_source_buffer(zip_, bytes.constData(), zip_uint64_t(bytes.size()), 0);
     if (!src) return zipFailure(zip_, name);
-    return addSource(name, src, false);
+    return addSource(name, src, packing == Packing::Store ? 0 : 6);
 }
 
 Status ZipWriter::add(const QString& name, std::string bytes) {
     owned_.push_back(std::move(bytes));
     zip_source_t* src = zip_source_buffer(zip_, owned_.back().data(), owned_.back().size(), 0);
     if (!src) return zipFailure(zip_, name);
-    return addSource(name, src, false);
+    return addSource(name, src, 6);
 }
 
 namespace {
@@ -154,6 +172,10 @@ zip_int64_t streamCallback(void* ud, void* data, zip_uint64_t len, zip_source_cm
                 s->chunk.clear();
                 s->pos = 0;
                 s->done = !s->producer->next(s->chunk);
+                if (s->done && s->producer->failed()) {
+                    zip_error_set(&s->error, ZIP_ER_READ, EIO);
+                    return -1;
+                }
                 continue;
             }
             const std::size_t take = std::min<std::size_t>(len - n, s->chunk.size() - s->pos);
@@ -185,29 +207,118 @@ zip_int64_t streamCallback(void* ud, void* data, zip_uint64_t len, zip_source_cm
     }
 }
 
-}  // namespace
-
-Status ZipWriter::add(const QString& name, std::unique_ptr<ChunkProducer> producer) {
+// A source that streams the producer's bytes (freed with the source).
+zip_source_t* streamSource(zip_t* z, std::unique_ptr<ChunkProducer> producer) {
     auto* state = new StreamState;
     state->producer = std::move(producer);
     zip_error_init(&state->error);
-    zip_source_t* src = zip_source_function(zip_, streamCallback, state);
+    zip_source_t* src = zip_source_function(z, streamCallback, state);
     if (!src) {
         zip_error_fini(&state->error);
         delete state;
-        return zipFailure(zip_, name);
     }
-    return addSource(name, src, true);
+    return src;
+}
+
+// Compresses the parts, in order, into a new zip at `path`, one entry each.
+Status compressShare(const QString& path, std::vector<std::unique_ptr<ChunkProducer>*> parts) {
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_EXCL, &error);
+    if (!z) return fail(STG_E_WRITEFAULT, QStringLiteral("cannot create ") + path);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        zip_source_t* src = streamSource(z, std::move(*parts[i]));
+        const zip_int64_t idx = src ? zip_file_add(z, std::to_string(i).c_str(), src, 0) : -1;
+        if (idx < 0) {
+            if (src) zip_source_free(src);
+            Status st = zipFailure(z, QStringLiteral("cannot compress a part"));
+            zip_discard(z);
+            return st;
+        }
+        zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 1);  // big generated parts: speed first
+    }
+    if (zip_close(z) != 0) {
+        Status st = zipFailure(z, QStringLiteral("cannot write the workbook"));
+        zip_discard(z);
+        return st;
+    }
+    return {};
+}
+
+}  // namespace
+
+Status ZipWriter::add(const QString& name, std::unique_ptr<ChunkProducer> producer) {
+    // A placeholder now, so that the part keeps its place; its bytes come at close().
+    zip_source_t* src = zip_source_buffer(zip_, nullptr, 0, 0);
+    if (!src) return zipFailure(zip_, name);
+    const zip_int64_t idx = zip_file_add(zip_, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+        zip_source_free(src);
+        return zipFailure(zip_, QStringLiteral("cannot add ") + name);
+    }
+    pending_.push_back({idx, std::move(producer)});
+    return {};
+}
+
+Status ZipWriter::compressPending() {
+    if (pending_.empty()) return {};
+    const std::size_t workers = std::min<std::size_t>(pending_.size(), std::max(1u, std::thread::hardware_concurrency()));
+    if (workers > 1) {
+        workDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mobrix-xz-XXXXXX"));
+        if (!workDir_->isValid()) workDir_.reset();
+    }
+    if (!workDir_) {  // one part, or no room for workers: streamed and compressed by zip_close
+        for (Pending& p : pending_) {
+            zip_source_t* src = streamSource(zip_, std::move(p.producer));
+            if (!src || zip_file_replace(zip_, zip_uint64_t(p.index), src, 0) < 0) {
+                if (src) zip_source_free(src);
+                return zipFailure(zip_, QStringLiteral("cannot add a part"));
+            }
+            zip_set_file_compression(zip_, zip_uint64_t(p.index), ZIP_CM_DEFLATE, 1);
+        }
+        pending_.clear();
+        return {};
+    }
+    // Worker w takes parts w, w + workers, ...: the parts of one worker are made one at a time.
+    std::vector<Status> results(workers);
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w) {
+        std::vector<std::unique_ptr<ChunkProducer>*> share;
+        for (std::size_t i = w; i < pending_.size(); i += workers) share.push_back(&pending_[i].producer);
+        threads.emplace_back([&results, w, share = std::move(share), path = workDir_->filePath(QString::number(w))] {
+            results[w] = compressShare(path, share);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const Status& st : results)
+        if (!st.ok()) return st;
+    for (std::size_t w = 0; w < workers; ++w) {
+        int error = 0;
+        zip_t* r = zip_open(QFile::encodeName(workDir_->filePath(QString::number(w))).constData(), ZIP_RDONLY, &error);
+        if (!r) return fail(STG_E_READFAULT, QStringLiteral("cannot read back the compressed parts"));
+        workerArchives_.push_back(r);
+    }
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        // The whole entry: its compressed bytes are copied as they are.
+        zip_source_t* src = zip_source_zip(zip_, workerArchives_[i % workers], zip_uint64_t(i / workers), 0, 0, -1);
+        if (!src || zip_file_replace(zip_, zip_uint64_t(pending_[i].index), src, 0) < 0) {
+            if (src) zip_source_free(src);
+            return zipFailure(zip_, QStringLiteral("cannot add a part"));
+        }
+    }
+    pending_.clear();
+    return {};
 }
 
 Status ZipWriter::close() {
-    if (zip_close(zip_) != 0) {
-        Status st = zipFailure(zip_, QStringLiteral("cannot write the workbook"));
+    Status st = compressPending();
+    if (st.ok() && zip_close(zip_) != 0) st = zipFailure(zip_, QStringLiteral("cannot write the workbook"));
+    else if (st.ok()) zip_ = nullptr;
+    if (!st.ok()) {
         discard();
         return st;
     }
-    zip_ = nullptr;
     owned_.clear();
+    dropWorkerArchives();
     return {};
 }
 

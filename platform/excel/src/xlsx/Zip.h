@@ -3,9 +3,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Workbook.h"
 
@@ -35,6 +37,8 @@ class ChunkProducer {
 public:
     virtual ~ChunkProducer() = default;
     virtual bool next(std::string& chunk) = 0;
+    // After next() has returned false: true when the bytes could not all be made.
+    virtual bool failed() const { return false; }
 };
 
 class ZipWriter {
@@ -45,15 +49,31 @@ public:
     ZipWriter& operator=(const ZipWriter&) = delete;
 
     Status create(const QString& path);  // the file must not exist
+    // Deflate, or Store for bytes that are compressed already (PNG, JPEG, GIF).
+    enum class Packing { Deflate, Store };
+    static Packing packingFor(const QString& name);
     // The bytes must stay alive until close().
-    Status add(const QString& name, const QByteArray& bytes);
+    Status add(const QString& name, const QByteArray& bytes, Packing packing = Packing::Deflate);
     Status add(const QString& name, std::string bytes);
+    // Streamed parts are made and compressed at close(), on worker threads (as many as there
+    // are cores), each worker into a temporary zip of its own under the temporary folder; their
+    // compressed entries are then copied in without being compressed again.
     Status add(const QString& name, std::unique_ptr<ChunkProducer> producer);
     Status close();
     void discard();
 
 private:
-    Status addSource(const QString& name, void* source, bool big);
+    struct Pending {
+        std::int64_t index;  // of its placeholder entry
+        std::unique_ptr<ChunkProducer> producer;
+    };
+    Status compressPending();
+    void dropWorkerArchives();
+
+    std::vector<Pending> pending_;
+    std::vector<zip_t*> workerArchives_;
+    std::unique_ptr<QTemporaryDir> workDir_;
+    Status addSource(const QString& name, void* source, int level);  // level 0: stored
     zip_t* zip_ = nullptr;
     std::deque<std::string> owned_;
 };

@@ -1,0 +1,61 @@
+#!/bin/bash
+# Peak memory and wall time of a whole text run (workbook included) at 10, 100 and 3,000
+# pairs of 10,000-line files, optionally side by side with another build (BASE_BUILD_DIR,
+# e.g. the previous commit's), the two interleaved round by round; prints medians, the
+# ratios new / base and the memory goals beside them. The machine's load is printed too.
+# Usage: bench/textrun/scale.sh BUILD_DIR [BASE_BUILD_DIR] [ROUNDS] [PAIR_COUNTS] [LINES]
+#   PAIR_COUNTS defaults to "10 100 3000"; both builds must have textrun_bench built (Release).
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:?BUILD_DIR}
+base=${2:-}
+rounds=${3:-3}
+counts=${4:-10 100 3000}
+lines=${5:-10000}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export MOBRIX_REGISTRY_DIR=$(mktemp -d -p "$work")
+export XDG_DATA_HOME=$(mktemp -d -p "$work")
+chmod 700 "$MOBRIX_REGISTRY_DIR" "$XDG_DATA_HOME"
+
+goal() {  # peak-memory goal in MiB for a pair count, or "-"
+  case $1 in 100) echo 300 ;; 3000) echo 400 ;; *) echo - ;; esac
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Runs one build once; appends "seconds peak-MiB" to $work/<tag>.
+measure() {
+  local tag=$1 bin=$2 data=$3
+  rm -f "$work/$tag.xlsx"
+  local t0 t1
+  t0=$(date +%s%N)
+  /usr/bin/time -f %M -o "$work/$tag.kb" "$bin/textrun_bench" "$data/src" "$data/com" "$work/$tag.xlsx" \
+    >"$work/$tag.out" 2>"$work/$tag.err" || { echo "  $tag failed:"; tail -3 "$work/$tag.err"; echo "0 0" >>"$work/$tag"; return; }
+  t1=$(date +%s%N)
+  echo "$(awk "BEGIN { printf \"%.2f\", ($t1 - $t0) / 1e9 }") $(($(tail -1 "$work/$tag.kb") / 1024))" >>"$work/$tag"
+}
+
+for pairs in $counts; do
+  data="$work/data$pairs"
+  python3 "$here/gen.py" "$data" "$pairs" "$lines"
+  cat "$data"/src/* "$data"/com/* >/dev/null
+  rm -f "$work"/new-$pairs "$work"/base-$pairs
+  for ((i = 1; i <= rounds; ++i)); do
+    echo "  $pairs pairs, round $i, load $(cut -d' ' -f1-3 /proc/loadavg)"
+    measure new-$pairs "$build/bin" "$data"
+    [ -n "$base" ] && measure base-$pairs "$base/bin" "$data"
+  done
+  g=$(goal "$pairs")
+  nt=$(cut -d' ' -f1 "$work/new-$pairs" | median); nm=$(cut -d' ' -f2 "$work/new-$pairs" | median)
+  missed=""
+  if [ "$g" != - ] && [ "$nm" -gt "$g" ]; then missed=", MISSED"; fi
+  line="$pairs pairs x $lines lines: new $nt s, peak $nm MiB (goal: peak <= $g MiB$missed)"
+  if [ -n "$base" ]; then
+    bt=$(cut -d' ' -f1 "$work/base-$pairs" | median); bm=$(cut -d' ' -f2 "$work/base-$pairs" | median)
+    line="$line; base $bt s, peak $bm MiB; ratio new/base time $(awk "BEGIN { printf \"%.2f\", $nt / ($bt ? $bt : 1) }"), memory $(awk "BEGIN { printf \"%.2f\", $nm / ($bm ? $bm : 1) }")"
+  fi
+  echo "$line"
+  rm -rf "$data"
+done
+echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

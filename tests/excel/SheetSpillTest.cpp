@@ -1,0 +1,173 @@
+// Sheets the writer has left are spilled to files and read back: nothing of them is lost,
+// and no spill file outlives the workbook, whether its save succeeds or fails.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "CheckerSupport.h"
+#include "WorkbookTestSupport.h"
+
+using namespace excel;
+using namespace exceltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString lineText(int sheet, int row) { return QStringLiteral("行 %1-%2 & <x> ").arg(sheet).arg(row); }
+
+// A detail-like sheet: narrow columns, a bold header, numbered lines in text format.
+void fillSheet(Workbook& wb, Sheet& s, int number, int rows) {
+    s.setColumnWidth(CellRange{1, 1, kMaxRows, kMaxColumns}, 3.0);
+    s.setText(at("G1"), QStringLiteral("元"));
+    s.restyle(at("G1"), wb.styles(), [](Style& st) { st.bold = true; });
+    for (int r = 2; r <= rows; ++r) {
+        const CellRange g{r, 7, r, 7};
+        s.restyle(g, wb.styles(), [](Style& st) { st.numberFormat = QStringLiteral("@"); });
+        s.setText(g, lineText(number, r));
+    }
+}
+
+int filesIn(const QString& folder) { return folder.isEmpty() ? 0 : int(QDir(folder).entryList(QDir::Files).size()); }
+
+}  // namespace
+
+TEST(ExcelSheetSpill, ASheetWrittenAgainAfterTheWriterLeftItKeepsEveryCell) {
+    const fs::path dir = testsupport::freshDir("spill-again");
+    auto wb = Workbook::createNew();
+    auto first = wb->sheet(0);
+    fillSheet(*wb, *first, 1, 300);
+    auto second = wb->addSheet(1);
+    fillSheet(*wb, *second, 2, 300);
+    EXPECT_TRUE(first->spilled());
+    EXPECT_EQ(filesIn(wb->spillFolder()), 1);
+
+    // Read while spilled, then written again: a cell changed, one added, the width of A changed.
+    EXPECT_EQ(first->text(5, 7), lineText(1, 5));
+    first->setText(at("G5"), QStringLiteral("changed"));
+    first->setText(at("AG400"), QStringLiteral("added"));
+    first->setColumnWidth(at("A:A"), 16.0);
+    EXPECT_TRUE(second->spilled());
+    auto third = wb->addSheet(2);
+    third->setText(at("A1"), QStringLiteral("third"));
+    EXPECT_TRUE(first->spilled() && second->spilled());
+    wb->setActiveSheet(0);
+
+    ASSERT_TRUE(wb->saveAs(q(dir / "out.xlsx")).ok());
+    const QJsonObject d = dumpWorkbook(dir / "out.xlsx");
+    ASSERT_FALSE(d.contains("error")) << d["error"].toString().toStdString();
+    for (int n : {1, 2}) {
+        const QJsonObject sheet = sheetNamed(d, QStringLiteral("Sheet%1").arg(n));
+        const QJsonObject cells = sheet["cells"].toObject();
+        EXPECT_TRUE(cells["G1"].toObject()["bold"].toBool()) << n;
+        for (int r = 2; r <= 300; ++r) {
+            const QJsonObject c = cells[QStringLiteral("G%1").arg(r)].toObject();
+            const QString want = n == 1 && r == 5 ? QStringLiteral("changed") : lineText(n, r);
+            ASSERT_EQ(c["value"].toString(), want) << n << " G" << r;
+            ASSERT_EQ(c["format"].toString(), u"@") << n << " G" << r;
+        }
+        const QJsonObject cols = sheet["columns"].toObject();
+        EXPECT_DOUBLE_EQ(cols["A"].toObject()["width"].toDouble(), n == 1 ? 16.7109375 : 3.7109375) << n;
+        EXPECT_EQ(cols["A"].toObject()["max"].toInt(), n == 1 ? 1 : kMaxColumns) << n;
+    }
+    EXPECT_EQ(sheetNamed(d, QStringLiteral("Sheet1"))["cells"].toObject()["AG400"].toObject()["value"].toString(),
+              u"added");
+    EXPECT_EQ(sheetNamed(d, QStringLiteral("Sheet3"))["cells"].toObject()["A1"].toObject()["value"].toString(),
+              u"third");
+    EXPECT_EQ(d["active"].toInt(), 0);
+}
+
+// The temporary folder, pointed at a fresh folder of its own while it lives.
+class OwnTempFolder {
+public:
+    explicit OwnTempFolder(const fs::path& dir) : dir_(dir), old_(qgetenv("TMPDIR")) {
+        fs::create_directories(dir);
+        qputenv("TMPDIR", QByteArray::fromStdString(dir.string()));
+    }
+    ~OwnTempFolder() { qputenv("TMPDIR", old_); }
+    bool empty() const { return fs::is_empty(dir_); }
+
+private:
+    fs::path dir_;
+    QByteArray old_;
+};
+
+TEST(ExcelSheetSpill, NoSpillFileOutlivesTheWorkbookWhetherItsSaveSucceedsOrFails) {
+    const fs::path dir = testsupport::freshDir("spill-clean");
+    const OwnTempFolder temp(dir.parent_path() / "spill-clean-temp");
+    {  // saved
+        auto wb = Workbook::createNew();
+        fillSheet(*wb, *wb->sheet(0), 1, 50);
+        fillSheet(*wb, *wb->addSheet(1), 2, 50);
+        const QString folder = wb->spillFolder();
+        ASSERT_FALSE(folder.isEmpty());
+        ASSERT_TRUE(wb->saveAs(q(dir / "saved.xlsx")).ok());
+        wb.reset();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_TRUE(temp.empty());
+    }
+    {  // a run that fails midway: never saved
+        auto wb = Workbook::createNew();
+        fillSheet(*wb, *wb->sheet(0), 1, 50);
+        fillSheet(*wb, *wb->addSheet(1), 2, 50);
+        const QString folder = wb->spillFolder();
+        wb.reset();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_TRUE(temp.empty());
+    }
+    {  // a save that fails: the old workbook stays byte for byte, no temporary beside it
+        const std::string original = testsupport::readFile(dir / "saved.xlsx");
+        auto wb = openOk(dir / "saved.xlsx");
+        auto a = wb->addSheet(wb->sheetCount());
+        for (int r = 1; r <= 20000; ++r) a->setText(CellRange{r, 1, r, 1}, QStringLiteral("row %1 %2").arg(r).arg(r * 7919));
+        fillSheet(*wb, *wb->addSheet(wb->sheetCount()), 3, 50);
+        const QString folder = wb->spillFolder();
+        ASSERT_TRUE(a->spilled());
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit lim{64 * 1024, saved.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);  // the disk "fills up" after 64 KiB
+        const Status st = wb->save();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_LT(st.hr, 0);
+        EXPECT_EQ(testsupport::readFile(dir / "saved.xlsx"), original);
+        EXPECT_EQ(folderEntries(dir), (std::vector<std::string>{"saved.xlsx"}));
+        a.reset();
+        wb.reset();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_TRUE(temp.empty());
+        EXPECT_TRUE(temp.empty());
+    }
+}
+
+TEST(ExcelSheetSpill, ASpillFileThatCannotBeReadBackFailsTheSaveInsteadOfDroppingCells) {
+    const fs::path dir = testsupport::freshDir("spill-damaged");
+    const OwnTempFolder temp(dir.parent_path() / "spill-damaged-temp");
+    for (bool readFirst : {false, true}) {
+        auto wb = Workbook::createNew();
+        fillSheet(*wb, *wb->sheet(0), 1, 50);
+        fillSheet(*wb, *wb->addSheet(1), 2, 50);
+        const QDir folder(wb->spillFolder());
+        const QStringList files = folder.entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        QFile f(folder.filePath(files[0]));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("garbage");
+        f.close();
+        if (readFirst) {
+            EXPECT_TRUE(wb->sheet(0)->text(1, 1).isEmpty());  // read back now: found lost
+        }
+        const fs::path out = dir / (readFirst ? "read.xlsx" : "save.xlsx");
+        const Status st = wb->saveAs(q(out));
+        EXPECT_LT(st.hr, 0) << readFirst;
+        if (readFirst) {
+            EXPECT_TRUE(st.why.contains(u"Sheet1")) << st.why.toStdString();
+        }
+        EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_TRUE(folderEntries(dir).empty());
+    EXPECT_TRUE(temp.empty());
+}
