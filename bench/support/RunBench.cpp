@@ -1,5 +1,7 @@
-// Runs one text run through COM on SOURCE and COMPARE with a new project that
-// classifies ".txt" as text, writing EVIDENCE.xlsx; prints the run's wall time.
+// Runs one whole run through COM on SOURCE and COMPARE with a new project,
+// writing EVIDENCE.xlsx, and prints the run's wall time. Built twice: as
+// textrun_bench (".txt" files, ExecuteText) and, with IMAGE_RUN, as
+// imagerun_bench (".png" files, Execute).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +33,16 @@ private:
 
 QString Absolute(const char* path) { return QDir(QString::fromLocal8Bit(path)).absolutePath(); }
 
+#ifdef IMAGE_RUN
+constexpr const char* kName = "imagerun_bench";
+constexpr const char* kRun = "Execute";
+#else
+constexpr const char* kName = "textrun_bench";
+constexpr const char* kRun = "ExecuteText";
+#endif
+
 int Fail(const char* what, HRESULT hr) {
-    std::fprintf(stderr, "textrun_bench: %s failed (0x%08x)\n", what, unsigned(hr));
+    std::fprintf(stderr, "%s: %s failed (0x%08x)\n", kName, what, unsigned(hr));
     return 1;
 }
 
@@ -40,7 +50,7 @@ int Fail(const char* what, HRESULT hr) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: textrun_bench SOURCE COMPARE EVIDENCE.xlsx\n");
+        std::fprintf(stderr, "usage: %s SOURCE COMPARE EVIDENCE.xlsx\n", kName);
         return 2;
     }
     QTemporaryDir registry;  // never the user's own registry
@@ -58,7 +68,12 @@ int main(int argc, char** argv) {
         if (hr != S_OK) return Fail("MBXProject", hr);
         project->put_ProjectDirectory(Str(projectDir.path()));
         project->put_ProjectName(Str(QStringLiteral("bench")));
-        project->put_ExtensionsTxt(Str(QStringLiteral("txt")));  // a new project lists none
+        // A new project lists no extensions.
+#ifdef IMAGE_RUN
+        project->put_ExtensionsImg(Str(QStringLiteral("png")));
+#else
+        project->put_ExtensionsTxt(Str(QStringLiteral("txt")));
+#endif
         if ((hr = project->Save()) != S_OK) return Fail("Save", hr);
 
         _com_ptr_t<IMBXCompare> compare;
@@ -71,10 +86,14 @@ int main(int argc, char** argv) {
         compare->put_EvidenceFile(Str(Absolute(argv[3])));
 
         const auto start = std::chrono::steady_clock::now();
+#ifdef IMAGE_RUN
+        hr = compare->Execute();
+#else
         hr = compare->ExecuteText();
+#endif
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (hr != S_OK) rc = Fail("ExecuteText", hr);
-        std::printf("ExecuteText %.3f s\n", seconds);
+        if (hr != S_OK) rc = Fail(kRun, hr);
+        std::printf("%s %.3f s\n", kRun, seconds);
     }
     CoUninitialize();
     return rc;
