@@ -111,3 +111,21 @@ TEST(FolderListing, LinksListEveryFolderOnceAndNeverLoop) {
     ASSERT_EQ(GetFilesWithDirectoryKaisou(q(src), "*.*", TRUE, listing), 1);
     EXPECT_EQ(rowsOf(listing, src), QStringList({"a.txt|", "ext/o.txt|\\1", "sub/s.txt|\\2"}));
 }
+
+TEST(FolderListing, PatternFindsNamesAsTheFileSearchDoes) {
+    const fs::path src = testsupport::freshDir("src");
+    for (const char* f : {"[1].txt", "1.txt", "B.TXT", "c.txt.bak"}) testsupport::writeFile(src / f, "x");
+    const struct {
+        const char* pattern;
+        QStringList rows;
+    } cases[] = {
+        {"[1].txt", {"[1].txt|"}},
+        {"*.txt", {"1.txt|", "B.TXT|", "[1].txt|"}},
+        {"?.txt", {"1.txt|", "B.TXT|"}},
+    };
+    for (const auto& c : cases) {
+        FileListing listing;
+        ASSERT_EQ(GetFilesWithDirectoryKaisou(q(src), c.pattern, FALSE, listing), 1);
+        EXPECT_EQ(rowsOf(listing, src), c.rows) << c.pattern;
+    }
+}

@@ -1,7 +1,6 @@
 #include "engine/listing/FolderListing.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -30,16 +29,6 @@ fs::path toFsPath(const QString& path) { return fs::path(QFile::encodeName(path)
 
 bool isSeparator(QChar c) { return c == u'/' || c == u'\\'; }
 
-bool matchesPattern(const QString& name, const QString& pattern) {
-    // "*.*" matches every name, with or without an extension, as the Windows file search does.
-    if (pattern == u"*.*" || pattern == u"*") return true;
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
-                                    pattern, QRegularExpression::UnanchoredWildcardConversion),
-                                QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(name);
-    return m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == name.size();
-}
-
 // The file search of a folder: its entries in the order the file system
 // gives them (FileSearchLess). False when the folder cannot be searched.
 bool findEntries(const QString& folder, const QString& pattern, std::vector<FoundEntry>& entries) {
@@ -49,7 +38,7 @@ bool findEntries(const QString& folder, const QString& pattern, std::vector<Foun
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const QString name = QFile::decodeName(it->path().filename().c_str());
-        if (!matchesPattern(name, pattern)) continue;
+        if (!FileSearchMatches(name, pattern)) continue;
         std::error_code sec;
         const fs::file_status status = it->status(sec);  // follows links
         if (fs::is_directory(status)) {
