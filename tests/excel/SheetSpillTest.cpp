@@ -1,8 +1,6 @@
 // Sheets the writer has left are spilled to files and read back: nothing of them is lost,
 // and no spill file outlives the workbook, whether its save succeeds or fails.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -125,13 +123,7 @@ TEST(ExcelSheetSpill, NoSpillFileOutlivesTheWorkbookWhetherItsSaveSucceedsOrFail
         fillSheet(*wb, *wb->addSheet(wb->sheetCount()), 3, 50);
         const QString folder = wb->spillFolder();
         ASSERT_TRUE(a->spilled());
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit lim{64 * 1024, saved.rlim_max};
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);  // the disk "fills up" after 64 KiB
-        const Status st = wb->save();
-        setrlimit(RLIMIT_FSIZE, &saved);
+        const Status st = saveOnFullDisk(*wb);
         EXPECT_LT(st.hr, 0);
         EXPECT_EQ(testsupport::readFile(dir / "saved.xlsx"), original);
         EXPECT_EQ(folderEntries(dir), (std::vector<std::string>{"saved.xlsx"}));

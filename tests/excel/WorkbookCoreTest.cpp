@@ -1,7 +1,5 @@
 // The workbook core and its Office Open XML package, checked through openpyxl.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -223,13 +221,7 @@ TEST(ExcelWorkbook, FailedSaveLeavesTheOldWorkbookByteForByte) {
     auto wb = openOk(dir / "book.xlsx");
     auto s = wb->addSheet(1);
     for (int r = 1; r <= 20000; ++r) s->setText(CellRange{r, 1, r, 1}, QStringLiteral("row %1 %2").arg(r).arg(r * 7919));
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit lim{64 * 1024, saved.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);  // the disk "fills up" after 64 KiB
-    const Status st = wb->save();
-    setrlimit(RLIMIT_FSIZE, &saved);
+    const Status st = saveOnFullDisk(*wb);
     EXPECT_LT(st.hr, 0);
     EXPECT_EQ(testsupport::readFile(dir / "book.xlsx"), original);
     int files = 0;

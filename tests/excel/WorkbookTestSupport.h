@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <signal.h>
+#include <sys/resource.h>
 #include <filesystem>
 #include <map>
 
@@ -56,6 +58,21 @@ inline std::vector<std::string> folderEntries(const std::filesystem::path& dir) 
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Saves while the disk "fills up" after 64 KiB (a file size limit for the duration).
+inline excel::Status saveOnFullDisk(excel::Workbook& wb) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit lim{64 * 1024, saved.rlim_max};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) {
+        ADD_FAILURE() << "cannot limit the file size";
+        return wb.save();
+    }
+    const excel::Status st = wb.save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    return st;
 }
 
 }  // namespace exceltest
