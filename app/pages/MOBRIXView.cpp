@@ -10,6 +10,7 @@
 #include "CreateEvidencePage.h"
 #include "MOBRIXApp.h"
 #include "MOBRIXDoc.h"
+#include "MaintenancePage.h"
 #include "PageIcons.h"
 #include "PlaceholderPages.h"
 #include "SelectProjectDlg.h"
@@ -72,7 +73,7 @@ CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
       m_pgFileCompareCaption(new CompDummyPage),
       m_pgImageRun(new CComparePage),
       m_pgTextRun(new CComparePage),
-      m_pgMaintenance(new CPendingSettingsPage(311, win::LoadResourceString(105))),
+      m_pgMaintenance(new CMaintenancePage),
       m_pgEvidence(new CCreateEvidencePage),
       m_pgSettingsCaption(new CSetCompDummyPage),
       m_pgImageSettingsCaption(new CImgCompDummyPage) {

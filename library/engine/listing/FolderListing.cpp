@@ -1,12 +1,8 @@
 #include "engine/listing/FolderListing.h"
 
-#include <QFile>
-#include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
 
 #include <libxml/tree.h>
 
@@ -16,64 +12,7 @@
 namespace VelmoraCOMMON {
 namespace {
 
-namespace fs = std::filesystem;
-
-// An entry of a file search: its name and whether it is a folder.
-struct FoundEntry {
-    QString name;
-    bool isDirectory;
-    bool isLink;
-};
-
-fs::path toFsPath(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
-
 bool isSeparator(QChar c) { return c == u'/' || c == u'\\'; }
-
-// The file search of a folder: its entries in the order the file system
-// gives them (FileSearchLess). False when the folder cannot be searched.
-bool findEntries(const QString& folder, const QString& pattern, std::vector<FoundEntry>& entries) {
-    std::error_code ec;
-    fs::directory_iterator it(toFsPath(folder), ec);
-    if (ec) return false;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const QString name = QFile::decodeName(it->path().filename().c_str());
-        if (!FileSearchMatches(name, pattern)) continue;
-        std::error_code sec;
-        const fs::file_status status = it->status(sec);  // follows links
-        if (fs::is_directory(status)) {
-            entries.push_back({name, true, it->is_symlink(sec)});
-        } else if (fs::is_regular_file(status) || !fs::exists(status)) {
-            // Regular files and dangling links are files; pipes, sockets and
-            // devices are skipped, since reading them may never end.
-            entries.push_back({name, false, false});
-        }
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const FoundEntry& a, const FoundEntry& b) { return FileSearchLess(a.name, b.name); });
-    return true;
-}
-
-// The identity of the real folder behind path; false when it cannot be taken.
-bool realFolder(const QByteArray& path, VisitedFolders::Id& id) {
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0) return false;
-    id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
-    return true;
-}
-
-// The folders of the tree below folder, links to folders not followed.
-void collectTree(const QString& folder, std::set<VisitedFolders::Id>& tree) {
-    VisitedFolders::Id id;
-    if (realFolder(QFile::encodeName(folder), id)) tree.insert(id);
-    std::error_code ec;
-    fs::recursive_directory_iterator it(toFsPath(folder), fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code sec;
-        if (it->is_directory(sec) && !it->is_symlink(sec) && realFolder(QByteArray(it->path().c_str()), id))
-            tree.insert(id);
-    }
-}
 
 const xmlChar* xml(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
@@ -131,12 +70,7 @@ void addEntries(const QString& folder, const std::vector<FoundEntry>& entries, c
             continue;
         }
         if (!recurse) continue;
-        VisitedFolders::Id id;
-        if (realFolder(QFile::encodeName(path), id)) {
-            if (entry.isLink && visited.tree.count(id)) continue;  // listed at its own place
-            if (!visited.entered.insert(id).second) continue;       // entered before
-        }
-        GetFilesWriteXML(path, pattern, recurse, document, element, visited);
+        if (visited.Enter(path, entry.isLink)) GetFilesWriteXML(path, pattern, recurse, document, element, visited);
     }
 }
 
@@ -145,11 +79,6 @@ struct DocumentDeleter {
 };
 
 }  // namespace
-
-QString JoinListedPath(const QString& folder, const QString& name) {
-    if (!folder.isEmpty() && isSeparator(folder.back())) return folder + name;
-    return folder + u'/' + name;
-}
 
 QString RelativeListedPath(const QString& folder, const QString& path) {
     const qsizetype prefix = (!folder.isEmpty() && isSeparator(folder.back())) ? folder.size() : folder.size() + 1;
@@ -160,7 +89,7 @@ QString RelativeListedPath(const QString& folder, const QString& path) {
 
 int GetFilesWithDirectoryKaisou(QString folder, QString pattern, BOOL recurse, FileListing& listing) {
     std::vector<FoundEntry> entries;
-    if (!findEntries(folder, pattern, entries)) {
+    if (!FindFolderEntries(folder, pattern, entries)) {
         WriteLog("F", "VelmoraCOMMON::GetFilesWithDirectoryKaisou_FindFile");
         return 0;
     }
@@ -176,9 +105,7 @@ int GetFilesWithDirectoryKaisou(QString folder, QString pattern, BOOL recurse, F
         appendTextElement(document.get(), root, "Name", folder);
 
         VisitedFolders visited;
-        if (recurse) collectTree(folder, visited.tree);
-        VisitedFolders::Id id;
-        if (realFolder(QFile::encodeName(folder), id)) visited.entered.insert(id);
+        visited.Start(folder, recurse);
         addEntries(folder, entries, pattern, recurse, document.get(), root, visited);
 
         GetFilesWriteXML(QString(), document.get(), xmlDocGetRootElement(document.get()), listing);
@@ -213,7 +140,7 @@ int GetFilesWriteXML(QString folderPath, QString pattern, BOOL recurse, xmlDocPt
         }
 
         std::vector<FoundEntry> entries;
-        if (!findEntries(folderPath, pattern, entries)) {
+        if (!FindFolderEntries(folderPath, pattern, entries)) {
             WriteLog("F", "VelmoraCOMMON::GetFilesWriteXML_NotFind");
             return 0;
         }

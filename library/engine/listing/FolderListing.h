@@ -5,13 +5,11 @@
 #pragma once
 
 #include <QString>
-#include <cstdint>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "com/types.h"
 #include "common/FileSearchOrder.h"
+#include "common/FolderSearch.h"
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -25,15 +23,6 @@ struct FileListRow {
 };
 using FileListing = std::vector<FileListRow>;
 
-// The real folders (device, inode) of one listing. A link to a folder is
-// followed only when its folder lies outside the listed tree and was not
-// entered before, so every folder is listed once and a link loop ends.
-struct VisitedFolders {
-    using Id = std::pair<std::uint64_t, std::uint64_t>;
-    std::set<Id> tree;     // the folders of the listed tree itself, links not followed
-    std::set<Id> entered;  // the folders entered so far
-};
-
 // Appends a row for every file under folder matching pattern (every caller
 // passes "*.*" and TRUE). 1 when the listing was made; 0 when the folder
 // cannot be searched (nothing appended) or an exception occurred; the failing
@@ -42,17 +31,14 @@ int GetFilesWithDirectoryKaisou(QString folder, QString pattern, BOOL recurse, F
 
 // Folder form: adds folderPath as a Directory element of parent, kept in
 // ordinal order of the folders' names, and fills it with its files and
-// subfolders. 1; 0 when the folder cannot be searched or an exception occurred.
+// subfolders; a folder link is followed as VisitedFolders allows. 1; 0 when
+// the folder cannot be searched or an exception occurred.
 int GetFilesWriteXML(QString folderPath, QString pattern, BOOL recurse, _xmlDoc* document, _xmlNode* parent,
                      VisitedFolders& visited);
 
 // Tree form: appends the rows of element's File children with key, then
 // those of its Directory children with key + "\m". 1; 0 after an exception.
 int GetFilesWriteXML(QString key, _xmlDoc* document, _xmlNode* element, FileListing& listing);
-
-// folder, "/" and name, without doubling a separator that folder ends with:
-// the full path a listing gives a file.
-QString JoinListedPath(const QString& folder, const QString& name);
 
 // The path relative to folder when path lies below it; else path unchanged.
 QString RelativeListedPath(const QString& folder, const QString& path);
