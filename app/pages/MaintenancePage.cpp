@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "ShellLog.h"
 #include "common/IntegerValue.h"
 #include "grid/GridControl.h"
+#include "win/dialogunits.h"
 #include "win/pickers.h"
 #include "win/shell.h"
 #include "win/strings.h"
@@ -91,6 +93,8 @@ CMaintenancePage::CMaintenancePage() : CParentPage(311, 336, 303) {
     m_ctlGrid = new GridControl(this);
     m_ctlGrid->setObjectName(QStringLiteral("1021"));
     m_ctlGrid->setGeometry(Units(0, 90, 335, 192));
+    // The grid's own font: at 9 points the five padded titles fit its width.
+    m_ctlGrid->setFont(win::DialogFont(QStringLiteral("MS UI Gothic"), 9));
     m_ctlGrid->PutFixedRows(1);
     m_ctlGrid->PutFixedCols(0);
     m_ctlGrid->PutEditable(true);
@@ -292,6 +296,9 @@ BOOL CMaintenancePage::SetDataToCtrl() {
             m_pGrid->PutCell(GridControl::CellAlignment, 1, 0, last, m_pGrid->GetCols() - 1, 1);
         }
         m_pGrid->PutRow(0);
+        // Selecting each row's box scrolled the view; a new list shows from its start.
+        m_pGrid->scrollToTop();
+        m_pGrid->horizontalScrollBar()->setValue(0);
         m_pGrid->PutRedraw(1);
         UpdateSaveStateLater();
         Trace("CMaintenancePage::SetDataToCtrl");
