@@ -88,6 +88,7 @@ CMaintenancePage::CMaintenancePage() : CParentPage(311, 336, 303) {
     m_cmbFilter = new QComboBox(this);
     m_cmbFilter->setObjectName(QStringLiteral("1027"));
     m_cmbFilter->setGeometry(Units(67, 70, 60, 14));
+    m_cmbFilter->addItems({QStringLiteral("全て"), QStringLiteral("有"), QStringLiteral("無")});
     QPushButton* search = button(QStringLiteral("検索"), 1018, 277, 70, 50);
 
     m_ctlGrid = new GridControl(this);
@@ -117,8 +118,6 @@ CMaintenancePage::CMaintenancePage() : CParentPage(311, 336, 303) {
 
 void CMaintenancePage::DoDataExchange() {
     CParentPage::DoDataExchange();
-    if (m_cmbFilter->count() == 0)
-        m_cmbFilter->addItems({QStringLiteral("全て"), QStringLiteral("有"), QStringLiteral("無")});
     Trace("CMaintenancePage::DoDataExchange");
 }
 
@@ -264,10 +263,10 @@ BOOL CMaintenancePage::SetDataToCtrl() {
         Trace("CMaintenancePage::SetDataToCtrl_NULL");
         return FALSE;
     }
-    return Guarded("CMaintenancePage::SetDataToCtrl", [&] {
-        std::vector<stMaintenanceDispData> rows;
-        CreatDispData(rows);
-        m_pGrid->PutRedraw(0);
+    std::vector<stMaintenanceDispData> rows;
+    CreatDispData(rows);
+    m_pGrid->PutRedraw(0);
+    const bool done = Guarded("CMaintenancePage::SetDataToCtrl", [&] {
         m_pGrid->Clear(1);
         const int fixedRows = m_pGrid->GetFixedRows();
         m_pGrid->PutRows(fixedRows);
@@ -296,13 +295,15 @@ BOOL CMaintenancePage::SetDataToCtrl() {
             m_pGrid->PutCell(GridControl::CellAlignment, 1, 0, last, m_pGrid->GetCols() - 1, 1);
         }
         m_pGrid->PutRow(0);
-        // Selecting each row's box scrolled the view; a new list shows from its start.
-        m_pGrid->scrollToTop();
-        m_pGrid->horizontalScrollBar()->setValue(0);
-        m_pGrid->PutRedraw(1);
-        UpdateSaveStateLater();
-        Trace("CMaintenancePage::SetDataToCtrl");
     });
+    // Selecting each row's box scrolled the view; a new list shows from its start.
+    m_pGrid->scrollToTop();
+    m_pGrid->horizontalScrollBar()->setValue(0);
+    m_pGrid->PutRedraw(1);
+    if (!done) return FALSE;
+    UpdateSaveStateLater();
+    Trace("CMaintenancePage::SetDataToCtrl");
+    return TRUE;
 }
 
 void CMaintenancePage::BeforeEditVsflexgridl(int row, int col, bool& cancel) {
