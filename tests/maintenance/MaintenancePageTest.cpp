@@ -3,17 +3,20 @@
 // z.xyz, "noext" and a.bmp in two sub-folders: the rows and their check
 // boxes, the filter, the drop-down and the refused columns by kind, what
 // saving stores (and that the page then counts as unchanged), the question
-// before a search, and the walk of the folders (links entered once).
+// before a search, the walk of the folders (links entered once), and the
+// page in the view: edits saved on leaving reach the project file.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <filesystem>
 #include <optional>
 
 #include "ComText.h"
 #include "MOBRIXDoc.h"
+#include "MOBRIXView.h"
 #include "MaintenancePage.h"
 #include "PagesTest.h"
 #include "TestSupport.h"
@@ -369,6 +372,44 @@ TEST_F(MaintenancePageTest, GetFilesTakesOwnFilesFirstAndEntersEachRealFolderOnc
         page_.GetFiles(Q(root), QString::fromLatin1(c.pattern), c.subFolders, names);
         EXPECT_EQ(names, c.names) << c.pattern << ' ' << c.subFolders;
     }
+}
+
+class MaintenanceViewTest : public PagesTest {};
+
+TEST_F(MaintenanceViewTest, EditsSavedOnLeavingReachTheFileAndTheRowsComeBack) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    ASSERT_NE(view, nullptr);
+    const fs::path files = dir_ / "files";
+    testsupport::writeFile(files / "shot.png", "x");
+    auto click = [view](int node) {
+        QTreeWidget* tree = view->m_ctrlTree;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(view->NodeItem(node)).center());
+    };
+    click(6);
+    auto* page = qobject_cast<CMaintenancePage*>(view->PageOfNode(6));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    page->m_edtFolder->setText(Q(files));
+    page->OnBnClickedBtnSearch();
+    ASSERT_EQ(page->m_ctlGrid->GetTextMatrix(1, 0), QStringLiteral("shot.png"));
+    page->m_ctlGrid->PutTextMatrix(1, 1, QStringLiteral("画面1"));
+
+    answers = {IDYES};
+    click(7);
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("33|更新されています。保存しますか？")});
+    VelmoraLib::IMBXProjectPtr stored;
+    ASSERT_EQ(S_OK, stored.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
+    stored->PutProjectDirectory(ToBstr(Q(dir_)));
+    stored->PutProjectName(ToBstr(QStringLiteral("p")));
+    ASSERT_EQ(S_OK, stored->Open());
+    VelmoraLib::IFileIndividualSetPtr record =
+        stored->GetFileIndividualSets()->GetFileIndividualSetByFileName(ToBstr(QStringLiteral("shot.png")));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(FromBstr(record->GetEvidenceString1()), QStringLiteral("画面1"));
+
+    click(6);  // the found names stay; the rows are read from the project again
+    EXPECT_EQ(page->m_ctlGrid->GetTextMatrix(1, 1), QStringLiteral("画面1"));
+    EXPECT_FALSE(page->IsChangeData());
 }
 
 }  // namespace
