@@ -61,9 +61,9 @@ public:
     QCheckBox* m_chkSubFolder;
     QComboBox* m_cmbFilter;
     QPushButton* m_btnSave;
-    GridControl* m_ctlGrid;        // control 1021
+    GridControl* m_ctlGrid;          // control 1021
     GridControl* m_pGrid = nullptr;  // the grid once InitDialog attached it
-    QStringList m_arrFileNames;    // names found by the last search, duplicates included
+    QStringList m_arrFileNames;      // names found by the last search, duplicates included
 
 protected:
     void DoDataExchange() override;
