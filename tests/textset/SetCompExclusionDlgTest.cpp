@@ -182,6 +182,13 @@ TEST(ExclusionPage, CopiesPageOnesCutAndWidths)
         EXPECT_EQ(to.GetColWidth(c), from.GetColWidth(c)) << c;
     EXPECT_EQ(w.sheet.buttons.back(), PSWIZB_BACK | PSWIZB_FINISH);
     EXPECT_EQ(item<QLineEdit>(*w.page, 1046)->text(), QStringLiteral("C:\\data\\sample.csv"));
+
+    // Page 1 drops its title line: the next activation shows none either.
+    item<QLineEdit>(*fixed, 1048)->clear();
+    fixed->OnBnClickedBtnShowFile();
+    ASSERT_EQ(fixed->m_csTitleRow, QString());
+    ASSERT_TRUE(w.page->OnSetActive());
+    EXPECT_EQ(rowTexts(to, 1).join(QString()), QString());
 }
 
 TEST(ExclusionPage, PageOneWithoutRowsLeavesTheSampleEmpty)
