@@ -30,7 +30,7 @@ public:
     // Adds a page after the others; the page must outlive the run or go first.
     void AddPage(CPropertyPage* page);
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
-    CPropertyPage* GetPage(int index) const;
+    CPropertyPage* GetPage(int index) const override;
     CPropertyPage* GetActivePage() const;
     int GetActiveIndex() const { return m_nActive; }
 

@@ -19,11 +19,19 @@ inline constexpr DWORD PSWIZB_BACK = 1;
 inline constexpr DWORD PSWIZB_NEXT = 2;
 inline constexpr DWORD PSWIZB_FINISH = 4;
 
+class CPropertyPage;
+
 // What a page asks of the sheet that holds it.
 class IWizardSheet {
 public:
     // Enables the wizard buttons named by the PSWIZB_ flags.
     virtual void SetWizardButtons(DWORD flags) = 0;
+    // The page at index (0 the first) of the sheet; null when there is none.
+    virtual CPropertyPage* GetPage(int index) const
+    {
+        (void)index;
+        return nullptr;
+    }
 
 protected:
     ~IWizardSheet() = default;
