@@ -40,6 +40,18 @@ QString FileNameOf(const QString& path) { return VelmoraCOMMON::GetFileName(path
 
 int Message(const QString& text, UINT type = MB_OK) { return win::AppMessageBox(text, type); }
 
+// The two lookups the page tests itself: S_OK, S_FALSE (none) or a failure.
+HRESULT FindRecord(VelmoraLib::IFileIndividualSets* records, const QString& fileName,
+                   VelmoraLib::IFileIndividualSetPtr& record) {
+    _bstr_t name = ToBstr(fileName);
+    return records->get_FileIndividualSetByFileName(name.GetBSTR(), &record);
+}
+
+HRESULT FindSetting(VelmoraLib::ITextSets* settings, const _bstr_t& code, VelmoraLib::ITextSetPtr& setting) {
+    _bstr_t copy = code;
+    return settings->get_TextSetByCD(copy.GetBSTR(), &setting);
+}
+
 }  // namespace
 
 CSetCompTxtPage::CSetCompTxtPage() : CParentPage(314, 374, 360) {
@@ -178,7 +190,8 @@ void CSetCompTxtPage::ReadSampleFile(const QString& path) {
     TextFile::ReadTextLines(path, lines);
     m_arrSampleLines.reserve(static_cast<qsizetype>(lines.size()));
     for (QString& line : lines) m_arrSampleLines.append(std::move(line));
-    m_edtView->setPlainText(m_arrSampleLines.join(QStringLiteral("\r\n")));
+    // One paragraph per line: the widget's own line break, not CR LF.
+    m_edtView->setPlainText(m_arrSampleLines.join(u'\n'));
 }
 
 void CSetCompTxtPage::PrepareRulePage(CSetCompExclusionDlg& rules, int fileType) const {
@@ -294,8 +307,7 @@ BOOL CSetCompTxtPage::SetDataToCtrl() {
         QString name;
         if (m_pProject) {
             VelmoraLib::IFileIndividualSetPtr record;
-            const HRESULT found = m_pProject->GetFileIndividualSets()->get_FileIndividualSetByFileName(
-                ToBstr(FileNameOf(m_csFileName)), &record);
+            const HRESULT found = FindRecord(m_pProject->GetFileIndividualSets(), FileNameOf(m_csFileName), record);
             if (FAILED(found)) {
                 Trace("CSetCompTxtPage::SetDataToCtrl_GetFileNameERR");
                 return FALSE;
@@ -303,7 +315,7 @@ BOOL CSetCompTxtPage::SetDataToCtrl() {
             if (found == S_OK && record) {
                 m_bSettingExists = true;
                 VelmoraLib::ITextSetPtr setting;
-                const HRESULT hr = m_pProject->GetTextSets()->get_TextSetByCD(record->GetIndividualSetCD(), &setting);
+                const HRESULT hr = FindSetting(m_pProject->GetTextSets(), record->GetIndividualSetCD(), setting);
                 if (FAILED(hr)) {
                     Trace("CSetCompTxtPage::SetDataToCtrl_GetCDERR");
                     return FALSE;
@@ -403,7 +415,7 @@ BOOL CSetCompTxtPage::DeleteSetting(const QString& fileName) {
     VelmoraLib::IFileIndividualSetsPtr records = m_pProject->GetFileIndividualSets();
     QString code;
     VelmoraLib::IFileIndividualSetPtr record;
-    if (records->get_FileIndividualSetByFileName(ToBstr(fileName), &record) == S_OK && record)
+    if (FindRecord(records, fileName, record) == S_OK && record)
         code = FromBstr(record->GetIndividualSetCD());
     record = nullptr;
     records->DeleteByFileName(ToBstr(fileName));
@@ -417,7 +429,7 @@ BOOL CSetCompTxtPage::WriteSetting(const QString& fileName) {
     VelmoraLib::IFileIndividualSetsPtr records = m_pProject->GetFileIndividualSets();
     VelmoraLib::ITextSetsPtr settings = m_pProject->GetTextSets();
     VelmoraLib::IFileIndividualSetPtr record;
-    const HRESULT found = records->get_FileIndividualSetByFileName(ToBstr(fileName), &record);
+    const HRESULT found = FindRecord(records, fileName, record);
     if (FAILED(found)) {
         Trace("CSetCompTxtPage::GetDataFromCtrl_Individual_UP_FAILED_getFile");
         return FALSE;
@@ -429,7 +441,7 @@ BOOL CSetCompTxtPage::WriteSetting(const QString& fileName) {
     if (code.isEmpty() && found == S_OK && record) {
         const QString stored = FromBstr(record->GetIndividualSetCD());
         VelmoraLib::ITextSetPtr existing;
-        if (!stored.isEmpty() && settings->get_TextSetByCD(ToBstr(stored), &existing) == S_OK && existing)
+        if (!stored.isEmpty() && FindSetting(settings, ToBstr(stored), existing) == S_OK && existing)
             code = stored;
     }
     if (code.isEmpty()) {
@@ -453,7 +465,7 @@ BOOL CSetCompTxtPage::WriteSetting(const QString& fileName) {
     record->PutIndividualSetCD(ToBstr(code));
 
     VelmoraLib::ITextSetPtr setting;
-    const HRESULT hr = settings->get_TextSetByCD(record->GetIndividualSetCD(), &setting);
+    const HRESULT hr = FindSetting(settings, record->GetIndividualSetCD(), setting);
     if (FAILED(hr)) {
         Trace("CSetCompTxtPage::GetDataFromCtrl_Individual_UP_FAILED_getImage");
         return FALSE;
@@ -497,8 +509,7 @@ BOOL CSetCompTxtPage::IsChangeData() {
         }
         const QString name = m_edtName->text();
         VelmoraLib::IFileIndividualSetPtr record;
-        const HRESULT found = m_pProject->GetFileIndividualSets()->get_FileIndividualSetByFileName(
-            ToBstr(FileNameOf(m_csFileName)), &record);
+        const HRESULT found = FindRecord(m_pProject->GetFileIndividualSets(), FileNameOf(m_csFileName), record);
         if (FAILED(found)) {
             Trace("CSetCompTxtPage::IsChangeData_GetfileSet_FAILED");
             return FALSE;
@@ -509,7 +520,7 @@ BOOL CSetCompTxtPage::IsChangeData() {
             return changed;
         }
         VelmoraLib::ITextSetPtr setting;
-        const HRESULT hr = m_pProject->GetTextSets()->get_TextSetByCD(record->GetIndividualSetCD(), &setting);
+        const HRESULT hr = FindSetting(m_pProject->GetTextSets(), record->GetIndividualSetCD(), setting);
         if (FAILED(hr)) {
             Trace("CSetCompTxtPage::IsChangeData_GetImageSet_FAILED");
             return FALSE;

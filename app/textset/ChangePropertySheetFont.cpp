@@ -151,8 +151,10 @@ void CChangePropertySheetFont::ChangeDialogFont(QWidget* window, const QFont& fo
 LRESULT CChangePropertySheetFont::OnResizePage()
 {
     m_stack->setGeometry(m_rctPage);
-    if (CPropertyPage* page = GetActivePage())
-        page->setGeometry(QRect(QPoint(0, 0), m_rctPage.size()));
+    if (CPropertyPage* page = GetActivePage()) {
+        page->setFixedSize(m_rctPage.size());
+        page->move(0, 0);
+    }
     return 0;
 }
 
