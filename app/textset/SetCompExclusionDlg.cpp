@@ -116,7 +116,9 @@ bool copySample(GridControl& to, const GridControl& from, const CMyTypedPtrArray
         to.PutCols(0);
         return false;
     }
-    to.Clear(1, 0);
+    // Emptied by Rows = 0 rather than by Clear: Clear keeps the header rows,
+    // and with them the title line of an earlier cut.
+    to.PutRows(0);
     to.PutRows(from.GetRows());
     to.PutCols(from.GetCols());
     to.PutFixedRows(2);
