@@ -306,6 +306,29 @@ TEST_F(TextPageTest, SeparatedFinishOverFixedWidthsKeepsThemAndTheTypeAloneCount
     EXPECT_EQ(Widths(setting), (std::vector<LONG>{1, 2}));
 }
 
+TEST_F(TextPageTest, FixedWidthFinishTakesPageOnesLayoutBack) {
+    Store(QStringLiteral("a.csv"), {QStringLiteral("TXT00001"), QStringLiteral("0"), QStringLiteral("2"), {1, 2}});
+    Show(Sample("a.csv"));
+    std::vector<int32_t> handed;
+    wizard.push_back([&handed](CChangePropertySheetFont& sheet) {
+        auto* first = static_cast<CSetCompFileDlg*>(sheet.GetPage(0));
+        EXPECT_EQ(first->m_csSampleRow, QStringLiteral("2"));
+        EXPECT_TRUE(first->m_bLayoutPresent);
+        Click(sheet, 12324);
+        handed = first->m_arrLongs;
+        first->m_csTitleRow = QStringLiteral("1");
+        Click(sheet, 12325);
+    });
+    page_.OnBnClickedBtnSetFile();
+    EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+    EXPECT_EQ(page_.m_bWizardResult, 1);
+    EXPECT_EQ(page_.m_nFileType, 0);
+    EXPECT_EQ(page_.m_csTitleRow, QStringLiteral("1"));
+    EXPECT_EQ(page_.m_csSampleRow, QStringLiteral("2"));
+    EXPECT_EQ(page_.m_arrLongs, handed);
+    EXPECT_TRUE(SaveEnabled());
+}
+
 TEST_F(TextPageTest, CancelledWizardOnPageTwoTakesNothingBack) {
     stTextExclusionSet rule;
     rule.Reg = QStringLiteral("x");
