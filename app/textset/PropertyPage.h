@@ -27,11 +27,7 @@ public:
     // Enables the wizard buttons named by the PSWIZB_ flags.
     virtual void SetWizardButtons(DWORD flags) = 0;
     // The page at index (0 the first) of the sheet; null when there is none.
-    virtual CPropertyPage* GetPage(int index) const
-    {
-        (void)index;
-        return nullptr;
-    }
+    virtual CPropertyPage* GetPage(int index) const = 0;
 
 protected:
     ~IWizardSheet() = default;

@@ -20,6 +20,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 class TestSheet : public IWizardSheet {
 public:
     void SetWizardButtons(DWORD flags) override { buttons.push_back(flags); }
+    CPropertyPage* GetPage(int) const override { return nullptr; }  // no page reads another here
     std::vector<DWORD> buttons;
 };
 

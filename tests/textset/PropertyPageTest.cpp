@@ -13,6 +13,7 @@ namespace {
 class TestSheet : public IWizardSheet {
 public:
     void SetWizardButtons(DWORD flags) override { buttons.push_back(flags); }
+    CPropertyPage* GetPage(int) const override { return nullptr; }  // no page reads another here
     std::vector<DWORD> buttons;
 };
 
