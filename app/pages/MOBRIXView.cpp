@@ -14,6 +14,7 @@
 #include "PageIcons.h"
 #include "PlaceholderPages.h"
 #include "SelectProjectDlg.h"
+#include "SetCompTxtPage.h"
 #include "SetExtensionPage.h"
 #include "SetMobrixDlg.h"
 #include "ShellLog.h"
@@ -67,7 +68,7 @@ CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
     : CDocumentView(document, parent),
       m_ctrlTree(new QTreeWidget(this)),
       m_pgExtension(new CSetExtensionPage),
-      m_pgText(new CPendingSettingsPage(314, win::LoadResourceString(103))),
+      m_pgText(new CSetCompTxtPage),
       m_pgImageCommon(new CPendingSettingsPage(315, win::LoadResourceString(119))),
       m_pgImageIndividual(new CPendingSettingsPage(315, win::LoadResourceString(120))),
       m_pgFileCompareCaption(new CompDummyPage),

@@ -13,6 +13,12 @@ CPropertyPage::CPropertyPage(const QString& caption, int widthDlu, int heightDlu
 
 bool CPropertyPage::Activate()
 {
+    Initialize();
+    return OnSetActive();
+}
+
+void CPropertyPage::Initialize()
+{
     if (!m_bInitialized) {
         m_bInitialized = true;
         OnInitDialog();
@@ -24,7 +30,6 @@ bool CPropertyPage::Activate()
                     child->show();
         }
     }
-    return OnSetActive();
 }
 
 bool CPropertyPage::OnSetActive()

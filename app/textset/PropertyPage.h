@@ -45,6 +45,9 @@ public:
     // The page becomes active: OnInitDialog at the first activation, then
     // OnSetActive, whose answer (false: the page refuses) is returned.
     bool Activate();
+    // Makes the page's window (OnInitDialog) unless the first activation or
+    // an earlier call did; a sheet initialises every page before showing one.
+    void Initialize();
     // Whether the page's window has been initialised (first activation done).
     bool IsInitialized() const { return m_bInitialized; }
 
