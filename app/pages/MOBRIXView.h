@@ -4,7 +4,7 @@
 // save (CParentPage::Save). The view also carries project selection (Ctrl+O),
 // the application settings (Ctrl+R) and save-current-page.
 //
-// The pages still to come (text 314, image 315 twice, maintenance 311) stand
+// The pages still to come (text 314, maintenance 311) stand
 // as caption pages; each is one line in the constructor to replace.
 #pragma once
 
