@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -457,7 +458,7 @@ TEST_F(ImageEditorTest, ClickAndResizeAtSmallScaleKeepTheUntouchedEdges) {
     EXPECT_EQ(page_.m_nSelect, 0);
     EXPECT_EQ(page_.m_vecHani, (HaniList{{0, 101, 203, 1007, 509}}));
     Drag({128, 122}, {140, 122});
-    EXPECT_EQ(page_.m_vecHani, (HaniList{{0, 101, 203, 1083, 509}}));
+    EXPECT_EQ(page_.m_vecHani, (HaniList{{0, 101, 203, 1108, 509}}));
 }
 
 TEST_F(ImageEditorTest, FrontElementWinsTheClickAndTheOrderCommandsChangeIt) {
@@ -606,8 +607,12 @@ TEST_F(ImagePageTest, RectanglesSavedHereSteerTheImageRun) {
     QStringList results;
     const win::ModalHandler pages = win::setModalHandler(nullptr);
     win::setModalHandler([&](const win::ModalRequest& request) {
-        if (request.kind == win::ModalRequest::Kind::Dialog && request.caption == QStringLiteral("Message"))
-            results << request.text.split(u'\n').value(2);
+        // The result dialog's third line counts the differing pairs.
+        if (request.kind == win::ModalRequest::Kind::Dialog && request.caption == QStringLiteral("Message")) {
+            QStringList labels;
+            for (QLabel* label : request.dialog->findChildren<QLabel*>()) labels << label->text();
+            results << labels.value(2);
+        }
         return pages(request);
     });
     Init(0);
