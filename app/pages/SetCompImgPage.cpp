@@ -125,10 +125,10 @@ CSetCompImgPage::CSetCompImgPage() : CParentPage(315, 393, 358) {
     m_stcPicture->setObjectName(QStringLiteral("1000"));
     m_stcPicture->setGeometry(Units(3, 72, 322, 283));
     m_stcPicture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_btnDeleteHani = button(QStringLiteral("全対象範囲\n削除"), 1007, Units(331, 72, 58, 24));
-    m_btnDeleteHanigai = button(QStringLiteral("全対象外範囲\n削除"), 1009, Units(331, 100, 58, 24));
-    m_btnSave = button(QStringLiteral("保存"), 1015, Units(331, 323, 58, 14));
-    m_btnDelete = button(QStringLiteral("削除"), 1014, Units(331, 341, 58, 14));
+    m_btnDeleteHani = button(QStringLiteral("全対象範囲\n削除"), 1007, Units(329, 72, 56, 24));
+    m_btnDeleteHanigai = button(QStringLiteral("全対象外範囲\n削除"), 1009, Units(329, 100, 56, 24));
+    m_btnSave = button(QStringLiteral("保存"), 1015, Units(329, 323, 56, 14));
+    m_btnDelete = button(QStringLiteral("削除"), 1014, Units(329, 341, 56, 14));
 
     setMouseTracking(true);
     connect(select, &QPushButton::clicked, this, &CSetCompImgPage::OnBnClickedBtnSelectFile);

@@ -642,3 +642,4 @@ TEST_F(ImagePageTest, RectanglesSavedHereSteerTheImageRun) {
 
 }  // namespace
 }  // namespace pagestest
+
