@@ -547,6 +547,7 @@ TEST_F(ImageEditorTest, ArrowKeysMoveOneDisplayPixel) {
         {"scale 0.5 up", 400, 200, Qt::Key_Up, {0, 100, 100, 200, 200}, {0, 100, 98, 200, 198}},
         {"scale 3", 50, 150, Qt::Key_Down, {0, 10, 10, 20, 20}, {0, 10, 10, 20, 20}},
         {"at the edge", 100, 100, Qt::Key_Left, {1, 0, 0, 10, 10}, {1, 0, 0, 10, 10}},
+        {"at the edge, scale 0.12", 2000, 240, Qt::Key_Left, {0, 0, 203, 1007, 509}, {0, 0, 203, 1007, 509}},
     };
     for (const Case& c : cases) {
         Open(QSize(c.imageSide, c.imageSide), QSize(c.frameSide, c.frameSide), {c.before});
