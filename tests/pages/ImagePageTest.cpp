@@ -643,4 +643,3 @@ TEST_F(ImagePageTest, RectanglesSavedHereSteerTheImageRun) {
 
 }  // namespace
 }  // namespace pagestest
-
