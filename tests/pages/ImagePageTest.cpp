@@ -426,6 +426,15 @@ TEST_F(ImageEditorTest, BandAddsAnAreaOfTheModeSelectsItAndEndsTheMode) {
     }
 }
 
+TEST_F(ImageEditorTest, StripImageKeepsARowToDrawIn) {
+    // 2000 x 1 in 200 x 200: shown 200 x 1, scale 0.1 across and 1 down.
+    Open(QSize(2000, 1), QSize(200, 200));
+    EXPECT_EQ(page_.m_rcDisplay, (imageset::EdgeRect{0, 0, 200, 1}));
+    page_.OnSetHani();
+    Drag({10, 80}, {110, 90});
+    EXPECT_EQ(page_.m_vecHani, (HaniList{{1, 0, 0, 1000, 1}}));
+}
+
 TEST_F(ImageEditorTest, DragsMoveAndResizeAndEscCancels) {
     struct Case {
         const char* name;
