@@ -323,6 +323,24 @@ TEST_F(ImagePageTest, TypedPathWithoutShowIsRefusedAndCancelAtTheQuestionKeepsTh
     EXPECT_EQ(page_.m_strShownPath, a);
 }
 
+TEST_F(ImagePageTest, FileDialogOffersTheImageExtensionsAndOnlyFillsThePath) {
+    Init(0);
+    const QString path = WriteImage(QStringLiteral("a.png"), QSize(4, 4));
+    QString filters;
+    const win::ModalHandler pages = win::setModalHandler(nullptr);
+    win::setModalHandler([&](const win::ModalRequest& request) {
+        if (request.kind != win::ModalRequest::Kind::OpenFilePicker) return pages(request);
+        filters = request.filters;
+        *request.chosen = path;
+        return IDOK;
+    });
+    page_.OnBnClickedBtnSelectFile();
+    win::setModalHandler(pages);
+    EXPECT_EQ(filters, QStringLiteral("画像ファイル (*.bmp *.png)"));
+    EXPECT_EQ(page_.m_edtImageFile->text(), path);
+    EXPECT_TRUE(page_.m_Image.isNull());
+}
+
 TEST_F(ImagePageTest, MissingOrEmptyPathTellsWhy) {
     Init(0);
     Show(QString());
