@@ -70,6 +70,14 @@ void CSetCompImgPage::Repaint(const QRect& rect) {
     else
         update(rect);
     UpdateSaveStateLater();
+    UpdateCursor();
+}
+
+void CSetCompImgPage::UpdateCursor() {
+    if (m_bOnPicture && HasImage())
+        setCursor(HaniCursor(m_bAddHani ? 105 : m_bAddHanigai ? 373 : 371));
+    else
+        unsetCursor();
 }
 
 void CSetCompImgPage::OnUpdateSaveState() {
@@ -230,10 +238,7 @@ void CSetCompImgPage::OnRButtonDown(QPoint point) {
 
 void CSetCompImgPage::OnMouseMove(QPoint point) {
     m_bOnPicture = m_stcPicture->geometry().contains(point);
-    if (m_bOnPicture && HasImage())
-        setCursor(HaniCursor(m_bAddHani ? 105 : m_bAddHanigai ? 373 : 371));
-    else
-        unsetCursor();
+    UpdateCursor();
     try {
         if (!HasImage()) {
             SetStatus(QStringLiteral(" "));
@@ -255,6 +260,7 @@ void CSetCompImgPage::OnSetHani() {
     }
     m_bAddHani = TRUE;
     m_bAddHanigai = FALSE;
+    UpdateCursor();
     Trace("CSetCompImgPage::OnSetHani");
 }
 
@@ -265,6 +271,7 @@ void CSetCompImgPage::OnSetHanig() {
     }
     m_bAddHanigai = TRUE;
     m_bAddHani = FALSE;
+    UpdateCursor();
     Trace("CSetCompImgPage::OnSetHanig");
 }
 
@@ -313,6 +320,11 @@ void CSetCompImgPage::MoveSelectRect(int dy, int dx) {
 
 bool CSetCompImgPage::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Enter && watched != this) {
+        // The controls take the page's cursor unless it is reset here.
+        m_bOnPicture = FALSE;
+        UpdateCursor();
+    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return CParentPage::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const std::optional<imageset::EditorKey> editorKey = imageset::EditorKeyFor(key->key());
@@ -325,7 +337,10 @@ bool CSetCompImgPage::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     switch (editorKey->action) {
-    case imageset::EditorKey::Escape: m_bAddHani = m_bAddHanigai = FALSE; break;
+    case imageset::EditorKey::Escape:
+        m_bAddHani = m_bAddHanigai = FALSE;
+        UpdateCursor();
+        break;
     case imageset::EditorKey::Move: MoveSelectRect(editorKey->dy, editorKey->dx); break;
     case imageset::EditorKey::Delete: OnDeleteHani(); break;
     }

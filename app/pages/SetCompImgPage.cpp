@@ -508,6 +508,7 @@ void CSetCompImgPage::OnBnClickedBtnSave() {
         if (m_bCommonMode && m_pProject->GetImageCommonSet()->GetCountSetHani() == 0) m_bDeleteEnable = FALSE;
         m_bAddHani = m_bAddHanigai = FALSE;
         UpdateSaveStateLater();
+        UpdateCursor();
         Trace("CSetCompImgPage::OnBnClickedBtnSave");
         return true;
     }, false);

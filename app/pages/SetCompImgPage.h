@@ -132,6 +132,8 @@ private:
     // Repaints a part of the page (all of it for a null rect) and refreshes
     // the buttons after it.
     void Repaint(const QRect& rect = QRect());
+    // Cursor 105, 373 or 371 by the mode over the picture of a loaded image.
+    void UpdateCursor();
     void LoadShownImage(const QString& path);
     // Ends a drag of the tracker: stores the element, or appends the band.
     void EndTracking(CRectTracker::TrackResult result);

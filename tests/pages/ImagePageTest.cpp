@@ -16,6 +16,7 @@
 
 #include "ComText.h"
 #include "ComparePage.h"
+#include "HaniCursors.h"
 #include "MOBRIXDoc.h"
 #include "PagesTest.h"
 #include "SetCompImgPage.h"
@@ -442,6 +443,21 @@ TEST_F(ImageEditorTest, BandAddsAnAreaOfTheModeSelectsItAndEndsTheMode) {
         EXPECT_EQ(page_.m_nSelect, int(c.expected.size()) - 1) << c.name;
         EXPECT_EQ(bool(page_.m_bAddHani || page_.m_bAddHanigai), c.expected.empty()) << c.name;
     }
+}
+
+TEST_F(ImageEditorTest, CursorOverThePictureFollowsTheMode) {
+    Open(QSize(100, 100), QSize(200, 200));
+    auto shows = [this](int id) { return page_.cursor().pixmap().cacheKey() == HaniCursor(id).pixmap().cacheKey(); };
+    QTest::mouseMove(&page_, {50, 120});
+    EXPECT_TRUE(shows(371));
+    page_.OnSetHani();
+    EXPECT_TRUE(shows(105));
+    page_.OnSetHanig();
+    EXPECT_TRUE(shows(373));
+    QTest::keyClick(&page_, Qt::Key_Escape);
+    EXPECT_TRUE(shows(371));
+    QTest::mouseMove(&page_, {5, 300});
+    EXPECT_EQ(page_.cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(ImageEditorTest, StripImageKeepsARowToDrawIn) {
