@@ -13,11 +13,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "ComText.h"
 #include "ComparePage.h"
 #include "HaniCursors.h"
 #include "MOBRIXDoc.h"
+#include "MOBRIXView.h"
+#include "MainFrame.h"
 #include "PagesTest.h"
 #include "SetCompImgPage.h"
 
@@ -682,6 +685,37 @@ TEST_F(ImagePageTest, RectanglesSavedHereSteerTheImageRun) {
         EXPECT_EQ(results.takeLast(), c.result) << c.taisyo;
     }
     win::setModalHandler(pages);
+}
+
+TEST_F(PagesTest, ViewHoldsBothInstancesAndTheStatusBarFollowsTheMouse) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    ASSERT_TRUE(view);
+    auto* common = static_cast<CSetCompImgPage*>(view->m_pgImageCommon);
+    auto* individual = static_cast<CSetCompImgPage*>(view->m_pgImageIndividual);
+    EXPECT_EQ(common->m_bCommonMode, 1);
+    EXPECT_EQ(individual->m_bCommonMode, 0);
+    EXPECT_TRUE(common->m_edtName->isHidden());
+    EXPECT_FALSE(individual->m_edtName->isHidden());
+
+    view->m_ctrlTree->setCurrentItem(view->NodeItem(5));
+    ASSERT_TRUE(individual->isVisible());
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QString path = Q(testsupport::freshDir("img") / "a.png");
+    ASSERT_TRUE(image.save(path));
+    individual->m_stcPicture->resize(300, 600);  // scale 0.75
+    individual->m_edtImageFile->setText(path);
+    individual->OnBnClickedBtnShowFile();
+    const QPoint frame = individual->m_stcPicture->pos();
+    const std::pair<QPoint, QString> cases[] = {
+        {{75, 75}, QStringLiteral(" X : 100 Y: 100")},
+        {{300, 0}, QStringLiteral(" X : 400 Y: 0")},
+        {{301, 0}, QStringLiteral(" ")},
+    };
+    for (const auto& [offset, text] : cases) {
+        individual->OnMouseMove(frame + offset);
+        EXPECT_EQ(app_->MainFrame()->PaneText(), text) << text.toStdString();
+    }
 }
 
 }  // namespace
