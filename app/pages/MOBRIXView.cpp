@@ -14,6 +14,7 @@
 #include "PageIcons.h"
 #include "PlaceholderPages.h"
 #include "SelectProjectDlg.h"
+#include "SetCompImgPage.h"
 #include "SetCompTxtPage.h"
 #include "SetExtensionPage.h"
 #include "SetMobrixDlg.h"
@@ -69,8 +70,8 @@ CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
       m_ctrlTree(new QTreeWidget(this)),
       m_pgExtension(new CSetExtensionPage),
       m_pgText(new CSetCompTxtPage),
-      m_pgImageCommon(new CPendingSettingsPage(315, win::LoadResourceString(119))),
-      m_pgImageIndividual(new CPendingSettingsPage(315, win::LoadResourceString(120))),
+      m_pgImageCommon(new CSetCompImgPage),
+      m_pgImageIndividual(new CSetCompImgPage),
       m_pgFileCompareCaption(new CompDummyPage),
       m_pgImageRun(new CComparePage),
       m_pgTextRun(new CComparePage),
@@ -146,6 +147,8 @@ void CMOBRIXView::OnInitialUpdate() {
             Trace("CMOBRIXView::OnInitialUpdate_Create");
         }
         for (CParentPage* page : CreationOrder()) page->Bind(GetDocument());
+        static_cast<CSetCompImgPage*>(m_pgImageCommon)->m_bCommonMode = 1;
+        static_cast<CSetCompImgPage*>(m_pgImageIndividual)->m_bCommonMode = 0;
         m_pgImageRun->m_nCompareMode = 1;
         m_pgTextRun->m_nCompareMode = 0;
         InitPage();

@@ -3,9 +3,6 @@
 // Before the tree's selection leaves a settings page the page is asked to
 // save (CParentPage::Save). The view also carries project selection (Ctrl+O),
 // the application settings (Ctrl+R) and save-current-page.
-//
-// The pages still to come (text 314, image 315 twice, maintenance 311) stand
-// as caption pages; each is one line in the constructor to replace.
 #pragma once
 
 #include <array>

@@ -34,11 +34,3 @@ public:
     CompDummyPage();
 };
 
-// A settings page still to come: its node's name as caption; it never asks
-// to be saved.
-class CPendingSettingsPage : public CCaptionPage {
-    Q_OBJECT
-public:
-    CPendingSettingsPage(UINT dialogId, const QString& caption) : CCaptionPage(dialogId, caption) {}
-    BOOL IsChangeData() override { return FALSE; }
-};
