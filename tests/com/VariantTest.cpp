@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "com/comdef.h"
 #include "com/dispatch.h"
@@ -75,6 +77,32 @@ TEST(Bstr, LengthPrefixAndTermination) {
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     SysFreeString(nullptr);
     EXPECT_EQ(SysAllocStringLen(nullptr, 0xFFFFFFFFu), nullptr);
+}
+
+// Freed blocks are handed out again: a reused one must hold exactly its new text,
+// NUL-terminated, or zeros when made without text, at every size and whichever
+// thread freed it.
+TEST(Bstr, ReusedBlocksHoldOnlyTheirNewText) {
+    const UINT lengths[] = {0, 1, 9, 10, 13, 14, 60, 120, 250, 251, 252, 300, 5000};
+    std::vector<BSTR> freedElsewhere;
+    for (UINT n : lengths) freedElsewhere.push_back(SysAllocStringLen(nullptr, n));
+    std::thread([&] {
+        for (BSTR b : freedElsewhere) SysFreeString(b);
+    }).join();
+    for (int round = 0; round < 3; ++round) {
+        std::vector<BSTR> made;
+        for (UINT n : lengths) {
+            const std::u16string text(n, char16_t(u'a' + round));
+            BSTR b = round == 1 ? SysAllocStringLen(nullptr, n) : SysAllocStringLen(text.data(), n);
+            ASSERT_NE(b, nullptr);
+            ASSERT_EQ(SysStringLen(b), n);
+            const std::u16string expected = round == 1 ? std::u16string(n, u'\0') : text;
+            EXPECT_EQ(std::u16string(b, n), expected) << n;
+            EXPECT_EQ(b[n], 0) << n;
+            made.push_back(b);
+        }
+        for (BSTR b : made) SysFreeString(b);
+    }
 }
 
 TEST(Guid, TextForm) {

@@ -237,6 +237,68 @@ TEST_F(ExcelServer, WritesAnEvidenceWorkbookThroughLateBinding) {
     EXPECT_EQ(images[0].toObject()["cy"].toInt(), 216 * 12700);
 }
 
+// Range, Font and Interior objects are reused once released: one still referenced keeps
+// its cells, a reused one writes only to its new cells, and one may outlive the
+// worksheet object it came from.
+TEST_F(ExcelServer, ReusedCellObjectsKeepTheirOwnCellsAndCounts) {
+    const fs::path dir = testsupport::freshDir("reuse");
+    Ref books(object(app, u"Workbooks"));
+    Ref book(object(books, u"Add", {i4(-4167)}, DISPATCH_METHOD));
+    ASSERT_TRUE(book.p);
+    IDispatch* sheet = object(app, u"ActiveSheet");
+    ASSERT_TRUE(sheet);
+
+    IDispatch* held = range(sheet, "A1");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->AddRef(), 2u);
+    IDispatch* asDispatch = nullptr;
+    ASSERT_EQ(held->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&asDispatch)), S_OK);
+    EXPECT_EQ(asDispatch, held);
+    EXPECT_EQ(asDispatch->Release(), 2u);
+    EXPECT_EQ(held->Release(), 1u);
+
+    for (const char* a1 : {"C3", "D4", "C3"}) {  // each released at once, so reused
+        Ref r(range(sheet, a1));
+        EXPECT_NE(r.p, held);
+        EXPECT_EQ(put(r, u"Value2", text(QString::fromLatin1(a1).toLower())), S_OK);
+    }
+    EXPECT_EQ(put(held, u"Value2", text("kept")), S_OK);
+    EXPECT_EQ(held->Release(), 0u);
+    {
+        IDispatch* b1 = range(sheet, "B1");
+        ASSERT_TRUE(b1);
+        Ref font(object(b1, u"Font"));
+        Ref fill(object(b1, u"Interior"));
+        EXPECT_EQ(b1->Release(), 0u);  // the font and interior keep the cells of their released range
+        Ref other(range(sheet, "F6"));
+        EXPECT_EQ(put(other, u"Value2", text("f6")), S_OK);
+        EXPECT_EQ(put(font, u"Bold", boolean(true)), S_OK);
+        EXPECT_EQ(put(fill, u"Color", ui4(0xF1D9C5)), S_OK);
+    }
+    IDispatch* late = range(sheet, "E5");
+    ASSERT_TRUE(late);
+    sheet->Release();  // the caller's last reference to the worksheet object
+    EXPECT_EQ(put(late, u"Value2", text("late")), S_OK);
+    EXPECT_EQ(late->Release(), 0u);
+
+    const fs::path target = dir / "reuse.xlsx";
+    EXPECT_EQ(method(book, u"SaveAs", {text(QString::fromStdString(target.string()))}), S_OK);
+    EXPECT_EQ(method(book, u"Close", {i2(0), text(""), missing()}), S_OK);
+    const QJsonObject d = dumpWorkbook(target);
+    ASSERT_FALSE(d.contains("error")) << d["error"].toString().toStdString();
+    const QJsonObject cells = sheetNamed(d, QStringLiteral("Sheet1"))["cells"].toObject();
+    const auto value = [&](const char* a1) { return cells[a1].toObject()["value"].toString(); };
+    EXPECT_EQ(value("A1"), u"kept");
+    EXPECT_EQ(value("C3"), u"c3");
+    EXPECT_EQ(value("D4"), u"d4");
+    EXPECT_EQ(value("E5"), u"late");
+    EXPECT_EQ(value("F6"), u"f6");
+    EXPECT_TRUE(cells["B1"].toObject()["bold"].toBool());
+    EXPECT_EQ(cells["B1"].toObject()["fill"].toString(), u"FFC5D9F1");
+    EXPECT_FALSE(cells["A1"].toObject()["bold"].toBool());
+    EXPECT_FALSE(cells["F6"].toObject()["bold"].toBool());
+}
+
 TEST_F(ExcelServer, OpenReportsReadOnlyAndFailsOnLegacyFiles) {
     const fs::path dir = testsupport::freshDir("open");
     Ref books(object(app, u"Workbooks"));

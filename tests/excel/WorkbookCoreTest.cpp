@@ -36,6 +36,44 @@ TEST(ExcelAddress, ParsesCellsSpansAndRangesWithinLimits) {
     }
 }
 
+// A change made through the table of transitions lands on the id the changed style has
+// when built and interned by hand, the first time and when answered from the table.
+TEST(ExcelStyles, ChangesReachTheIdsOfTheStylesBuiltByHand) {
+    StyleTable styles;
+    Style red;
+    red.fontColor = 255;
+    Style text;
+    text.numberFormat = QStringLiteral("@");
+    const std::uint32_t starts[] = {0, styles.intern(red), styles.intern(text)};
+    struct Change {
+        StyleChange what;
+        std::uint32_t value;  // for formats: index into kFormats
+        void (*apply)(Style&, std::uint32_t);
+    };
+    static const QString kFormats[] = {QStringLiteral("@"), QStringLiteral("0.00"), QString()};
+    const Change changes[] = {
+        {StyleChange::NumberFormat, 0, [](Style& s, std::uint32_t v) { s.numberFormat = kFormats[v]; }},
+        {StyleChange::NumberFormat, 1, [](Style& s, std::uint32_t v) { s.numberFormat = kFormats[v]; }},
+        {StyleChange::NumberFormat, 2, [](Style& s, std::uint32_t v) { s.numberFormat = kFormats[v]; }},
+        {StyleChange::Bold, 1, [](Style& s, std::uint32_t v) { s.bold = v != 0; }},
+        {StyleChange::Bold, 0, [](Style& s, std::uint32_t v) { s.bold = v != 0; }},
+        {StyleChange::FontColor, 255, [](Style& s, std::uint32_t v) { s.fontColor = v; }},
+        {StyleChange::FontColor, 0, [](Style& s, std::uint32_t v) { s.fontColor = v; }},
+        {StyleChange::FillColor, 0xF1D9C5, [](Style& s, std::uint32_t v) { s.fillColor = v; }},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::uint32_t start : starts)
+            for (const Change& c : changes) {
+                std::uint32_t value = c.value;
+                if (c.what == StyleChange::NumberFormat)  // the text in a buffer of its own
+                    value = styles.formatId(QString(kFormats[c.value].constData(), kFormats[c.value].size()));
+                Style expected = styles.at(start);
+                c.apply(expected, c.value);
+                EXPECT_EQ(styles.changed(start, c.what, value), styles.intern(expected))
+                    << "pass " << pass << " start " << start << " change " << int(c.what) << " " << c.value;
+            }
+}
+
 TEST(ExcelWorkbook, NewSheetsAreNumberedAndNamesFollowExcelRules) {
     auto wb = Workbook::createNew();
     ASSERT_EQ(wb->sheetCount(), 1);

@@ -1,5 +1,11 @@
 // BSTR: a 4-byte byte-length prefix, the UTF-16 text, a NUL character.
 // The pointer handed out points at the text, just after the prefix.
+//
+// Every late-bound call passes its texts as fresh BSTRs that live only for the
+// call, so blocks of small BSTRs are kept when freed and handed out again, per
+// thread and by size class (as the system's own BSTR cache does). A block freed
+// on another thread joins that thread's cache. Under AddressSanitizer there is
+// no cache, so that every use after free is still seen.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +20,75 @@ constexpr std::size_t kMaxBytes = 0x7FFFFFF0u;
 
 std::uint32_t* prefixOf(BSTR bstr) { return reinterpret_cast<std::uint32_t*>(bstr) - 1; }
 
+// Prefix, text, and a whole NUL character even for an odd byte length.
+std::size_t blockBytes(std::size_t bytes) { return sizeof(std::uint32_t) + bytes + 2 * sizeof(OLECHAR); }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BSTR_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BSTR_CACHE 0
+#endif
+#endif
+#ifndef BSTR_CACHE
+#define BSTR_CACHE 1
+#endif
+
+#if BSTR_CACHE
+// Blocks are made in sizes of whole granules; the cache holds those up to kClasses granules.
+constexpr std::size_t kGranule = 32, kClasses = 16, kBlocksPerClass = 16;
+
+std::size_t classOf(std::size_t bytes) { return (blockBytes(bytes) + kGranule - 1) / kGranule - 1; }
+
+class BlockCache {
+public:
+    ~BlockCache() {
+        for (auto& list : free_)
+            for (std::size_t i = 0; i < list.count; ++i) std::free(list.blocks[i]);
+        gone = true;
+    }
+    void* take(std::size_t cls) {
+        List& list = free_[cls];
+        return list.count ? list.blocks[--list.count] : std::malloc((cls + 1) * kGranule);
+    }
+    void give(std::size_t cls, void* block) {
+        List& list = free_[cls];
+        if (list.count < kBlocksPerClass) list.blocks[list.count++] = block;
+        else std::free(block);
+    }
+    static thread_local bool gone;  // the thread's cache has been destroyed (thread exit)
+
+private:
+    struct List {
+        void* blocks[kBlocksPerClass];
+        std::size_t count = 0;
+    };
+    List free_[kClasses];
+};
+thread_local bool BlockCache::gone = false;
+thread_local BlockCache cache;
+
+// A block of a cached size is always made whole, whichever cache it may join when freed.
+void* allocateBlock(std::size_t bytes) {
+    const std::size_t cls = classOf(bytes);
+    if (cls >= kClasses) return std::malloc(blockBytes(bytes));
+    return BlockCache::gone ? std::malloc((cls + 1) * kGranule) : cache.take(cls);
+}
+
+void freeBlock(std::uint32_t* block) {
+    const std::size_t cls = classOf(block[0]);
+    if (cls >= kClasses || BlockCache::gone) std::free(block);
+    else cache.give(cls, block);
+}
+#else
+void* allocateBlock(std::size_t bytes) { return std::malloc(blockBytes(bytes)); }
+void freeBlock(std::uint32_t* block) { std::free(block); }
+#endif
+
 // A BSTR of `bytes` bytes, its text copied from `data` (zeros when null).
 BSTR allocate(const void* data, std::size_t bytes) {
     if (bytes > kMaxBytes) return nullptr;
-    // Prefix, text, and a whole NUL character even for an odd byte length.
-    auto* block = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) + bytes + 2 * sizeof(OLECHAR)));
+    auto* block = static_cast<std::uint32_t*>(allocateBlock(bytes));
     if (!block) return nullptr;
     block[0] = static_cast<std::uint32_t>(bytes);
     auto* text = reinterpret_cast<char*>(block + 1);
@@ -69,7 +139,7 @@ int SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT cch) {
 }
 
 void SysFreeString(BSTR bstr) {
-    if (bstr) std::free(prefixOf(bstr));
+    if (bstr) freeBlock(prefixOf(bstr));
 }
 
 UINT SysStringLen(BSTR bstr) { return bstr ? *prefixOf(bstr) / sizeof(OLECHAR) : 0; }

@@ -174,21 +174,35 @@ std::uint32_t Sheet::applyStyle(std::uint32_t old, StyleTable& styles, void (*fn
     return styles.intern(s);
 }
 
-void Sheet::restyleImpl(const CellRange& r, StyleTable& styles, void (*fn)(Style&, const void*), const void* ctx) {
+void Sheet::restyle(const CellRange& r, StyleTable& styles, StyleChange what, std::uint32_t value) {
+    struct Context {
+        StyleTable& styles;
+        StyleChange what;
+        std::uint32_t value;
+    } context{styles, what, value};
+    restyleImpl(
+        r,
+        [](std::uint32_t old, const void* ctx) {
+            const auto& c = *static_cast<const Context*>(ctx);
+            return c.styles.changed(old, c.what, c.value);
+        },
+        &context);
+}
+
+void Sheet::restyleImpl(const CellRange& r, Restyled restyled, const void* ctx) {
     auto& [rows_, columns_, arena] = forWriting();
     if (r.wholeColumns()) {
         ensureColumns();
-        for (int col = r.col1; col <= r.col2; ++col)
-            columns_[col - 1].style = applyStyle(columns_[col - 1].style, styles, fn, ctx);
+        for (int col = r.col1; col <= r.col2; ++col) columns_[col - 1].style = restyled(columns_[col - 1].style, ctx);
         for (auto& cells : rows_)
             for (auto& c : cells)
-                if (c.col0 + 1 >= r.col1 && c.col0 + 1 <= r.col2) c.style = applyStyle(c.style, styles, fn, ctx);
+                if (c.col0 + 1 >= r.col1 && c.col0 + 1 <= r.col2) c.style = restyled(c.style, ctx);
         return;
     }
     for (int row = r.row1; row <= r.row2; ++row)
         for (int col = r.col1; col <= r.col2; ++col) {
             Cell& c = cellAt(row, col);
-            c.style = applyStyle(c.style, styles, fn, ctx);
+            c.style = restyled(c.style, ctx);
         }
 }
 

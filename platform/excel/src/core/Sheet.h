@@ -16,6 +16,7 @@ namespace excel {
 
 class StyleTable;
 struct Style;
+enum class StyleChange : std::uint8_t;
 class SpillArea;
 
 // Texts live in a block arena (UTF-8) so that a million rows stay compact.
@@ -100,6 +101,8 @@ public:
     QString text(int row, int col) const;
     // Applies `change` to the style of every cell of the range (columns for column spans).
     template <class F> void restyle(const CellRange& r, StyleTable& styles, F change);
+    // Sets one attribute of the style of every cell of the range, through the table's transitions.
+    void restyle(const CellRange& r, StyleTable& styles, StyleChange what, std::uint32_t value);
     std::uint32_t styleAt(int row, int col) const;
 
     void setColumnWidth(const CellRange& r, double chars);
@@ -134,8 +137,11 @@ private:
     Cell& cellAt(int row, int col);
     const Cell* findCell(int row, int col) const;
     void ensureColumns();
-    std::uint32_t applyStyle(std::uint32_t old, StyleTable& styles, void (*fn)(Style&, const void*), const void* ctx);
-    void restyleImpl(const CellRange& r, StyleTable& styles, void (*fn)(Style&, const void*), const void* ctx);
+    // Gives every cell of the range (columns for column spans) the style `restyled` makes of its old one.
+    using Restyled = std::uint32_t (*)(std::uint32_t old, const void* ctx);
+    void restyleImpl(const CellRange& r, Restyled restyled, const void* ctx);
+    static std::uint32_t applyStyle(std::uint32_t old, StyleTable& styles, void (*fn)(Style&, const void*),
+                                    const void* ctx);
 
     QString name_;
     std::unique_ptr<ForeignSheet> foreign_;
@@ -147,7 +153,18 @@ private:
 };
 
 template <class F> void Sheet::restyle(const CellRange& r, StyleTable& styles, F change) {
-    restyleImpl(r, styles, [](Style& s, const void* ctx) { (*static_cast<const F*>(ctx))(s); }, &change);
+    struct Context {
+        StyleTable& styles;
+        F& change;
+    } context{styles, change};
+    restyleImpl(
+        r,
+        [](std::uint32_t old, const void* ctx) {
+            const auto& c = *static_cast<const Context*>(ctx);
+            return applyStyle(old, c.styles, [](Style& s, const void* f) { (*static_cast<const F*>(f))(s); },
+                              &c.change);
+        },
+        &context);
 }
 
 // Excel's rules for a sheet name, without the uniqueness test.

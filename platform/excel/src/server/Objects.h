@@ -1,6 +1,7 @@
 // The automation objects: Application, Workbooks, Workbook, Sheets, Worksheet,
 // Range, Font, Interior, Shapes, Shape. Each holds shared references to the
-// workbook core it works on, so it stays valid while referenced.
+// workbook core it works on (Range, Font and Interior through their Worksheet
+// object), so it stays valid while referenced.
 #pragma once
 
 #include <memory>
@@ -58,20 +59,71 @@ public:
     std::shared_ptr<Workbook> workbook;
 };
 
-class Worksheet : public DispatchObject<Worksheet, IXlWorksheet> {
+class Worksheet;
+
+// A pooled object of T: IUnknown on T's count; at zero it goes back to the pool of the
+// Worksheet object that handed it out instead of being deleted.
+template <class T>
+class Pooled final : public T {
 public:
-    EXCEL_INVOKE;
-    std::shared_ptr<Workbook> workbook;
-    std::shared_ptr<Sheet> sheet;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return this->InternalQueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() override { return this->InternalAddRef(); }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG count = this->InternalRelease();
+        if (count == 0) this->recycle();  // `this` may be gone after this
+        return count;
+    }
 };
 
-// The base of the objects that work on a block of cells of one sheet.
+// Free objects of T kept for reuse by one Worksheet object; deleted with it.
+template <class T>
+class ObjectPool {
+public:
+    ObjectPool() = default;
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+    ~ObjectPool() {
+        for (std::size_t i = 0; i < count_; ++i) delete free_[i];
+    }
+    // A free object, or a new one; null when memory runs out.
+    Pooled<T>* take() noexcept {
+        if (count_ > 0) return free_[--count_];
+        try {
+            return new Pooled<T>();
+        } catch (...) {
+            return nullptr;
+        }
+    }
+    void give(Pooled<T>* o) noexcept {
+        if (count_ < kSlots) free_[count_++] = o;
+        else delete o;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 8;  // a writer holds a few at a time
+    Pooled<T>* free_[kSlots] = {};
+    std::size_t count_ = 0;
+};
+
+// The base of the objects that work on a block of cells of one sheet. They come from
+// the pools of the Worksheet object they were got through, and each holds one
+// reference to it (which keeps the workbook and sheet, and the server, alive).
 template <class Derived, class Interface>
 class CellsObject : public DispatchObject<Derived, Interface> {
 public:
-    std::shared_ptr<Workbook> workbook;
-    std::shared_ptr<Sheet> sheet;
     CellRange cells;
+    Workbook& workbook() const;
+    Sheet& sheet() const;
+    Worksheet* owner() const { return owner_; }
+
+protected:
+    template <class>
+    friend class Pooled;
+    friend class Worksheet;
+    void recycle() noexcept;
+
+private:
+    Worksheet* owner_ = nullptr;
 };
 
 class Range : public CellsObject<Range, IXlRange> {
@@ -88,6 +140,53 @@ class Interior : public CellsObject<Interior, IXlInterior> {
 public:
     EXCEL_INVOKE;
 };
+
+class Worksheet : public DispatchObject<Worksheet, IXlWorksheet> {
+public:
+    EXCEL_INVOKE;
+    std::shared_ptr<Workbook> workbook;
+    std::shared_ptr<Sheet> sheet;
+
+    // An object of T on `cells` from this worksheet's pool, with one reference; null
+    // when memory runs out.
+    template <class T> IDispatch* cellsObject(const CellRange& cells);
+
+private:
+    template <class, class>
+    friend class CellsObject;
+    template <class T> ObjectPool<T>& pool();
+    ObjectPool<Range> ranges_;
+    ObjectPool<Font> fonts_;
+    ObjectPool<Interior> interiors_;
+};
+
+template <> inline ObjectPool<Range>& Worksheet::pool<Range>() { return ranges_; }
+template <> inline ObjectPool<Font>& Worksheet::pool<Font>() { return fonts_; }
+template <> inline ObjectPool<Interior>& Worksheet::pool<Interior>() { return interiors_; }
+
+template <class T> IDispatch* Worksheet::cellsObject(const CellRange& cells) {
+    Pooled<T>* o = pool<T>().take();
+    if (!o) return nullptr;
+    o->owner_ = this;
+    AddRef();
+    o->cells = cells;
+    o->AddRef();
+    return o;
+}
+
+template <class Derived, class Interface>
+Workbook& CellsObject<Derived, Interface>::workbook() const { return *owner_->workbook; }
+
+template <class Derived, class Interface>
+Sheet& CellsObject<Derived, Interface>::sheet() const { return *owner_->sheet; }
+
+template <class Derived, class Interface>
+void CellsObject<Derived, Interface>::recycle() noexcept {
+    Worksheet* owner = owner_;
+    owner_ = nullptr;
+    owner->pool<Derived>().give(static_cast<Pooled<Derived>*>(this));
+    owner->Release();  // the last reference deletes the worksheet object and its pools
+}
 
 class Shapes : public DispatchObject<Shapes, IXlShapes> {
 public:
@@ -107,7 +206,6 @@ public:
 IDispatch* newWorkbookObject(const std::shared_ptr<AppState>& state, const std::shared_ptr<Workbook>& wb);
 IDispatch* newSheetsObject(const std::shared_ptr<Workbook>& wb);
 IDispatch* newWorksheetObject(const std::shared_ptr<Workbook>& wb, const std::shared_ptr<Sheet>& sheet);
-IDispatch* newRangeObject(const std::shared_ptr<Workbook>& wb, const std::shared_ptr<Sheet>& sheet, CellRange r);
 IDispatch* newShapesObject(const std::shared_ptr<Workbook>& wb, const std::shared_ptr<Sheet>& sheet);
 // Our Worksheet behind an IDispatch, or null for anything else.
 Worksheet* asWorksheet(IDispatch* d);

@@ -24,16 +24,6 @@ QString writeRefusal(const excel::Sheet& sheet, const excel::CellRange& r) {
     return {};
 }
 
-template <class T>
-IDispatch* newPart(const Range& r) {
-    auto* o = make<T>();
-    if (o) {
-        o->workbook = r.workbook;
-        o->sheet = r.sheet;
-        o->cells = r.cells;
-    }
-    return o;
-}
 }  // namespace
 
 const com::DispTable com::DispTableOf<IXlRange>::value{
@@ -45,17 +35,9 @@ const com::DispTable com::DispTableOf<IXlInterior>::value{
 
 namespace excel::server {
 
-IDispatch* newRangeObject(const std::shared_ptr<Workbook>& wb, const std::shared_ptr<Sheet>& sheet, CellRange r) {
-    auto* o = make<Range>();
-    if (o) {
-        o->workbook = wb;
-        o->sheet = sheet;
-        o->cells = r;
-    }
-    return o;
-}
-
 HRESULT Range::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+    Sheet* sheet = &this->sheet();
+    Workbook* workbook = &this->workbook();
     const bool put = flags & DISPATCH_PROPERTYPUT;
     if (put) {
         if (QString why = writeRefusal(*sheet, cells); !why.isEmpty()) return fail({E_FAIL, why});
@@ -80,8 +62,8 @@ HRESULT Range::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result
         QString storage;
         QStringView view;
         if (HRESULT hr = putTextView(params, view, storage, argErr); FAILED(hr)) return hr;
-        const QString format = workbook->styles().formatText(view);
-        sheet->restyle(cells, workbook->styles(), [&](Style& s) { s.numberFormat = format; });
+        StyleTable& styles = workbook->styles();
+        sheet->restyle(cells, styles, StyleChange::NumberFormat, styles.formatId(view));
         return S_OK;
     }
     case kColumnWidth: {
@@ -93,9 +75,9 @@ HRESULT Range::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result
         return S_OK;
     }
     case kFont:
-        return returnObject(newPart<Font>(*this), result);
+        return returnObject(owner()->cellsObject<Font>(cells), result);
     case kInterior:
-        return returnObject(newPart<Interior>(*this), result);
+        return returnObject(owner()->cellsObject<Interior>(cells), result);
     case kLeft:
         return returnR8(sheet->leftOf(cells.col1), result);
     case kTop:
@@ -105,6 +87,8 @@ HRESULT Range::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result
 }
 
 HRESULT Font::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+    Sheet* sheet = &this->sheet();
+    Workbook* workbook = &this->workbook();
     const Style& current = workbook->styles().at(sheet->styleAt(cells.row1, cells.col1));
     if (!(flags & DISPATCH_PROPERTYPUT)) {
         if (id == kBold) return returnBool(current.bold, result);
@@ -114,23 +98,25 @@ HRESULT Font::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
     if (id == kBold) {
         bool bold = false;
         if (HRESULT hr = putBool(params, bold, argErr); FAILED(hr)) return hr;
-        sheet->restyle(cells, workbook->styles(), [&](Style& s) { s.bold = bold; });
+        sheet->restyle(cells, workbook->styles(), StyleChange::Bold, bold ? 1 : 0);
         return S_OK;
     }
     std::uint32_t color = 0;
     if (HRESULT hr = putColor(params, color, argErr); FAILED(hr)) return hr;
-    sheet->restyle(cells, workbook->styles(), [&](Style& s) { s.fontColor = color; });
+    sheet->restyle(cells, workbook->styles(), StyleChange::FontColor, color);
     return S_OK;
 }
 
 HRESULT Interior::invoke(DISPID, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+    Sheet* sheet = &this->sheet();
+    Workbook* workbook = &this->workbook();
     if (!(flags & DISPATCH_PROPERTYPUT))
         return returnR8(workbook->styles().at(sheet->styleAt(cells.row1, cells.col1)).fillColor.value_or(0xFFFFFF),
                         result);
     if (QString why = writeRefusal(*sheet, cells); !why.isEmpty()) return fail({E_FAIL, why});
     std::uint32_t color = 0;
     if (HRESULT hr = putColor(params, color, argErr); FAILED(hr)) return hr;
-    sheet->restyle(cells, workbook->styles(), [&](Style& s) { s.fillColor = color; });
+    sheet->restyle(cells, workbook->styles(), StyleChange::FillColor, color);
     return S_OK;
 }
 

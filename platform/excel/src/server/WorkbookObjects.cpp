@@ -150,7 +150,7 @@ HRESULT Worksheet::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
         }
         return returnText(sheet->name(), result);
     case kCells:
-        return returnObject(newRangeObject(workbook, sheet, CellRange{1, 1, kMaxRows, kMaxColumns}), result);
+        return returnObject(cellsObject<Range>(CellRange{1, 1, kMaxRows, kMaxColumns}), result);
     case kRange: {
         QString s1, s2;
         QStringView a1, a2;
@@ -162,7 +162,7 @@ HRESULT Worksheet::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
             r = r2 ? std::optional(boundingRange(*r, *r2)) : std::nullopt;
         }
         if (!r) return fail({E_INVALIDARG, QStringLiteral("not a cell address within the sheet: ") + a1.toString()});
-        return returnObject(newRangeObject(workbook, sheet, *r), result);
+        return returnObject(cellsObject<Range>(*r), result);
     }
     case kShapes:
         return returnObject(newShapesObject(workbook, sheet), result);
