@@ -1,8 +1,6 @@
 #include "engine/excel/XlsHelpers.h"
 
-#include <algorithm>
 #include <initializer_list>
-#include <vector>
 
 #include "win/modal.h"
 
@@ -25,12 +23,6 @@ VARIANT r4(float f) { VARIANT v; VariantInit(&v); v.vt = VT_R4; v.fltVal = f; re
 VARIANT r8(double d) { VARIANT v; VariantInit(&v); v.vt = VT_R8; v.dblVal = d; return v; }
 VARIANT boolean(BOOL b) { VARIANT v; VariantInit(&v); v.vt = VT_BOOL; v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE; return v; }
 VARIANT missing() { VARIANT v; VariantInit(&v); v.vt = VT_ERROR; v.scode = DISP_E_PARAMNOTFOUND; return v; }
-VARIANT copyOf(const VARIANT& from) {
-    VARIANT v;
-    VariantInit(&v);
-    if (FAILED(VariantCopy(&v, &from))) v = missing();
-    return v;
-}
 // Takes over the caller's reference: clearing the variant releases it.
 VARIANT objectOrMissing(IDispatch* d) {
     if (!d) return missing();
@@ -41,13 +33,31 @@ VARIANT objectOrMissing(IDispatch* d) {
     return v;
 }
 
+// One argument of a call: a variant made for it, which the call clears, or
+// the caller's own variant, borrowed for the call (an [in] argument is only
+// read by the object) and left as it is.
+struct Arg {
+    VARIANT v;
+    bool borrowed = false;
+    Arg(VARIANT made) : v(made) {}
+};
+Arg borrow(const VARIANT& callers) {
+    Arg a(callers);
+    a.borrowed = true;
+    return a;
+}
+
 // Looks `name` up and invokes it with `args` in declaration order (sent in
 // reverse, as IDispatch expects). A put passes its value as the named
-// argument DISPID_PROPERTYPUT. Every argument is cleared, whatever happens.
+// argument DISPID_PROPERTYPUT. Every made argument is cleared, whatever
+// happens.
+constexpr size_t kMaxArgs = 8;
 HRESULT invokeMember(IDispatch* object, const char16_t* name, WORD kind, VARIANT* result,
-                     std::initializer_list<VARIANT> args = {}) {
-    std::vector<VARIANT> reversed(args.begin(), args.end());
-    std::reverse(reversed.begin(), reversed.end());
+                     std::initializer_list<Arg> args = {}) {
+    static_assert(kMaxArgs >= 7, "AddPicture takes seven arguments");
+    VARIANT reversed[kMaxArgs];
+    const size_t count = args.size() < kMaxArgs ? args.size() : kMaxArgs;
+    for (size_t i = 0; i < count; ++i) reversed[count - 1 - i] = args.begin()[i].v;
     HRESULT hr = E_POINTER;
     if (object) {
         DISPID id = DISPID_UNKNOWN;
@@ -56,7 +66,7 @@ HRESULT invokeMember(IDispatch* object, const char16_t* name, WORD kind, VARIANT
         if (SUCCEEDED(hr)) {
             DISPID putId = DISPID_PROPERTYPUT;
             const bool put = kind == DISPATCH_PROPERTYPUT;
-            DISPPARAMS params{reversed.data(), put ? &putId : nullptr, UINT(reversed.size()), put ? 1u : 0u};
+            DISPPARAMS params{reversed, put ? &putId : nullptr, UINT(count), put ? 1u : 0u};
             EXCEPINFO exception{};
             UINT argError = 0;
             hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &exception, &argError);
@@ -65,7 +75,11 @@ HRESULT invokeMember(IDispatch* object, const char16_t* name, WORD kind, VARIANT
             SysFreeString(exception.bstrHelpFile);
         }
     }
-    for (VARIANT& v : reversed) VariantClear(&v);
+    for (const Arg& a : args)
+        if (!a.borrowed) {
+            VARIANT v = a.v;
+            VariantClear(&v);
+        }
     return hr;
 }
 
@@ -79,7 +93,7 @@ struct Result {
 };
 
 // A get or method whose result is an object; nullptr on failure.
-IDispatch* objectMember(IDispatch* object, const char16_t* name, WORD kind, std::initializer_list<VARIANT> args = {}) {
+IDispatch* objectMember(IDispatch* object, const char16_t* name, WORD kind, std::initializer_list<Arg> args = {}) {
     Result r;
     if (FAILED(invokeMember(object, name, kind, &r.v, args)) || r.v.vt != VT_DISPATCH) return nullptr;
     IDispatch* d = r.v.pdispVal;
@@ -87,11 +101,11 @@ IDispatch* objectMember(IDispatch* object, const char16_t* name, WORD kind, std:
     return d;
 }
 
-void put(IDispatch* object, const char16_t* name, VARIANT value) {
+void put(IDispatch* object, const char16_t* name, Arg value) {
     invokeMember(object, name, DISPATCH_PROPERTYPUT, nullptr, {value});
 }
 
-HRESULT method(IDispatch* object, const char16_t* name, std::initializer_list<VARIANT> args = {}) {
+HRESULT method(IDispatch* object, const char16_t* name, std::initializer_list<Arg> args = {}) {
     Result r;
     return invokeMember(object, name, DISPATCH_METHOD, &r.v, args);
 }
@@ -139,7 +153,7 @@ LONG XlsGetCount(IDispatch* collection) {
 }
 
 IDispatch* XlsGetItem(IDispatch* collection, const VARIANT& index) {
-    return objectMember(collection, u"Item", DISPATCH_PROPERTYGET, {copyOf(index)});
+    return objectMember(collection, u"Item", DISPATCH_PROPERTYGET, {borrow(index)});
 }
 
 IDispatch* XlsGetItemByIndex(IDispatch* collection, LONG index) {
@@ -166,10 +180,10 @@ void XlsSetName(IDispatch* sheet, const QString& name) { put(sheet, u"Name", tex
 IDispatch* XlsGetCells(IDispatch* sheet) { return objectMember(sheet, u"Cells", DISPATCH_PROPERTYGET); }
 
 IDispatch* XlsGetRange(IDispatch* sheet, const VARIANT& cell1, const VARIANT& cell2) {
-    return objectMember(sheet, u"Range", DISPATCH_PROPERTYGET, {copyOf(cell1), copyOf(cell2)});
+    return objectMember(sheet, u"Range", DISPATCH_PROPERTYGET, {borrow(cell1), borrow(cell2)});
 }
 
-void XlsSetValue2(IDispatch* range, const VARIANT& value) { put(range, u"Value2", copyOf(value)); }
+void XlsSetValue2(IDispatch* range, const VARIANT& value) { put(range, u"Value2", borrow(value)); }
 
 void XlsSetNumberFormatLocal(IDispatch* range, const QString& format) {
     put(range, u"NumberFormatLocal", text(format));
