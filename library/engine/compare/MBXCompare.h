@@ -109,6 +109,7 @@ private:
     LONG m_nCompareCount = 0;  // pairs compared in the current run
     LONG m_nDifferCount = 0;   // of them, pairs that differ
     std::vector<std::unique_ptr<CFileTextInfo>> m_arrTextInfo;
+    CLineSpill m_lineSpill;  // the text records' lines between their comparison and their sheet
     settings::ComRef<IMBXProject> m_pProject;  // own copy, never shared
     std::unique_ptr<CStatusDlg> m_pStatusDlg;  // only while a run is under way
     CImageRunState m_imageRun;  // the image run's records and state (ImageRun.cpp)
