@@ -123,7 +123,9 @@ bool CLineSpill::Park(CategorySorList& lines, stParkedLines& where)
                 return false;
             total += padded(sor.bytes) + (samePiece(sor, com) ? 0 : padded(com.bytes));
         }
-        QByteArray block(total, '\0');
+        // The block is made in memory kept from list to list: fresh pages are dear.
+        QByteArray& block = m_writeBlock;
+        block.resize(total);
         char* const base = block.data();
         const uint64_t count = lines.size();
         std::memcpy(base, &count, sizeof count);
@@ -142,6 +144,8 @@ bool CLineSpill::Park(CategorySorList& lines, stParkedLines& where)
             for (const Piece* p : pieces) {
                 if (p->bytes > 0)
                     std::memcpy(text, p->data, size_t(p->bytes));
+                if (p->bytes & 1)
+                    text[p->bytes] = 0;
                 text += padded(p->bytes);
             }
         }
@@ -165,10 +169,15 @@ void CLineSpill::Fetch(const stParkedLines& where, CategorySorList& lines)
         return;
     if (where.bytes < kCountBytes || !m_file || !m_file->seek(where.offset))
         throw std::runtime_error("the compared lines of a file could not be read back");
-    QString buffer((where.bytes + 1) / 2, Qt::Uninitialized);
-    char* const base = reinterpret_cast<char*>(buffer.data());
+    // Read into the buffer of the list fetched before, once that list is gone.
+    if (!m_readBuffer.isDetached())
+        m_readBuffer = QString();
+    m_readBuffer.resize((where.bytes + 1) / 2);
+    char* const base = reinterpret_cast<char*>(m_readBuffer.data());
     if (m_file->read(base, where.bytes) != where.bytes)
         throw std::runtime_error("the compared lines of a file could not be read back");
+    // The texts refer into the buffer: the list keeps it.
+    lines.KeepText(QString(m_readBuffer));
 
     uint64_t count = 0;
     std::memcpy(&count, base, sizeof count);
@@ -197,12 +206,12 @@ void CLineSpill::Fetch(const stParkedLines& where, CategorySorList& lines)
         text += padded(comBytes);
         lines.push_back(std::move(line));
     }
-    // The texts refer into the buffer: the list keeps it.
-    lines.KeepText(std::move(buffer));
 }
 
 void CLineSpill::Clear()
 {
     m_file.reset();
     m_end = 0;
+    m_writeBlock = QByteArray();
+    m_readBuffer = QString();
 }

@@ -5,6 +5,8 @@
 // read (the edited texts are not kept).
 #pragma once
 
+#include <QByteArray>
+#include <QString>
 #include <QTemporaryFile>
 #include <memory>
 
@@ -35,5 +37,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryFile> m_file;
-    qint64 m_end = 0;  // where the next list is written
+    qint64 m_end = 0;          // where the next list is written
+    QByteArray m_writeBlock;   // a list being parked
+    QString m_readBuffer;      // the texts of the list fetched last (shared with it)
 };
