@@ -5,7 +5,9 @@
 // input checks, listing of the source folder, one record per file of the
 // run's kind, the comparison loop, the evidence workbook, the result dialog.
 // The object is also the line matcher of the text run (CTextMatcher), whose
-// layout and rules it reads from its own project (FileSettingRead).
+// layout and rules it reads from its own project (FileSettingRead). The text
+// run parks the result lines of each compared pair in a temporary file
+// (CLineSpill) until the workbook writes that pair's sheet.
 #pragma once
 
 #include <QString>
