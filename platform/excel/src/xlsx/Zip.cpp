@@ -141,6 +141,12 @@ Status ZipWriter::add(const QString& name, const QByteArray& bytes, Packing pack
     return addSource(name, src, packing == Packing::Store ? 0 : 6);
 }
 
+Status ZipWriter::addFile(const QString& name, const QString& file, Packing packing) {
+    zip_source_t* src = zip_source_file(zip_, QFile::encodeName(file).constData(), 0, -1);
+    if (!src) return zipFailure(zip_, QStringLiteral("cannot add ") + name);
+    return addSource(name, src, packing == Packing::Store ? 0 : 6);
+}
+
 Status ZipWriter::add(const QString& name, std::string bytes) {
     owned_.push_back(std::move(bytes));
     zip_source_t* src = zip_source_buffer(zip_, owned_.back().data(), owned_.back().size(), 0);
