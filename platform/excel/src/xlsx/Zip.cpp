@@ -175,6 +175,10 @@ zip_int64_t streamCallback(void* ud, void* data, zip_uint64_t len, zip_source_cm
         while (n < len) {
             if (s->pos == s->chunk.size()) {
                 if (s->done) break;
+                if (!s->producer) {  // opened again after it was closed
+                    zip_error_set(&s->error, ZIP_ER_READ, EIO);
+                    return -1;
+                }
                 s->chunk.clear();
                 s->pos = 0;
                 s->done = !s->producer->next(s->chunk);
@@ -192,6 +196,10 @@ zip_int64_t streamCallback(void* ud, void* data, zip_uint64_t len, zip_source_cm
         return zip_int64_t(n);
     }
     case ZIP_SOURCE_CLOSE:
+        // The part is written: what made it goes now, not when the whole archive is closed,
+        // so that a workbook of many sheets never holds them all at once.
+        s->producer.reset();
+        std::string().swap(s->chunk);
         return 0;
     case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);
