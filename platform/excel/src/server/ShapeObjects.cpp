@@ -53,10 +53,13 @@ std::shared_future<excel::PictureBytes> encodePngAside(QImage image, QString fil
         running.front().wait();
         running.pop_front();
     }
-    auto done = std::async(std::launch::async, [image = std::move(image), file = std::move(file)] {
+    // The task keeps its lambda as long as the future lives: the picture is moved out of it,
+    // so that the decoded pixels go as soon as they are encoded.
+    auto done = std::async(std::launch::async, [image = std::move(image), file = std::move(file)]() mutable {
+                    const QImage pixels = std::move(image);
                     QBuffer out;
                     out.open(QIODevice::WriteOnly);
-                    image.save(&out, "PNG", 80);  // quality 80: zlib level 1
+                    pixels.save(&out, "PNG", 80);  // quality 80: zlib level 1
                     return keepAside(out.data(), file);
                 }).share();
     running.push_back(done);
