@@ -331,21 +331,41 @@ TEST_F(ExcelServer, PicturesAlreadyCompressedAreStoredAsTheyAreAndABitmapBecomes
     for (int y = 0; y < bitmap.height(); ++y)
         for (int x = 0; x < bitmap.width(); ++x) bitmap.setPixel(x, y, qRgb(x * 4, y * 5, (x ^ y) * 3));
     ASSERT_TRUE(bitmap.save(QString::fromStdString((dir / "b.bmp").string()), "BMP"));
-
-    Ref books(object(app, u"Workbooks"));
-    Ref book(object(books, u"Add", {i4(-4167)}, DISPATCH_METHOD));
-    Ref sheet(object(app, u"ActiveSheet"));
-    Ref shapes(object(sheet, u"Shapes"));
-    ASSERT_TRUE(shapes.p);
-    for (const char* file : {"a.png", "b.bmp"}) {
-        Ref shape(object(shapes, u"AddPicture",
-                         {text(QString::fromStdString((dir / file).string())), intv(0), intv(1), r4(0), r4(0), r4(0),
-                          r4(0)},
-                         DISPATCH_METHOD));
-        ASSERT_TRUE(shape.p) << file;
+    // The pictures wait in the temporary folder until the save, and leave nothing there.
+    const fs::path temp = dir / "temp";
+    fs::create_directories(temp);
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temp.string()));
+    {
+        Ref books(object(app, u"Workbooks"));
+        Ref book(object(books, u"Add", {i4(-4167)}, DISPATCH_METHOD));
+        Ref sheet(object(app, u"ActiveSheet"));
+        Ref shapes(object(sheet, u"Shapes"));
+        ASSERT_TRUE(shapes.p);
+        for (const char* file : {"a.png", "b.bmp"}) {
+            Ref shape(object(shapes, u"AddPicture",
+                             {text(QString::fromStdString((dir / file).string())), intv(0), intv(1), r4(0), r4(0), r4(0),
+                              r4(0)},
+                             DISPATCH_METHOD));
+            ASSERT_TRUE(shape.p) << file;
+        }
+        EXPECT_FALSE(fs::is_empty(temp));
+        EXPECT_EQ(method(book, u"SaveAs", {text(QString::fromStdString((dir / "out.xlsx").string()))}), S_OK);
+        EXPECT_EQ(method(book, u"Close", {i2(0), text(""), missing()}), S_OK);
+        {  // a workbook closed unsaved
+            Ref unsaved(object(books, u"Add", {i4(-4167)}, DISPATCH_METHOD));
+            Ref unsavedShapes(object(Ref(object(app, u"ActiveSheet")), u"Shapes"));
+            Ref shape(object(unsavedShapes, u"AddPicture",
+                             {text(QString::fromStdString((dir / "b.bmp").string())), intv(0), intv(1), r4(0), r4(0),
+                              r4(0), r4(0)},
+                             DISPATCH_METHOD));
+            ASSERT_TRUE(shape.p);
+            EXPECT_EQ(method(unsaved, u"Close", {i2(0), text(""), missing()}), S_OK);
+        }
+        EXPECT_EQ(method(books, u"Close"), S_OK);
     }
-    EXPECT_EQ(method(book, u"SaveAs", {text(QString::fromStdString((dir / "out.xlsx").string()))}), S_OK);
-    EXPECT_EQ(method(book, u"Close", {i2(0), text(""), missing()}), S_OK);
+    qputenv("TMPDIR", oldTemp);
+    EXPECT_TRUE(fs::is_empty(temp));
 
     // Each media part: how it is packed, whether its bytes are a.png's, whether its pixels are b.bmp's.
     QProcess p;

@@ -137,7 +137,7 @@ TEST(ExcelWorkbook, WrittenWorkbookReadsBackWithTextsStylesWidthsAndPictures) {
     QFile f(q(png));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     Picture pic;
-    pic.bytes = f.readAll();
+    pic.stored.bytes = f.readAll();
     pic.extension = QStringLiteral("png");
     pic.left = second->leftOf(2) + 3;  // 3 pt into B
     pic.top = second->topOf(8);
@@ -203,7 +203,7 @@ TEST(ExcelWorkbook, OpenedWorkbookKeepsEveryPartItDoesNotChange) {
     Picture pic;
     QFile f(q(dir / "p.png"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    pic.bytes = f.readAll();
+    pic.stored.bytes = f.readAll();
     pic.extension = QStringLiteral("png");
     pic.width = 30;
     pic.height = 22.5;

@@ -354,6 +354,61 @@ TEST_F(TextRun, PathOrderWeighsTheSeparatorAsABackslash) {
     EXPECT_EQ(QStringLiteral("in a/x.txt"), book.Text(QStringLiteral("x(2)"), "G2"));
 }
 
+// Each detail sheet shows its own pair's lines, whatever the files' encodings,
+// with a pair that fails between them and titles that repeat; the run leaves
+// nothing in the temporary folder.
+TEST_F(TextRun, DetailSheetsShowTheirOwnPairsLines) {
+    ProjectPtr project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    qputenv("TMPDIR", Q(tmp).toLocal8Bit());
+    const std::string bomLE("\xFF\xFE", 2);
+    struct Pair {
+        const char* rel;
+        std::string source, compare;  // "-": no readable compare file
+        const char* sheet;            // null: no detail sheet
+        QStringList g, ag;            // columns G and AG from row 2
+    };
+    const Pair pairs[] = {
+        {"a/t.txt", "\xE3\x81\x82\nsame\n", "\xE3\x81\x84\nsame\n", "t",
+         {QStringLiteral("あ"), QStringLiteral("same")}, {QStringLiteral("い"), QStringLiteral("same")}},
+        {"b/t.txt", "x\n", "-", nullptr, {}, {}},
+        {"c/t.txt", "\x82\xA0\n", bomLE + std::string("\x42\x30\n\0z\0\n\0", 8), "t(2)",
+         {QStringLiteral("あ"), QString()}, {QStringLiteral("あ"), QStringLiteral("z")}},
+        {"d/t.txt", "", "", "t(3)", {}, {}},
+    };
+    for (const Pair& p : pairs) {
+        Write(src / p.rel, p.source);
+        if (p.compare == "-") {
+            fs::create_directories((com / p.rel).parent_path());
+            fs::create_symlink(dir / "gone.txt", com / p.rel);
+        }
+        else
+            Write(com / p.rel, p.compare);
+    }
+
+    ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+    RunText(object, S_OK);
+    qunsetenv("TMPDIR");
+    EXPECT_TRUE(fs::is_empty(tmp));
+
+    const Workbook book = ReadBack(evidence);
+    EXPECT_EQ((QStringList{QStringLiteral("比較結果一覧"), QStringLiteral("t"), QStringLiteral("t(2)"),
+                           QStringLiteral("t(3)")}),
+              book.Names());
+    for (const Pair& p : pairs) {
+        if (!p.sheet) continue;
+        SCOPED_TRACE(p.sheet);
+        const QString sheet = QString::fromUtf8(p.sheet);
+        for (qsizetype k = 0; k <= p.g.size(); ++k) {
+            const QString row = QString::number(k + 2);
+            EXPECT_EQ(k < p.g.size() ? p.g[k] : QString(), book.Text(sheet, "G" + row));
+            EXPECT_EQ(k < p.ag.size() ? p.ag[k] : QString(), book.Text(sheet, "AG" + row));
+        }
+    }
+}
+
 // "%3d/%3d" with counts of two digits.
 TEST_F(TextRun, ResultLineCountsOfTwoDigits) {
     ProjectPtr project = Project();

@@ -5,7 +5,9 @@
 // input checks, listing of the source folder, one record per file of the
 // run's kind, the comparison loop, the evidence workbook, the result dialog.
 // The object is also the line matcher of the text run (CTextMatcher), whose
-// layout and rules it reads from its own project (FileSettingRead).
+// layout and rules it reads from its own project (FileSettingRead). The text
+// run parks the result lines of each compared pair in a temporary file
+// (CLineSpill) until the workbook writes that pair's sheet.
 #pragma once
 
 #include <QString>
@@ -109,6 +111,7 @@ private:
     LONG m_nCompareCount = 0;  // pairs compared in the current run
     LONG m_nDifferCount = 0;   // of them, pairs that differ
     std::vector<std::unique_ptr<CFileTextInfo>> m_arrTextInfo;
+    CLineSpill m_lineSpill;  // the text records' lines between their comparison and their sheet
     settings::ComRef<IMBXProject> m_pProject;  // own copy, never shared
     std::unique_ptr<CStatusDlg> m_pStatusDlg;  // only while a run is under way
     CImageRunState m_imageRun;  // the image run's records and state (ImageRun.cpp)

@@ -121,7 +121,9 @@ BOOL CMBXCompare::CreatTextEvidence() {
             NarrowColumns(xls);
             SetBoldText(xls, QStringLiteral("G1"), QStringLiteral("元"));
             SetBoldText(xls, QStringLiteral("AG1"), QStringLiteral("先"));
+            m_lineSpill.Fetch(record->m_parked, record->m_arrLines);
             WriteDetailLines(xls, *record);
+            if (record->m_parked.parked) record->m_arrLines = CategorySorList();
             ++processed;
             if (m_pStatusDlg)
                 m_pStatusDlg->UpdateStatus(processed, 2, VelmoraCOMMON::GetFileName(record->m_strSorPath));

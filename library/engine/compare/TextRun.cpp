@@ -40,7 +40,10 @@ bool CMBXCompare::IsImageFile(const QString& path) {
     return result != VARIANT_FALSE;
 }
 
-void CMBXCompare::ClearTextRecords() { m_arrTextInfo.clear(); }
+void CMBXCompare::ClearTextRecords() {
+    m_arrTextInfo.clear();
+    m_lineSpill.Clear();
+}
 
 void CMBXCompare::AddTextRecord(const VelmoraCOMMON::FileListRow& row) {
     auto record = std::make_unique<CFileTextInfo>();
@@ -78,6 +81,9 @@ int CMBXCompare::CompareTextAll() {
             ++m_nCompareCount;
             if (record.m_bDiffer) ++m_nDifferCount;
         }
+        // The workbook needs the lines only when it writes this pair's sheet;
+        // parked until then, the run holds one pair's lines at a time.
+        m_lineSpill.Park(record.m_arrLines, record.m_parked);
     }
     AddCompareOnlyTextRecords(comRows);
     TraceF("CMBXCompare::CompareTextAll");

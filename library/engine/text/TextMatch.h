@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/text/LineSpill.h"
 #include "engine/textline/ColmunedString.h"
 #include "engine/textline/ExcludeInfo.h"
 #include "engine/textline/TextFile.h"
@@ -141,6 +142,7 @@ struct CFileTextInfo {
     QString m_strKey;
     int32_t m_bSorReadable = 1;
     int32_t m_bComReadable = 1;
+    stParkedLines m_parked;     // where m_arrLines lie while the run holds them outside memory
 };
 
 // A file's text setting as the project gives it; the texts are read here as

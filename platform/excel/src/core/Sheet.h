@@ -52,11 +52,27 @@ struct ColumnFormat {
     std::uint32_t style = 0;
 };
 
+// A picture's encoded bytes: in a spill file of the workbook, or in memory when
+// the file could not be written.
+struct PictureBytes {
+    QString file;
+    QByteArray bytes;
+};
+
 // An embedded picture; positions and sizes in points.
 struct Picture {
-    QByteArray bytes;                         // the file's bytes, or...
-    std::shared_future<QByteArray> encoding;  // ...those a worker is still making
-    const QByteArray& data() const { return encoding.valid() ? encoding.get() : bytes; }
+    PictureBytes stored;                        // the picture's bytes, or...
+    std::shared_future<PictureBytes> encoding;  // ...those a worker is still making
+    const PictureBytes& data() const { return encoding.valid() ? encoding.get() : stored; }
+    Picture() = default;
+    Picture(const Picture&) = default;
+    Picture(Picture&&) = default;
+    Picture& operator=(const Picture&) = default;
+    Picture& operator=(Picture&&) = default;
+    // Waits for a worker still encoding, which writes into the workbook's spill folder.
+    ~Picture() {
+        if (encoding.valid()) encoding.wait();
+    }
     QString extension;  // "png", "jpeg", "gif"
     double left = 0, top = 0, width = 0, height = 0;
     double originalWidth = 0, originalHeight = 0;
@@ -81,7 +97,7 @@ struct SheetContent {
 
 // A sheet's cells live in memory only while the writer works on it: when another sheet
 // of the workbook is read or written, they are spilled (SpillArea) and read back on the
-// next access. Pictures stay in memory.
+// next access. A picture's bytes go to a spill file of their own as soon as it is added.
 class Sheet {
 public:
     explicit Sheet(QString name, std::shared_ptr<SpillArea> spill = nullptr);

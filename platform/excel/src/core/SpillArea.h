@@ -9,6 +9,9 @@
 // Spill files are removed when their sheet changes or goes away; the folder is removed with
 // the workbook, after a successful save and after a failed run alike.
 //
+// Pictures are put aside in the same folder as soon as they are added (their encoded bytes,
+// stored into the package from there at save).
+//
 // A spill that cannot be written leaves the sheet in memory. A spill file that cannot be read
 // back marks the sheet lost, and saving the workbook then fails instead of dropping cells.
 #pragma once

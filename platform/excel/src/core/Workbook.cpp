@@ -23,6 +23,7 @@ Workbook::Workbook() : spill_(std::make_shared<SpillArea>()) {}
 Workbook::~Workbook() = default;
 
 QString Workbook::spillFolder() const { return spill_->folder(); }
+QString Workbook::newSpillFile() { return spill_->newFile(); }
 
 std::shared_ptr<Workbook> Workbook::createNew() {
     auto wb = std::make_shared<Workbook>();

@@ -58,6 +58,8 @@ public:
     const QString& path() const { return path_; }
     // The folder of the sheets' spill files; empty before the first spill.
     QString spillFolder() const;
+    // A fresh file name in that folder (made when needed); empty when it cannot be made.
+    QString newSpillFile();
     StyleTable& styles() { return styles_; }
     const StyleTable& styles() const { return styles_; }
     const Package& original() const { return original_; }

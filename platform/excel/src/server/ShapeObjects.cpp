@@ -24,11 +24,28 @@ const com::DispMember kShapeMembers[] = {
     {u"LockAspectRatio", kLockAspectRatio, G | P}, {u"Width", kWidth, G | P},
     {u"Height", kHeight, G | P}, {u"Left", kLeft, G | P}, {u"Top", kTop, G | P}};
 
+// Bytes moved to the workbook's spill file when it can take them (so that a sheet of many
+// pictures does not hold them all), else kept in memory.
+excel::PictureBytes keepAside(QByteArray bytes, const QString& file) {
+    if (!file.isEmpty()) {
+        QFile out(file);
+        bool ok = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+        if (ok) {
+            out.close();
+            ok = out.error() == QFileDevice::NoError;
+        }
+        if (ok) return {file, {}};
+        out.remove();
+    }
+    return {{}, std::move(bytes)};
+}
+
 // The PNG of an image, made on a worker thread at a fast compression level while the
-// caller goes on; at most as many encodings in flight as there are cores.
-std::shared_future<QByteArray> encodePngAside(QImage image) {
+// caller goes on, and put aside into file; at most as many encodings in flight as there
+// are cores.
+std::shared_future<excel::PictureBytes> encodePngAside(QImage image, QString file) {
     static std::mutex lock;
-    static std::deque<std::shared_future<QByteArray>> running;
+    static std::deque<std::shared_future<excel::PictureBytes>> running;
     const std::size_t most = std::max(2u, std::thread::hardware_concurrency());
     std::lock_guard guard(lock);
     while (!running.empty() && (running.size() >= most ||
@@ -36,19 +53,22 @@ std::shared_future<QByteArray> encodePngAside(QImage image) {
         running.front().wait();
         running.pop_front();
     }
-    auto done = std::async(std::launch::async, [image = std::move(image)] {
+    // The task keeps its lambda as long as the future lives: the picture is moved out of it,
+    // so that the decoded pixels go as soon as they are encoded.
+    auto done = std::async(std::launch::async, [image = std::move(image), file = std::move(file)]() mutable {
+                    const QImage pixels = std::move(image);
                     QBuffer out;
                     out.open(QIODevice::WriteOnly);
-                    image.save(&out, "PNG", 80);  // quality 80: zlib level 1
-                    return out.data();
+                    pixels.save(&out, "PNG", 80);  // quality 80: zlib level 1
+                    return keepAside(out.data(), file);
                 }).share();
     running.push_back(done);
     return done;
 }
 
 // Reads an image file into a picture: PNG, JPEG and GIF are embedded as they are,
-// anything else Qt can decode (BMP above all) as PNG.
-excel::Status loadPicture(const QString& path, excel::Picture& pic) {
+// anything else Qt can decode (BMP above all) as PNG. The bytes go to spillFile.
+excel::Status loadPicture(const QString& path, excel::Picture& pic, const QString& spillFile) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {STG_E_FILENOTFOUND, QStringLiteral("cannot open ") + path};
     if (f.size() > kMaxPictureFile) return {E_OUTOFMEMORY, QStringLiteral("the picture file is too large")};
@@ -61,12 +81,13 @@ excel::Status loadPicture(const QString& path, excel::Picture& pic) {
     if (format.isEmpty() || !size.isValid()) return {E_FAIL, QStringLiteral("not a picture Excel can read: ") + path};
     if (format == "png" || format == "jpeg" || format == "jpg" || format == "gif") {
         pic.extension = format == "jpg" ? QStringLiteral("jpeg") : QString::fromLatin1(format);
-        pic.bytes = std::move(bytes);
+        buffer.close();
+        pic.stored = keepAside(std::move(bytes), spillFile);
     } else {
         QImage image = reader.read();
         if (image.isNull()) return {E_FAIL, QStringLiteral("not a picture Excel can read: ") + path};
         pic.extension = QStringLiteral("png");
-        pic.encoding = encodePngAside(std::move(image));
+        pic.encoding = encodePngAside(std::move(image), spillFile);
     }
     pic.originalWidth = size.width() * excel::kPointsPerPixel;
     pic.originalHeight = size.height() * excel::kPointsPerPixel;
@@ -124,7 +145,7 @@ HRESULT Shapes::invoke(DISPID id, WORD, DISPPARAMS* params, VARIANT* result, UIN
         if (link || !save) return fail({E_NOTIMPL, QStringLiteral("pictures are always embedded, never linked")});
         if (sheet->isForeign()) return fail({E_FAIL, QStringLiteral("a sheet read from the file is kept as it is")});
         Picture pic;
-        if (Status st = loadPicture(file, pic); !st.ok()) return fail(st);
+        if (Status st = loadPicture(file, pic, workbook->newSpillFile()); !st.ok()) return fail(st);
         pic.left = left;
         pic.top = top;
         pic.width = width < 0 ? pic.originalWidth : width;   // -1: the picture's own size

@@ -186,6 +186,7 @@ Status writePackage(const Workbook& wb, const QString& path) {
         QString name;
         std::string bytes;
         const QByteArray* kept = nullptr;
+        QString file;  // a picture's spill file, stored as it is
         std::unique_ptr<ChunkProducer> stream;
     };
     std::vector<NewPart> added;
@@ -212,15 +213,17 @@ Status writePackage(const Workbook& wb, const QString& path) {
                 const QString media = names.allocate(QStringLiteral("xl/media/image%1.") + p.extension);
                 types.addDefault(p.extension, imageContentType(p.extension));
                 imageIds.push_back(drawingRels.add(kRelImage, QStringLiteral("../media/") + media.section(u'/', -1)));
-                added.push_back({media, {}, &p.data(), nullptr});
+                const PictureBytes& data = p.data();
+                if (data.file.isEmpty()) added.push_back({media, {}, &data.bytes, {}, nullptr});
+                else added.push_back({media, {}, nullptr, data.file, nullptr});
             }
             const std::shared_ptr<const Sheet> geometry = sheet.readable();
             if (!geometry || sheet.lost()) return lostCells(sheet);
-            added.push_back({drawingPart, drawingXml(*geometry, imageIds), nullptr, nullptr});
-            added.push_back({relsPathOf(drawingPart), drawingRels.xml(), nullptr, nullptr});
-            added.push_back({relsPathOf(sheetPart), sheetRels.xml(), nullptr, nullptr});
+            added.push_back({drawingPart, drawingXml(*geometry, imageIds), nullptr, {}, nullptr});
+            added.push_back({relsPathOf(drawingPart), drawingRels.xml(), nullptr, {}, nullptr});
+            added.push_back({relsPathOf(sheetPart), sheetRels.xml(), nullptr, {}, nullptr});
         }
-        added.push_back({sheetPart, {}, nullptr, worksheetProducer(sheet, std::move(opt))});
+        added.push_back({sheetPart, {}, nullptr, {}, worksheetProducer(sheet, std::move(opt))});
     }
     workbook.setSheets(order, wb.activeSheet());
 
@@ -239,6 +242,7 @@ Status writePackage(const Workbook& wb, const QString& path) {
     for (NewPart& p : added) {
         if (p.stream) st = zip.add(p.name, std::move(p.stream));
         else if (p.kept) st = zip.add(p.name, *p.kept, ZipWriter::packingFor(p.name));
+        else if (!p.file.isEmpty()) st = zip.addFile(p.name, p.file, ZipWriter::packingFor(p.name));
         else st = zip.add(p.name, std::move(p.bytes));
         if (!st.ok()) return st;
     }

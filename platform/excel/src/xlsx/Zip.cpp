@@ -141,6 +141,12 @@ Status ZipWriter::add(const QString& name, const QByteArray& bytes, Packing pack
     return addSource(name, src, packing == Packing::Store ? 0 : 6);
 }
 
+Status ZipWriter::addFile(const QString& name, const QString& file, Packing packing) {
+    zip_source_t* src = zip_source_file(zip_, QFile::encodeName(file).constData(), 0, -1);
+    if (!src) return zipFailure(zip_, QStringLiteral("cannot add ") + name);
+    return addSource(name, src, packing == Packing::Store ? 0 : 6);
+}
+
 Status ZipWriter::add(const QString& name, std::string bytes) {
     owned_.push_back(std::move(bytes));
     zip_source_t* src = zip_source_buffer(zip_, owned_.back().data(), owned_.back().size(), 0);
@@ -169,6 +175,10 @@ zip_int64_t streamCallback(void* ud, void* data, zip_uint64_t len, zip_source_cm
         while (n < len) {
             if (s->pos == s->chunk.size()) {
                 if (s->done) break;
+                if (!s->producer) {  // opened again after it was closed
+                    zip_error_set(&s->error, ZIP_ER_READ, EIO);
+                    return -1;
+                }
                 s->chunk.clear();
                 s->pos = 0;
                 s->done = !s->producer->next(s->chunk);
@@ -186,6 +196,10 @@ zip_int64_t streamCallback(void* ud, void* data, zip_uint64_t len, zip_source_cm
         return zip_int64_t(n);
     }
     case ZIP_SOURCE_CLOSE:
+        // The part is written: what made it goes now, not when the whole archive is closed,
+        // so that a workbook of many sheets never holds them all at once.
+        s->producer.reset();
+        std::string().swap(s->chunk);
         return 0;
     case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);

@@ -55,6 +55,8 @@ public:
     // The bytes must stay alive until close().
     Status add(const QString& name, const QByteArray& bytes, Packing packing = Packing::Deflate);
     Status add(const QString& name, std::string bytes);
+    // The bytes of a file, read at close(); the file must stay until then.
+    Status addFile(const QString& name, const QString& file, Packing packing);
     // Streamed parts are made and compressed at close(), on worker threads (as many as there
     // are cores), each worker into a temporary zip of its own under the temporary folder; their
     // compressed entries are then copied in without being compressed again.
