@@ -2,7 +2,9 @@
 //                filling the sample grid, offscreen (goal <= 2 s each):
 //                  csv    ten comma-separated columns a line, some quoted ("表示" of 351)
 //                  fixed  the same lines by ten widths ("表示" of 350)
-//                The sample is written to a file and read as the run reads it.
+//                The sample is written to a file and read as the run reads it;
+//                first the text settings page reads and previews it
+//                ("表示" of 314, goal <= 1 s).
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "engine/textline/TextFile.h"
+#include "SetCompTxtPage.h"
 #include "grid/GridControl.h"
 #include "textset/SetCompCsvDlg.h"
 #include "textset/SetCompFileDlg.h"
@@ -66,6 +69,19 @@ int main(int argc, char** argv)
                          .arg(i * 7)
                          .toUtf8();
         file.write(bytes);
+    }
+
+    {
+        CSetCompTxtPage page;
+        page.resize(640, 480);
+        page.show();
+        QApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        page.ReadSampleFile(path);
+        QApplication::processEvents();  // the repaint of the preview
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("preview %7.3f s  (goal <= 1 s: %s)  %lld lines\n", seconds, seconds <= 1.0 ? "met" : "MISSED",
+                    static_cast<long long>(page.m_arrSampleLines.size()));
     }
 
     const auto readStart = std::chrono::steady_clock::now();
