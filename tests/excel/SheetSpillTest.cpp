@@ -163,3 +163,36 @@ TEST(ExcelSheetSpill, ASpillFileThatCannotBeReadBackFailsTheSaveInsteadOfDroppin
     EXPECT_TRUE(folderEntries(dir).empty());
     EXPECT_TRUE(temp.empty());
 }
+
+// Sheets are spilled on a worker thread: one used again while its spill is under way, and
+// several left in quick succession, still give every cell to the saved workbook.
+TEST(ExcelSheetSpill, SheetsUsedAgainWhileTheirSpillIsUnderWayKeepEveryCell) {
+    const fs::path dir = testsupport::freshDir("spill-under-way");
+    auto wb = Workbook::createNew();
+    std::vector<std::shared_ptr<Sheet>> sheets{wb->sheet(0)};
+    for (int i = 1; i < 4; ++i) sheets.push_back(wb->addSheet(i));
+    constexpr int kRows = 2000, kTurns = 30;
+    for (int i = 0; i < 4; ++i) fillSheet(*wb, *sheets[i], i + 1, kRows);  // several left in quick succession
+    // In turns: each sheet is used again right after it was left, read first, then written.
+    for (int r = 1; r <= kTurns; ++r)
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(sheets[i]->text(r + 1, 7), lineText(i + 1, r + 1)) << i << " " << r;
+            sheets[i]->setText(CellRange{r, 2, r, 2}, lineText(i + 1, -r));
+        }
+
+    ASSERT_TRUE(wb->saveAs(q(dir / "out.xlsx")).ok());
+    const QJsonObject d = dumpWorkbook(dir / "out.xlsx");
+    ASSERT_FALSE(d.contains("error")) << d["error"].toString().toStdString();
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject cells = sheetNamed(d, QStringLiteral("Sheet%1").arg(i + 1))["cells"].toObject();
+        EXPECT_TRUE(cells["G1"].toObject()["bold"].toBool()) << i;
+        for (int r = 2; r <= kRows; ++r) {
+            const QJsonObject c = cells[QStringLiteral("G%1").arg(r)].toObject();
+            ASSERT_EQ(c["value"].toString(), lineText(i + 1, r)) << i << " G" << r;
+            ASSERT_EQ(c["format"].toString(), u"@") << i << " G" << r;
+        }
+        for (int r = 1; r <= kTurns; ++r)
+            ASSERT_EQ(cells[QStringLiteral("B%1").arg(r)].toObject()["value"].toString(), lineText(i + 1, -r))
+                << i << " B" << r;
+    }
+}

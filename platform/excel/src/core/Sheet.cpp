@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include <QFile>
 
@@ -83,13 +84,36 @@ SheetContent& Sheet::forWriting() {
 }
 
 void Sheet::spillOut() const {
-    if (!content_ || !spill_) return;
-    if (spillFile_.isEmpty()) {
-        const QString path = spill_->newFile();
-        if (path.isEmpty() || !writeSpillFile(path, *content_)) return;  // stays in memory
-        spillFile_ = path;
+    if (!content_ || !spill_ || spilling_.valid()) return;
+    if (!spillFile_.isEmpty()) {  // the file still holds the content as it is
+        content_.reset();
+        return;
     }
-    content_.reset();
+    const QString path = spill_->newFile();
+    if (path.isEmpty()) return;  // stays in memory
+    SheetContent* content = content_.release();
+    try {
+        spilling_ = std::async(std::launch::async, [content, path] {
+            std::unique_ptr<SheetContent> kept(content);
+            try {
+                if (writeSpillFile(path, *kept)) kept.reset();
+            } catch (...) {  // out of memory while serialising: stays in memory
+            }
+            return kept;
+        });
+    } catch (const std::system_error&) {  // no thread to be had
+        content_.reset(content);
+        return;
+    }
+    spillFile_ = path;
+}
+
+void Sheet::settle() const {
+    if (!spilling_.valid()) return;
+    if (auto kept = spilling_.get()) {
+        content_ = std::move(kept);
+        spillFile_.clear();
+    }
 }
 
 void Sheet::loadBack() const {

@@ -96,8 +96,9 @@ struct SheetContent {
 };
 
 // A sheet's cells live in memory only while the writer works on it: when another sheet
-// of the workbook is read or written, they are spilled (SpillArea) and read back on the
-// next access. A picture's bytes go to a spill file of their own as soon as it is added.
+// of the workbook is read or written, they are spilled (SpillArea, on a worker thread) and
+// read back on the next access. A picture's bytes go to a spill file of their own as soon
+// as it is added.
 class Sheet {
 public:
     explicit Sheet(QString name, std::shared_ptr<SpillArea> spill = nullptr);
@@ -133,7 +134,8 @@ public:
 
     // The sheet as it is, for writing it out: itself when its cells are in memory, else a
     // copy read back from its spill file that leaves the workbook's working set alone;
-    // null when that file cannot be read.
+    // null when that file cannot be read. Only once the workbook's spills are settled
+    // (SpillArea::settleAll), as saving does first.
     std::shared_ptr<const Sheet> readable() const;
     // Rows in order; rows()[i] is row i+1, cells sorted by column. Only on readable().
     const std::vector<std::vector<Cell>>& rows() const { return content_->rows; }
@@ -147,7 +149,8 @@ private:
     friend class SpillArea;
     SheetContent& live() const;  // in memory again; the workbook's other sheets may spill
     SheetContent& forWriting();  // as live(), and its spill file no longer holds it
-    void spillOut() const;
+    void spillOut() const;  // starts writing the spill file on a worker thread
+    void settle() const;    // waits for that worker; its cells stay in memory if it failed
     void loadBack() const;
 
     Cell& cellAt(int row, int col);
@@ -163,7 +166,9 @@ private:
     std::unique_ptr<ForeignSheet> foreign_;
     std::vector<Picture> pictures_;
     std::shared_ptr<SpillArea> spill_;
-    mutable std::unique_ptr<SheetContent> content_;  // null while spilled
+    mutable std::unique_ptr<SheetContent> content_;  // null while spilled or being spilled
+    // A spill under way: gives the content back when its file could not be written.
+    mutable std::future<std::unique_ptr<SheetContent>> spilling_;
     mutable QString spillFile_;                       // holds the content as it is, when not empty
     mutable bool lost_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 
 namespace excel {
@@ -12,14 +13,33 @@ SpillArea::~SpillArea() {
 
 void SpillArea::enter(const Sheet& sheet) {
     if (current_ != &sheet) {
-        if (current_) current_->spillOut();
+        if (const Sheet* left = current_) {
+            left->spillOut();
+            if (left->spilling_.valid()) {
+                underWay_.push_back(left);
+                if (underWay_.size() > kSpillsUnderWay) settle(*underWay_.front());
+            }
+        }
         current_ = &sheet;
     }
+    settle(sheet);
     if (!sheet.content_) sheet.loadBack();
+}
+
+void SpillArea::settle(const Sheet& sheet) {
+    const auto it = std::find(underWay_.begin(), underWay_.end(), &sheet);
+    if (it == underWay_.end()) return;
+    underWay_.erase(it);
+    sheet.settle();
+}
+
+void SpillArea::settleAll() {
+    while (!underWay_.empty()) settle(*underWay_.front());
 }
 
 void SpillArea::forget(const Sheet* sheet) {
     if (current_ == sheet) current_ = nullptr;
+    settle(*sheet);
 }
 
 QString SpillArea::newFile() {

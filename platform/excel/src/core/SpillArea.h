@@ -4,7 +4,10 @@
 // The writers fill one sheet after another: a sheet counts as left as soon as another sheet
 // of the workbook is read or written. Its cells are then serialised, compressed and written
 // to a spill file in a private folder under the temporary folder (made on the first spill,
-// mode 0700); the memory is freed. A later access reads the file back; the file stays valid
+// mode 0700) on a worker thread while the writer goes on, and the memory is freed. At most
+// kSpillsUnderWay sheets are being spilled at a time (the writer waits for the oldest), which
+// keeps memory bounded. A sheet used again while its spill is under way waits for it; saving
+// waits for them all. A later access reads the file back; the file stays valid
 // until the sheet is written to again, so a sheet only read (or saved) is never spilled twice.
 // Spill files are removed when their sheet changes or goes away; the folder is removed with
 // the workbook, after a successful save and after a failed run alike.
@@ -18,6 +21,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -34,13 +38,20 @@ public:
 
     // The sheet is about to be used: the one used before is spilled, this one read back.
     void enter(const Sheet& sheet);
+    // The sheet goes away: its spill under way, if any, is waited for.
     void forget(const Sheet* sheet);
+    // Waits for every spill under way.
+    void settleAll();
     // A fresh file name in the spill folder; empty when the folder cannot be made.
     QString newFile();
     QString folder() const { return dir_ ? dir_->path() : QString(); }
 
 private:
+    static constexpr std::size_t kSpillsUnderWay = 2;
+    void settle(const Sheet& sheet);
+
     const Sheet* current_ = nullptr;
+    std::deque<const Sheet*> underWay_;  // oldest first
     std::unique_ptr<QTemporaryDir> dir_;
     unsigned next_ = 0;
 };

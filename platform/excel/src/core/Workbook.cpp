@@ -22,7 +22,10 @@ Workbook::Workbook() : spill_(std::make_shared<SpillArea>()) {}
 
 Workbook::~Workbook() = default;
 
-QString Workbook::spillFolder() const { return spill_->folder(); }
+QString Workbook::spillFolder() const {
+    spill_->settleAll();
+    return spill_->folder();
+}
 QString Workbook::newSpillFile() { return spill_->newFile(); }
 
 std::shared_ptr<Workbook> Workbook::createNew() {
@@ -126,6 +129,7 @@ Status Workbook::saveAs(const QString& path) {
 Status Workbook::writeTo(const QString& target, bool replace) {
     if (!replace && QFileInfo(target).exists())
         return {STG_E_FILEALREADYEXISTS, QStringLiteral("the file already exists and is not replaced: ") + target};
+    spill_->settleAll();  // the sheets are read from their spill files on the packager's threads
     AtomicSave save(target, replace ? AtomicSave::Mode::Replace : AtomicSave::Mode::CreateNew);
     const Status st = xlsx::writePackage(*this, save.tempPath());
     return st.ok() ? save.commit() : st;

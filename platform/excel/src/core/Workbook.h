@@ -56,7 +56,8 @@ public:
 
     bool readOnly() const { return readOnly_; }
     const QString& path() const { return path_; }
-    // The folder of the sheets' spill files; empty before the first spill.
+    // The folder of the sheets' spill files, once the spills under way are written;
+    // empty before the first spill.
     QString spillFolder() const;
     // A fresh file name in that folder (made when needed); empty when it cannot be made.
     QString newSpillFile();
