@@ -22,7 +22,7 @@ void SpillArea::enter(const Sheet& sheet) {
         }
         current_ = &sheet;
     }
-    settle(sheet);
+    if (sheet.spilling_.valid()) settle(sheet);
     if (!sheet.content_) sheet.loadBack();
 }
 
@@ -79,10 +79,23 @@ private:
     const char* end_;
 };
 
+// The serialised size, so that the buffer is allocated once.
+std::size_t serialisedSize(const SheetContent& content) {
+    constexpr std::size_t cellHead = sizeof(Cell::col0) + 1 + sizeof(Cell::style) + 4;
+    std::size_t n = 12 + content.columns.size() * (sizeof(double) + sizeof(std::uint32_t));
+    for (const auto& cells : content.rows) {
+        n += 4 + cells.size() * cellHead;
+        for (const Cell& c : cells)
+            if (c.hasText) n += c.text.length;
+    }
+    return n;
+}
+
 }  // namespace
 
 bool writeSpillFile(const QString& path, const SheetContent& content) {
     std::string raw;
+    raw.reserve(serialisedSize(content));
     put(raw, kMagic);
     put(raw, std::uint32_t(content.columns.size()));
     for (const ColumnFormat& c : content.columns) {
