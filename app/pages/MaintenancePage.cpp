@@ -60,21 +60,10 @@ bool CMaintenancePage::GridRow::HasData() const {
 }
 
 CMaintenancePage::CMaintenancePage() : CParentPage(311, 336, 303) {
-    auto label = [this](const QString& text, int x, int y, int width) {
-        (new QLabel(text, this))->setGeometry(Units(x, y, width, 10));
-    };
-    auto edit = [this](int id, int x, int y, int width) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::number(id));
-        e->setGeometry(Units(x, y, width, 14));
-        return e;
-    };
+    auto label = [this](const QString& text, int x, int y, int width) { AddLabel(text, 0, Units(x, y, width, 10)); };
+    auto edit = [this](int id, int x, int y, int width) { return AddEdit(id, Units(x, y, width, 14)); };
     auto button = [this](const QString& text, int id, int x, int y, int width) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::number(id));
-        b->setAutoDefault(false);  // Return in the grid edits, it never searches
-        b->setGeometry(Units(x, y, width, 14));
-        return b;
+        return AddButton(text, id, Units(x, y, width, 14));
     };
     label(QStringLiteral("フォルダ"), 7, 7, 100);
     m_edtFolder = edit(1025, 7, 18, 296);

@@ -1,5 +1,8 @@
 #include "ParentPage.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -20,6 +23,29 @@ CParentPage::~CParentPage() { m_pProject = nullptr; }
 
 QRect CParentPage::Units(int x, int y, int width, int height) const {
     return win::DialogUnits(font()).Map(x, y, width, height);
+}
+
+namespace {
+template <class Control>
+Control* placed(Control* control, int id, QRect rect) {
+    if (id) control->setObjectName(QString::number(id));
+    control->setGeometry(rect);
+    return control;
+}
+}  // namespace
+
+QLabel* CParentPage::AddLabel(const QString& text, int id, QRect rect) {
+    auto* label = new QLabel(text, this);
+    label->setTextFormat(Qt::PlainText);
+    return placed(label, id, rect);
+}
+
+QLineEdit* CParentPage::AddEdit(int id, QRect rect) { return placed(new QLineEdit(this), id, rect); }
+
+QPushButton* CParentPage::AddButton(const QString& text, int id, QRect rect) {
+    auto* button = new QPushButton(text, this);
+    button->setAutoDefault(false);
+    return placed(button, id, rect);
 }
 
 void CParentPage::Create(QWidget* parent) {

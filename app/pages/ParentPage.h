@@ -15,6 +15,10 @@
 #include "VelmoraLib.tlh"
 #include "com/types.h"
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 class CMOBRIXDoc;
 
 class CParentPage : public QDialog {
@@ -60,6 +64,12 @@ protected:
     CMOBRIXDoc* Document() const { return m_pDocument; }
     // A template rectangle of this page in pixels.
     QRect Units(int x, int y, int width, int height) const;
+    // Controls of the page at a rectangle, named by their control id (0: no
+    // name). Labels show their text as given; buttons are no default buttons
+    // unless a page makes one so.
+    QLabel* AddLabel(const QString& text, int id, QRect rect);
+    QLineEdit* AddEdit(int id, QRect rect);
+    QPushButton* AddButton(const QString& text, int id, QRect rect);
 
     void showEvent(QShowEvent* event) override;
     void reject() override;

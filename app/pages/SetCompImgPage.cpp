@@ -83,41 +83,22 @@ QString ImageFileFilter(const QString& extensionsImg) {
 }
 
 CSetCompImgPage::CSetCompImgPage() : CParentPage(315, 393, 358) {
-    auto label = [this](const QString& text, int id, QRect r) {
-        auto* l = new QLabel(text, this);
-        if (id) l->setObjectName(QString::number(id));
-        l->setGeometry(r);
-        return l;
-    };
-    auto edit = [this](int id, QRect r) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::number(id));
-        e->setGeometry(r);
-        return e;
-    };
-    auto button = [this](const QString& text, int id, QRect r) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::number(id));
-        b->setAutoDefault(false);
-        b->setGeometry(r);
-        return b;
-    };
-    label(QStringLiteral("画像ファイル"), 0, Units(3, 6, 44, 8));
-    m_edtImageFile = edit(1030, Units(48, 3, 232, 14));
-    QPushButton* select = button(QStringLiteral("..."), 1003, Units(283, 3, 16, 14));
-    QPushButton* show = button(QStringLiteral("表示"), 1029, Units(302, 3, 30, 14));
+    AddLabel(QStringLiteral("画像ファイル"), 0, Units(3, 6, 44, 8));
+    m_edtImageFile = AddEdit(1030, Units(48, 3, 232, 14));
+    QPushButton* select = AddButton(QStringLiteral("..."), 1003, Units(283, 3, 16, 14));
+    QPushButton* show = AddButton(QStringLiteral("表示"), 1029, Units(302, 3, 30, 14));
     show->setDefault(true);
-    label(QStringLiteral("設定ｺｰﾄﾞ"), 1016, Units(3, 23, 44, 8));
-    m_edtCode = edit(1034, Units(48, 20, 60, 14));
+    AddLabel(QStringLiteral("設定ｺｰﾄﾞ"), 1016, Units(3, 23, 44, 8));
+    m_edtCode = AddEdit(1034, Units(48, 20, 60, 14));
     m_edtCode->setReadOnly(true);
-    label(QStringLiteral("設定名"), 1010, Units(116, 23, 28, 8));
-    m_edtName = edit(1031, Units(146, 20, 186, 14));
-    label(QStringLiteral("画像説明文字"), 1011, Units(3, 40, 44, 8));
-    label(QStringLiteral("第1"), 1012, Units(48, 40, 12, 8));
-    m_edtEvidence1 = edit(1032, Units(62, 37, 124, 14));
-    label(QStringLiteral("第2"), 1013, Units(194, 40, 12, 8));
-    m_edtEvidence2 = edit(1033, Units(208, 37, 124, 14));
-    label(QStringLiteral("比較範囲設定"), 0, Units(3, 61, 60, 8));
+    AddLabel(QStringLiteral("設定名"), 1010, Units(116, 23, 28, 8));
+    m_edtName = AddEdit(1031, Units(146, 20, 186, 14));
+    AddLabel(QStringLiteral("画像説明文字"), 1011, Units(3, 40, 44, 8));
+    AddLabel(QStringLiteral("第1"), 1012, Units(48, 40, 12, 8));
+    m_edtEvidence1 = AddEdit(1032, Units(62, 37, 124, 14));
+    AddLabel(QStringLiteral("第2"), 1013, Units(194, 40, 12, 8));
+    m_edtEvidence2 = AddEdit(1033, Units(208, 37, 124, 14));
+    AddLabel(QStringLiteral("比較範囲設定"), 0, Units(3, 61, 60, 8));
     m_chkCommon = new QCheckBox(QStringLiteral("共通設定適用"), this);
     m_chkCommon->setObjectName(QStringLiteral("1002"));
     m_chkCommon->setGeometry(Units(72, 59, 80, 10));
@@ -125,10 +106,10 @@ CSetCompImgPage::CSetCompImgPage() : CParentPage(315, 393, 358) {
     m_stcPicture->setObjectName(QStringLiteral("1000"));
     m_stcPicture->setGeometry(Units(3, 72, 322, 283));
     m_stcPicture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_btnDeleteHani = button(QStringLiteral("全対象範囲\n削除"), 1007, Units(329, 72, 56, 24));
-    m_btnDeleteHanigai = button(QStringLiteral("全対象外範囲\n削除"), 1009, Units(329, 100, 56, 24));
-    m_btnSave = button(QStringLiteral("保存"), 1015, Units(329, 323, 56, 14));
-    m_btnDelete = button(QStringLiteral("削除"), 1014, Units(329, 341, 56, 14));
+    m_btnDeleteHani = AddButton(QStringLiteral("全対象範囲\n削除"), 1007, Units(329, 72, 56, 24));
+    m_btnDeleteHanigai = AddButton(QStringLiteral("全対象外範囲\n削除"), 1009, Units(329, 100, 56, 24));
+    m_btnSave = AddButton(QStringLiteral("保存"), 1015, Units(329, 323, 56, 14));
+    m_btnDelete = AddButton(QStringLiteral("削除"), 1014, Units(329, 341, 56, 14));
 
     setMouseTracking(true);
     connect(select, &QPushButton::clicked, this, &CSetCompImgPage::OnBnClickedBtnSelectFile);

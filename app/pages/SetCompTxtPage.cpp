@@ -55,23 +55,10 @@ HRESULT FindSetting(VelmoraLib::ITextSets* settings, const _bstr_t& code, Velmor
 }  // namespace
 
 CSetCompTxtPage::CSetCompTxtPage() : CParentPage(314, 374, 360) {
-    auto label = [this](const QString& text, int x, int y, int width) {
-        auto* l = new QLabel(text, this);
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(Units(x, y, width, 10));
-    };
-    auto edit = [this](int id, int x, int y, int width) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::number(id));
-        e->setGeometry(Units(x, y, width, 14));
-        return e;
-    };
+    auto label = [this](const QString& text, int x, int y, int width) { AddLabel(text, 0, Units(x, y, width, 10)); };
+    auto edit = [this](int id, int x, int y, int width) { return AddEdit(id, Units(x, y, width, 14)); };
     auto button = [this](const QString& text, int id, int x, int y, int width) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::number(id));
-        b->setAutoDefault(false);
-        b->setGeometry(Units(x, y, width, 14));
-        return b;
+        return AddButton(text, id, Units(x, y, width, 14));
     };
     label(QStringLiteral("ファイル名"), 19, 10, 40);
     auto* mark = new QLabel(this);
