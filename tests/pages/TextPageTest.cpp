@@ -37,14 +37,14 @@ const WizardAction kCancel = [](CChangePropertySheetFont& sheet) { Click(sheet, 
 
 // A stored text setting.
 struct Stored {
-    QString code;
-    QString fileType;
-    QString sampleRow;
-    std::vector<LONG> widths;
+    QString code{};
+    QString fileType{};
+    QString sampleRow{};
+    std::vector<LONG> widths{};
     QString quotation = QStringLiteral("0");
     QString delimiterId = QStringLiteral("0");
-    QString delimiter;
-    std::vector<stTextExclusionSet> rules;
+    QString delimiter{};
+    std::vector<stTextExclusionSet> rules{};
 };
 
 class TextPageTest : public PagesTest {
@@ -211,7 +211,7 @@ TEST_F(TextPageTest, FileWithoutRecordGetsRecordAndNewCodeAndASecondSaveKeepsIt)
 }
 
 TEST_F(TextPageTest, RecordWithoutSettingShowsNothingAndSaveMakesTheSetting) {
-    Store(QStringLiteral("a.csv"), {QStringLiteral("TXT00007"), {}, {}, {}});
+    Store(QStringLiteral("a.csv"), {.code = QStringLiteral("TXT00007")});
     Show(Sample("a.csv"));
     EXPECT_EQ(page_.m_edtCode->text(), QString());
     EXPECT_EQ(page_.m_edtName->text(), QString());
@@ -285,7 +285,8 @@ TEST_F(TextPageTest, DiscardingALayoutOfTheOtherType) {
 }
 
 TEST_F(TextPageTest, SeparatedFinishOverFixedWidthsKeepsThemAndTheTypeAloneCountsAsChange) {
-    Store(QStringLiteral("a.csv"), {QStringLiteral("TXT00001"), QStringLiteral("0"), QStringLiteral("2"), {1, 2}});
+    Store(QStringLiteral("a.csv"),
+          {.code = QStringLiteral("TXT00001"), .fileType = QStringLiteral("0"), .sampleRow = QStringLiteral("2"), .widths = {1, 2}});
     Show(Sample("a.csv"));
     answers = {IDOK};
     wizard.push_back(kFinish);
@@ -307,7 +308,8 @@ TEST_F(TextPageTest, SeparatedFinishOverFixedWidthsKeepsThemAndTheTypeAloneCount
 }
 
 TEST_F(TextPageTest, FixedWidthFinishTakesPageOnesLayoutBack) {
-    Store(QStringLiteral("a.csv"), {QStringLiteral("TXT00001"), QStringLiteral("0"), QStringLiteral("2"), {1, 2}});
+    Store(QStringLiteral("a.csv"),
+          {.code = QStringLiteral("TXT00001"), .fileType = QStringLiteral("0"), .sampleRow = QStringLiteral("2"), .widths = {1, 2}});
     Show(Sample("a.csv"));
     std::vector<int32_t> handed;
     wizard.push_back([&handed](CChangePropertySheetFont& sheet) {
@@ -352,8 +354,9 @@ TEST_F(TextPageTest, CancelledWizardOnPageTwoTakesNothingBack) {
 }
 
 TEST_F(TextPageTest, NewFileAfterASeparatedFileStartsWithoutItsLayout) {
-    Store(QStringLiteral("a.csv"), {QStringLiteral("TXT00001"), QStringLiteral("1"), {}, {}, QStringLiteral("1"),
-                                    QStringLiteral("4"), QStringLiteral("|")});
+    Store(QStringLiteral("a.csv"), {.code = QStringLiteral("TXT00001"), .fileType = QStringLiteral("1"),
+                                    .quotation = QStringLiteral("1"), .delimiterId = QStringLiteral("4"),
+                                    .delimiter = QStringLiteral("|")});
     Show(Sample("a.csv"));
     EXPECT_EQ(page_.m_nDelimiterID, 4);
     Show(Sample("b.csv"));
@@ -368,10 +371,10 @@ TEST_F(TextPageTest, NewFileAfterASeparatedFileStartsWithoutItsLayout) {
 }
 
 TEST_F(TextPageTest, SaveAfterDeleteDropsTheRecordAndTheLastUseOfItsCode) {
-    const Stored shared{QStringLiteral("TXT00001"), QStringLiteral("1")};
+    const Stored shared{.code = QStringLiteral("TXT00001"), .fileType = QStringLiteral("1")};
     Store(QStringLiteral("a.csv"), shared);
     Store(QStringLiteral("b.csv"), shared);
-    Store(QStringLiteral("c.csv"), {QStringLiteral("TXT00002"), QStringLiteral("1")});
+    Store(QStringLiteral("c.csv"), {.code = QStringLiteral("TXT00002"), .fileType = QStringLiteral("1")});
     struct Case {
         const char* file;
         QString code;
