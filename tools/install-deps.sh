@@ -5,6 +5,9 @@
 #   tools/install-deps.sh fuzz   also clang with libFuzzer and the sanitizer
 #                                runtimes (libclang-rt-14-dev) and llvm's
 #                                symbolizer, for tools/fuzz.sh
+#   tools/install-deps.sh bench  also libxlsxwriter, the text-run and spreadsheet
+#                                benches' peer, for bench/ (the image benches fetch
+#                                odiff with npm, which comes with Node.js)
 set -e
 # Build: compilers, CMake, Qt, libxml2, libzip, Boost.Regex; python3 runs the IDL compiler.
 # Tests: GoogleTest; the workbook readers use openpyxl, which reads pictures only with
@@ -13,9 +16,10 @@ set -e
 packages="build-essential cmake ninja-build pkg-config qt6-base-dev libxml2-dev libzip-dev
   libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl python3-pil
   fonts-ipafont-gothic xvfb xauth imagemagick"
-if [ "$1" = "fuzz" ]; then
-  packages="$packages clang libclang-rt-14-dev llvm"
-fi
+case "$1" in
+  fuzz) packages="$packages clang libclang-rt-14-dev llvm" ;;
+  bench) packages="$packages libxlsxwriter-dev" ;;
+esac
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -7,10 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build-bench}
 rows=${2:-1000000}
-if ! [ -f /usr/include/xlsxwriter.h ]; then
-  sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get install -y libxlsxwriter-dev
-fi
+"$root/tools/install-deps.sh" bench
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target excel_bench_ours excel_bench_xlsxwriter -j 3 >/dev/null
 out=$(mktemp -d)

@@ -11,9 +11,7 @@ runs=${2:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! command -v compare >/dev/null; then
-  apt-get update -qq && apt-get install -y -qq imagemagick >/dev/null
-fi
+"$root/tools/install-deps.sh" bench
 if [ ! -e "$here/node_modules/odiff-bin/package.json" ]; then
   (cd "$here" && npm install --no-save --no-package-lock --no-audit --no-fund odiff-bin >/dev/null)
 fi

@@ -9,6 +9,7 @@ root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build-bench}
 rounds=${2:-5}
 pairs=${3:-50}
+"$root/tools/install-deps.sh" bench
 if [ ! -e "$root/bench/image/node_modules/odiff-bin/package.json" ]; then
   (cd "$root/bench/image" && npm install --no-save --no-package-lock --no-audit --no-fund odiff-bin >/dev/null)
 fi

@@ -10,10 +10,7 @@ build=${1:-$root/build-bench}
 rounds=${2:-5}
 pairs=${3:-100}
 lines=${4:-10000}
-if ! [ -f /usr/include/xlsxwriter.h ]; then
-  sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get install -y libxlsxwriter-dev
-fi
+"$root/tools/install-deps.sh" bench
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target textrun_bench textrun_bench_xlsxwriter -j 3 >/dev/null
 
