@@ -149,36 +149,31 @@ bool copySample(GridControl& to, const GridControl& from, const CMyTypedPtrArray
 
 BOOL CSetCompExclusionDlg::SetGridDataToCtrlCsv()
 {
-    try {
-        CSetCompCsvDlg& page = firstPage<CSetCompCsvDlg>(*this);
-        if (!page.m_pGrid)
-            throw std::logic_error("the layout page has no sample grid yet");
-        if (!copySample(*m_pGridSample, *page.m_pGrid, page.m_arrRows, page.m_csTitleRow)) {
-            m_trace.Trace("SetGridDataToCtrlCsv_NOData");
-            return FALSE;
-        }
-        m_trace.Trace("SetGridDataToCtrlCsv");
-        return TRUE;
-    } catch (const std::exception& e) {
-        m_trace.Error("SetGridDataToCtrlCsv", e);
-        return FALSE;
-    }
+    return CopyFromFirstPage(&CSetCompCsvDlg::m_pGrid, "SetGridDataToCtrlCsv", "SetGridDataToCtrlCsv_NOData");
 }
 
 BOOL CSetCompExclusionDlg::SetGridDataToCtrlFile()
 {
+    return CopyFromFirstPage(&CSetCompFileDlg::m_pGridSample, "SetGridDataToCtrlFile",
+                             "SetGridDataToCtrlFile_NOData");
+}
+
+template <class Page>
+BOOL CSetCompExclusionDlg::CopyFromFirstPage(GridControl* Page::*sampleGrid, const char* operation,
+                                             const char* noData)
+{
     try {
-        CSetCompFileDlg& page = firstPage<CSetCompFileDlg>(*this);
-        if (!page.m_pGridSample)
+        Page& page = firstPage<Page>(*this);
+        if (!(page.*sampleGrid))
             throw std::logic_error("the layout page has no sample grid yet");
-        if (!copySample(*m_pGridSample, *page.m_pGridSample, page.m_arrRows, page.m_csTitleRow)) {
-            m_trace.Trace("SetGridDataToCtrlFile_NOData");
+        if (!copySample(*m_pGridSample, *(page.*sampleGrid), page.m_arrRows, page.m_csTitleRow)) {
+            m_trace.Trace(noData);
             return FALSE;
         }
-        m_trace.Trace("SetGridDataToCtrlFile");
+        m_trace.Trace(operation);
         return TRUE;
     } catch (const std::exception& e) {
-        m_trace.Error("SetGridDataToCtrlFile", e);
+        m_trace.Error(operation, e);
         return FALSE;
     }
 }

@@ -61,6 +61,11 @@ protected:
     BOOL OnInitDialog() override;
 
 private:
+    // Copies page 1's cut from its sample grid (the member given) with the
+    // operation's trace, or its no-data trace when page 1 has no rows.
+    template <class Page>
+    BOOL CopyFromFirstPage(GridControl* Page::*sampleGrid, const char* operation, const char* noData);
+
     QLineEdit* m_edtFileName = nullptr;  // 1046
     CPageTrace m_trace{"CSetCompExclusionDlg"};
 };
