@@ -38,7 +38,7 @@ findings=$build/findings/$target
 mkdir -p "$corpus" "$findings"
 /usr/bin/python3 fuzz/make_seeds.py "$target" "$corpus"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1:intercept_tls_get_addr=0"  # see test.sh
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 exec "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 \

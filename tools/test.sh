@@ -8,7 +8,11 @@ tools/install-deps.sh
 build=build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOBRIX_SANITIZE=ON -DMOBRIX_TESTS=ON -DMOBRIX_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+# intercept_tls_get_addr=0: this runtime guesses a dynamic TLS block's bounds
+# from a header glibc no longer writes; when a block happens to sit at that
+# offset, LeakSanitizer scans a garbage range at exit and dies ("Tracer caught
+# signal 11") after the test has passed. Dynamic TLS is then not scanned for roots.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/support/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
