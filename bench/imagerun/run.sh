@@ -18,11 +18,7 @@ odiff=${odiff:-$root/bench/image/node_modules/.bin/odiff}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target imagerun_bench image_bench -j 3 >/dev/null
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MOBRIX_REGISTRY_DIR=$(mktemp -d -p "$work")
-export XDG_DATA_HOME=$(mktemp -d -p "$work")
-chmod 700 "$MOBRIX_REGISTRY_DIR" "$XDG_DATA_HOME"
+. "$here/../support/bench.sh"
 "$build/bin/image_bench" pairs "$work/data" "$pairs" 1920 1080
 echo "$pairs pairs of 1920x1080 PNG, $(du -sm "$work/data/src" | cut -f1) MB a side, $rounds rounds; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -31,15 +27,6 @@ odiff_all() {
   for f in "$work/data/src"/*.png; do
     "$odiff" "$f" "$work/data/com/$(basename "$f")" "$work/odiff.png" >/dev/null 2>&1 || true
   done
-}
-# Runs a command; appends "seconds peak-KB" to $work/<name>.
-measure() {
-  local name=$1; shift
-  local t0 t1
-  t0=$(date +%s%N)
-  /usr/bin/time -f %M -o "$work/$name.kb" "$@" >"$work/$name.out" 2>"$work/$name.err"
-  t1=$(date +%s%N)
-  echo "$(awk "BEGIN { printf \"%.3f\", ($t1 - $t0) / 1e9 }") $(tail -1 "$work/$name.kb")" >>"$work/$name"
 }
 export -f odiff_all
 export work odiff
@@ -51,10 +38,8 @@ for ((i = 1; i <= rounds; ++i)); do
   echo "  round $i: ours $(tail -1 "$work/ours" | cut -d' ' -f1) s, odiff looped $(tail -1 "$work/odiff" | cut -d' ' -f1) s"
 done
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ours=$(cut -d' ' -f1 "$work/ours" | median)
 od=$(cut -d' ' -f1 "$work/odiff" | median)
-peak() { echo $(($(cut -d' ' -f2 "$work/$1" | sort -n | tail -1) / 1024)); }
 paste -d' ' "$work/ours" "$work/odiff" >"$work/rounds"
 per_round=$(awk '{ print $1 / $3 }' "$work/rounds" | median)
 echo "median a pair: ours $(awk "BEGIN { printf \"%.0f\", $ours * 1000 / $pairs }") ms, odiff $(awk "BEGIN { printf \"%.0f\", $od * 1000 / $pairs }") ms"

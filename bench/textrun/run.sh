@@ -14,24 +14,11 @@ lines=${4:-10000}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target textrun_bench textrun_bench_xlsxwriter -j 3 >/dev/null
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MOBRIX_REGISTRY_DIR=$(mktemp -d -p "$work")
-export XDG_DATA_HOME=$(mktemp -d -p "$work")
-chmod 700 "$MOBRIX_REGISTRY_DIR" "$XDG_DATA_HOME"
+. "$here/../support/bench.sh"
 python3 "$here/gen.py" "$work/data" "$pairs" "$lines"
 echo "$pairs pairs x $lines lines, $(du -sm "$work/data/src" | cut -f1) MB a side, $rounds rounds"
 cat "$work/data"/src/* "$work/data"/com/* >/dev/null  # warm the page cache
 
-# Runs a command; appends "seconds peak-KB" to $work/<name>.
-measure() {
-  local name=$1; shift
-  local t0 t1
-  t0=$(date +%s%N)
-  /usr/bin/time -f %M -o "$work/$name.kb" "$@" >"$work/$name.out" 2>"$work/$name.err" || [ "$name" = diff ]
-  t1=$(date +%s%N)
-  echo "$(awk "BEGIN { printf \"%.3f\", ($t1 - $t0) / 1e9 }") $(tail -1 "$work/$name.kb")" >>"$work/$name"
-}
 for ((i = 1; i <= rounds; ++i)); do
   rm -f "$work/ours.xlsx" "$work/xlsxwriter.xlsx"
   measure ours "$build/bin/textrun_bench" "$work/data/src" "$work/data/com" "$work/ours.xlsx"
@@ -44,12 +31,10 @@ for ((i = 1; i <= rounds; ++i)); do
     "diff -r $(tail -1 "$work/diff" | cut -d' ' -f1) s, libxlsxwriter $(tail -1 "$work/xlsxwriter" | cut -d' ' -f1) s"
 done
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ours=$(cut -d' ' -f1 "$work/ours" | median)
 execute=$(median <"$work/execute")
 diff=$(cut -d' ' -f1 "$work/diff" | median)
 xlsx=$(cut -d' ' -f1 "$work/xlsxwriter" | median)
-peak() { echo $(($(cut -d' ' -f2 "$work/$1" | sort -n | tail -1) / 1024)); }
 echo "median wall time: ours $ours s (ExecuteText $execute s), diff -r $diff s, libxlsxwriter $xlsx s"
 echo "peak memory: ours $(peak ours) MiB, diff -r $(peak diff) MiB, libxlsxwriter $(peak xlsxwriter) MiB"
 echo "workbooks: ours $(($(stat -c %s "$work/ours.xlsx") / 1024)) KiB, libxlsxwriter $(($(stat -c %s "$work/xlsxwriter.xlsx") / 1024)) KiB"

@@ -13,16 +13,11 @@ rounds=${3:-3}
 counts=${4:-10 100 3000}
 lines=${5:-10000}
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MOBRIX_REGISTRY_DIR=$(mktemp -d -p "$work")
-export XDG_DATA_HOME=$(mktemp -d -p "$work")
-chmod 700 "$MOBRIX_REGISTRY_DIR" "$XDG_DATA_HOME"
+. "$here/../support/bench.sh"
 
 goal() {  # peak-memory goal in MiB for a pair count, or "-"
   case $1 in 100) echo 300 ;; 3000) echo 400 ;; *) echo - ;; esac
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Runs one build once; appends "seconds peak-MiB" to $work/<tag>.
 measure() {
