@@ -47,6 +47,20 @@ Page& firstPage(const CPropertyPage& self)
     return *page;
 }
 
+// The dialog's entries written into `rule`; numbers its type does not use keep their values.
+void takeEntries(const CSetCompExcSubDlg& dlg, stTextExclusionSet& rule)
+{
+    rule.SetType = dlg.m_nSetType;
+    rule.Reg = dlg.m_csReg;
+    rule.Memo = dlg.m_csMemo;
+    if (rule.SetType == 0) {
+        rule.StartNo = IntegerValue(dlg.m_csStartNo);
+        rule.Len = IntegerValue(dlg.m_csLen);
+    } else if (rule.SetType == 1) {
+        rule.ColNo = IntegerValue(dlg.m_csColNo);
+    }
+}
+
 }  // namespace
 
 CSetCompExclusionDlg::CSetCompExclusionDlg(QWidget* parent)
@@ -272,15 +286,7 @@ void CSetCompExclusionDlg::OnBnClickedBtnAdd()
     if (dlg.DoModal() != IDOK)
         return;
     stTextExclusionSet rule;
-    rule.SetType = dlg.m_nSetType;
-    rule.Reg = dlg.m_csReg;
-    rule.Memo = dlg.m_csMemo;
-    if (rule.SetType == 0) {
-        rule.StartNo = IntegerValue(dlg.m_csStartNo);
-        rule.Len = IntegerValue(dlg.m_csLen);
-    } else if (rule.SetType == 1) {
-        rule.ColNo = IntegerValue(dlg.m_csColNo);
-    }
+    takeEntries(dlg, rule);
     m_arrExclusion.push_back(rule);
     ShowExcRow(static_cast<int>(m_arrExclusion.size()));
 }
@@ -305,15 +311,7 @@ void CSetCompExclusionDlg::OnBnClickedBtnEdit()
         }
         dlg.m_csMemo = rule.Memo;
         if (dlg.DoModal() == IDOK) {
-            rule.SetType = dlg.m_nSetType;
-            rule.Reg = dlg.m_csReg;
-            rule.Memo = dlg.m_csMemo;
-            if (rule.SetType == 0) {
-                rule.StartNo = IntegerValue(dlg.m_csStartNo);
-                rule.Len = IntegerValue(dlg.m_csLen);
-            } else if (rule.SetType == 1) {
-                rule.ColNo = IntegerValue(dlg.m_csColNo);
-            }
+            takeEntries(dlg, rule);
             ShowExcRow(r);
         }
         m_trace.Trace("OnBnClickedBtnEdit");
