@@ -1,5 +1,5 @@
 // The progress window of a run: the step, the status line, the current file
-// and a bar with its percentage. Modeless and without owner; the run drives
+// and a bar with its percentage. No owner and no loop of its own; the run drives
 // it: Create, set m_nTotal, ShowWindow, UpdateStatus per item (PumpMessages
 // lets it repaint), DestroyWindow at the end. In a process without a
 // QApplication no window is made and the updates only keep the texts.
@@ -23,7 +23,8 @@ public:
 
     // Makes the window, hidden; FALSE when this process cannot show windows.
     BOOL Create();
-    // Shows the window with an empty bar of range 0 .. m_nTotal, on top.
+    // Shows the window with an empty bar of range 0 .. m_nTotal, on top, and
+    // returns once it is on the screen (at most a second later).
     void ShowWindow();
     // Destroys the window; the texts stay.
     void DestroyWindow();
@@ -47,5 +48,6 @@ private:
     class Window;
     void ResetBar();
     void UpdateData();
+    void WaitUntilOnScreen();
     std::unique_ptr<Window> m_pWindow;
 };
