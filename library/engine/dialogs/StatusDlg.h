@@ -3,6 +3,13 @@
 // it: Create, set m_nTotal, ShowWindow, UpdateStatus per item (PumpMessages
 // lets it repaint), DestroyWindow at the end. In a process without a
 // QApplication no window is made and the updates only keep the texts.
+//
+// Here the window is modal while it is shown (Qt's modality, without a loop):
+// the other windows of the process take no input, and boxes opened during the
+// run open above it (win/modal.h). Its caption is blank: Qt would put the
+// application's name on an empty one. Whether the window manager draws
+// buttons on the caption bar is its own choice (openbox keeps minimise and
+// close whatever the window asks); the window asks for none.
 #pragma once
 
 #include <QString>
