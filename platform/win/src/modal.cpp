@@ -96,8 +96,7 @@ private:
 // stays on top when its owner does, and once its loop runs it is raised and
 // activated, so it takes the keyboard.
 void openAbove(QWidget& window, QWidget* owner) {
-    QWidget* ownerWindow = owner ? owner->window() : nullptr;
-    if (!ownerWindow || ownerWindow == &window) ownerWindow = nullptr;
+    QWidget* ownerWindow = owner && owner->window() != &window ? owner->window() : nullptr;
     if (ownerWindow && ownerWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         window.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (ownerWindow && ownerWindow->windowHandle() && !window.parentWidget()) {
