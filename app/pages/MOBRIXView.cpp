@@ -225,6 +225,7 @@ BOOL CMOBRIXView::ShowPage(int node) {
         for (CParentPage* page : CreationOrder())
             if (page != shown) page->hide();
         shown->show();
+        m_nShownNode = node;
         Trace("CMOBRIXView::ShowPage");
         return TRUE;
     }, FALSE);
@@ -245,7 +246,8 @@ void CMOBRIXView::OnTvnSelchangedTree1() {
 
 int CMOBRIXView::CloseCurrenPage(BOOL bAsk) {
     return Guarded("CMOBRIXView::CloseCurrenPage", [this, bAsk]() -> int {
-        const int node = SelectedNode();
+        // The page showing is the one asked (the tree keeps its node selected).
+        const int node = m_nShownNode;
         if (node < 0 || node >= int(kNodes.size()) || !kNodes[node].asks) return IDNO;
         Trace("CMOBRIXView::CloseCurrenPage");
         return PageOfNode(node)->Save(bAsk);

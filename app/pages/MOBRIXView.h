@@ -68,6 +68,7 @@ private:
     void RestoreProject(const QString& folder, const QString& name);
 
     bool m_bPagesCreated = false;
+    int m_nShownNode = -1;  // the node whose page ShowPage showed last
     QSize m_formSize;
     QRect m_treeRect;
     QRect m_pageRect;

@@ -135,14 +135,8 @@ BOOL CParentPage::SaveData() {
     Trace("CMOBRIXView::SaveProject");
     if (!m_pDocument || !m_pDocument->SaveProject()) {
         Trace("CParentPage::SaveData_SaveProject");
-        // The object holds the page's values now; reading the file back
-        // keeps the unsaved edits in the controls counted as changes.
-        if (m_pProject) {
-            try {
-                m_pProject->Open();
-            } catch (const _com_error&) {
-            }
-        }
+        // The project keeps what the page wrote into it, so the next save
+        // writes it; the page stays changed, so leaving it asks again.
         m_bSaveFailed = true;
         UpdateSaveStateLater();
         return FALSE;

@@ -49,7 +49,7 @@ public:
     VelmoraLib::IMBXProjectPtr m_pProject;
     int m_bDelete = 0;
     // The last SaveData failed and nothing reloaded the controls since: the
-    // page counts as changed even when the project could not be read back.
+    // page counts as changed although the project object holds its values.
     bool HasUnsavedEdits() const { return m_bSaveFailed; }
 
 protected:

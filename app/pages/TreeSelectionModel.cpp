@@ -1,13 +1,33 @@
 #include "TreeSelectionModel.h"
 
+#include <QSet>
+
 CTreeSelectionModel::CTreeSelectionModel(QAbstractItemModel* model, QObject* parent, std::function<bool()> mayLeave)
     : QItemSelectionModel(model, parent), m_mayLeave(std::move(mayLeave)) {}
 
 bool CTreeSelectionModel::MayMoveTo(const QModelIndex& target) {
     if (!target.isValid()) return true;
     const QModelIndexList selected = selectedIndexes();
-    if (!selected.isEmpty() && selected.first() == target) return true;
+    if (selected.isEmpty() || selected.first() == target) return true;  // no node is left
     return m_mayLeave();
+}
+
+bool CTreeSelectionModel::WouldEmpty(const QItemSelection& selection,
+                                     QItemSelectionModel::SelectionFlags command) const {
+    const QModelIndexList selected = selectedIndexes();
+    if (selected.isEmpty()) return false;
+    QSet<QModelIndex> after;
+    if (!(command & QItemSelectionModel::Clear)) after = QSet<QModelIndex>(selected.begin(), selected.end());
+    for (const QModelIndex& index : selection.indexes()) {
+        if (command & QItemSelectionModel::Toggle) {
+            if (!after.remove(index)) after.insert(index);
+        } else if (command & QItemSelectionModel::Select) {
+            after.insert(index);
+        } else if (command & QItemSelectionModel::Deselect) {
+            after.remove(index);
+        }
+    }
+    return after.isEmpty();
 }
 
 void CTreeSelectionModel::KeepCurrentOnSelection() {
@@ -19,6 +39,11 @@ void CTreeSelectionModel::KeepCurrentOnSelection() {
 
 void CTreeSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) {
     // Moving only the current item (a mouse press) changes no selection yet.
+    if (!m_bPassing && command != QItemSelectionModel::NoUpdate &&
+        WouldEmpty(index.isValid() ? QItemSelection(index, index) : QItemSelection(), command)) {
+        KeepCurrentOnSelection();
+        return;
+    }
     if (!m_bPassing && (command & QItemSelectionModel::Select) && !MayMoveTo(index)) return;
     const bool outer = !m_bPassing;
     m_bPassing = true;
@@ -31,8 +56,9 @@ void CTreeSelectionModel::select(const QModelIndex& index, QItemSelectionModel::
 }
 
 void CTreeSelectionModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) {
-    if (!m_bPassing && (command & QItemSelectionModel::Select) && !selection.isEmpty() &&
-        !MayMoveTo(selection.indexes().value(0))) {
+    if (!m_bPassing && (WouldEmpty(selection, command) ||
+                        ((command & QItemSelectionModel::Select) && !selection.isEmpty() &&
+                         !MayMoveTo(selection.indexes().value(0))))) {
         KeepCurrentOnSelection();
         return;
     }

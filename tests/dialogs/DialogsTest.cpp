@@ -1,32 +1,28 @@
 #include <QApplication>
 #include <QAbstractEventDispatcher>
+#include <QCursor>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "WindowSystemQueue.h"
 #include "engine/dialogs/MessageDlg.h"
 #include "engine/dialogs/PumpMessages.h"
 #include "engine/dialogs/StatusDlg.h"
 #include "engine/dialogs/TextProgressCtrl.h"
-
-// Qt's queue of window-system input, whose header is not installed here:
-// events put in it arrive as a user's clicks and keys do.
-class QWindowSystemInterface {
-public:
-    struct AsynchronousDelivery;
-    template <typename Delivery>
-    static bool handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
-                               const QString& text = QString(), bool autorepeat = false, ushort count = 1);
-    template <typename Delivery>
-    static bool handleCloseEvent(QWindow* window);
-};
-using Queue = QWindowSystemInterface;
+#include "win/waitcursor.h"
 
 namespace {
+
+using testsupport::Queue;
 
 QString labelText(const QDialog* window, const char* id) { return window->findChild<QLabel*>(id)->text(); }
 
@@ -35,13 +31,59 @@ int bar(const CStatusDlg& dlg, int& lower, int& upper) {
     return dlg.GetProgressCtrl()->GetPos();
 }
 
-class KeyCounter : public QWidget {
+// A window that counts the input it gets and its paints.
+class InputCounter : public QWidget {
 public:
     int keys = 0;
+    int clicks = 0;
+    int paints = 0;
 
 protected:
     void keyPressEvent(QKeyEvent*) override { ++keys; }
+    void mousePressEvent(QMouseEvent*) override { ++clicks; }
+    void paintEvent(QPaintEvent*) override { ++paints; }
 };
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Shows a window and handles events until the window system has put it on the screen.
+void showExposed(QWidget& widget) {
+    widget.show();
+    for (int i = 0; i < 100 && !widget.windowHandle()->isExposed(); ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(widget.windowHandle()->isExposed());
+}
+
+// The event loop's next turn: what the window system queued is read and handled.
+void deliverQueuedInput() {
+    QCoreApplication::eventDispatcher()->wakeUp();
+    QCoreApplication::processEvents();
+}
+
+// Runs `inspect` on the first modal window of type Window once it is the
+// active window, from inside its own loop.
+template <class Window>
+void whenActive(std::function<void(Window*)> inspect) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (!window || QApplication::activeWindow() != window) return;
+        timer->stop();
+        timer->deleteLater();
+        inspect(window);
+    });
+    timer->start();
+}
 
 }  // namespace
 
@@ -134,6 +176,29 @@ TEST(StatusDlg, EscAndCloseHideTheWindowAndTheRunGoesOn) {
     EXPECT_EQ(dlg.GetWindow(), window);
 }
 
+TEST(StatusDlg, HasAnEmptyCaptionNoSystemMenuAndIsOnScreenWhenShown) {
+    CStatusDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    QDialog* window = dlg.GetWindow();
+    PaintCounter painted;
+    window->installEventFilter(&painted);
+    dlg.m_nTotal = 3;
+    dlg.ShowWindow();
+    // Drawn before the run goes on to its first (perhaps long) pair.
+    EXPECT_TRUE(window->windowHandle()->isExposed());
+    EXPECT_GT(painted.paints, 0);
+
+    EXPECT_EQ(window->windowTitle(), "");
+    EXPECT_EQ(window->windowHandle()->title().trimmed(), "");  // not the application's name either
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    for (Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                  Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+        EXPECT_FALSE(flags & button) << std::hex << button;
+    window->removeEventFilter(&painted);
+}
+
 TEST(MessageDlg, ShowsTheThreeLinesThroughTheSeam) {
     testsupport::ModalRecorder recorder;
     CMessageDlg dlg;
@@ -164,32 +229,102 @@ TEST(MessageDlg, SecondLineInTheWiderStaticOkEndsIt) {
     win::setModalHandler(previous);
 }
 
-TEST(PumpMessages, HoldsBackTheUsersInputUntilTheRunIsOver) {
-    KeyCounter main;
-    main.show();
+TEST(MessageDlg, OpensCentredOverTheMainWindowWithTheArrowCursor) {
+    QMainWindow main;
+    main.resize(400, 300);
+    for (const QPoint& at : {QPoint(0, 0), QPoint(380, 280)}) {  // on the 800 x 600 screen
+        main.move(at);
+        showExposed(main);
+        CWaitCursor wait;  // the run's caller waits
+        {
+            // As at the end of a run: the progress window, the active one, is gone.
+            CStatusDlg progress;
+            ASSERT_TRUE(progress.Create());
+            progress.ShowWindow();
+            progress.DestroyWindow();
+        }
+        EXPECT_EQ(QApplication::activeWindow(), nullptr);
+        bool seen = false;
+        whenActive<QDialog>([&](QDialog* dialog) {
+            seen = true;
+            EXPECT_EQ(dialog->windowHandle()->transientParent(), main.windowHandle());
+            EXPECT_LE((dialog->geometry().center() - main.geometry().center()).manhattanLength(), 2);
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+            dialog->findChild<QPushButton*>()->click();
+        });
+        CMessageDlg dlg;
+        dlg.SetMessages("Normally Terminated", "No Differnece", "  0/  0");
+        dlg.DoModal();
+        EXPECT_TRUE(seen);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);  // back until the caller ends it
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+}
+
+TEST(RunGuard, InputToTheProgramsWindowsDuringARunIsDroppedNotReplayed) {
+    InputCounter main;
+    main.resize(200, 100);
+    showExposed(main);
+    const QPointF inMain(10, 10);
+    {
+        CRunGuard run;
+        CStatusDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        dlg.m_nTotal = 2;
+        dlg.ShowWindow();
+        testsupport::queueKey(main.windowHandle(), Qt::Key_A, "a");
+        testsupport::queueClick(main.windowHandle(), inMain, main.mapToGlobal(inMain));
+        Queue::handleCloseEvent<Queue::AsynchronousDelivery>(main.windowHandle());
+        main.update();
+        const int paints = main.paints;
+        dlg.UpdateStatus(1, 1, "a.txt");
+        PumpMessages();
+        EXPECT_EQ(main.keys, 0);
+        EXPECT_EQ(main.clicks, 0);
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_GT(main.paints, paints);  // windows still repaint
+
+        // The progress window takes its own keys: Esc hides it and the run goes on;
+        // the other windows still take nothing.
+        testsupport::queueKey(dlg.GetWindow()->windowHandle(), Qt::Key_Escape);
+        PumpMessages();
+        EXPECT_FALSE(dlg.GetWindow()->isVisible());
+        testsupport::queueKey(main.windowHandle(), Qt::Key_B, "b");
+        testsupport::queueClick(main.windowHandle(), inMain, main.mapToGlobal(inMain));
+        dlg.UpdateStatus(2, 1, "b.txt");
+        PumpMessages();
+        EXPECT_EQ(main.keys, 0);
+        EXPECT_EQ(main.clicks, 0);
+        EXPECT_EQ(dlg.GetProgressCtrl()->GetWindowText(), "100%");
+    }
+    deliverQueuedInput();
+    EXPECT_EQ(main.keys, 0);  // nothing of the run's time comes back
+    EXPECT_EQ(main.clicks, 0);
+    EXPECT_TRUE(main.isVisible());
+
+    testsupport::queueKey(main.windowHandle(), Qt::Key_C, "c");
+    deliverQueuedInput();
+    EXPECT_EQ(main.keys, 1);  // after the run the window takes input again
+}
+
+TEST(RunGuard, ABoxDuringARunOpensAboveTheProgressWindowWithTheKeyboard) {
+    CRunGuard run;
     CStatusDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.m_nTotal = 1;
     dlg.ShowWindow();
-    QCoreApplication::processEvents();
-
-    Queue::handleKeyEvent<Queue::AsynchronousDelivery>(main.windowHandle(), QEvent::KeyPress, Qt::Key_A,
-                                                       Qt::NoModifier, "a");
-    Queue::handleCloseEvent<Queue::AsynchronousDelivery>(main.windowHandle());
-    Queue::handleCloseEvent<Queue::AsynchronousDelivery>(dlg.GetWindow()->windowHandle());
-    dlg.UpdateStatus(1, 1, "a.txt");
-    PumpMessages();
-    EXPECT_EQ(main.keys, 0);
-    EXPECT_TRUE(main.isVisible());
-    EXPECT_TRUE(dlg.GetWindow()->isVisible());
-
-    // Held back, not lost: the next wake-up of the event loop delivers them.
-    QCoreApplication::eventDispatcher()->wakeUp();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(main.keys, 1);
-    EXPECT_FALSE(main.isVisible());
-    EXPECT_FALSE(dlg.GetWindow()->isVisible());  // the progress window only hides
-    EXPECT_EQ(dlg.GetProgressCtrl()->GetWindowText(), "100%");
+    dlg.UpdateStatus(1, 1, "a.png");
+    QWindow* progress = dlg.GetWindow()->windowHandle();
+    bool seen = false;
+    whenActive<QMessageBox>([&](QMessageBox* box) {
+        seen = true;
+        EXPECT_EQ(box->windowHandle()->transientParent(), progress);  // owned by the progress window
+        EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);    // so above it
+        EXPECT_EQ(QApplication::activeModalWidget(), box);
+        testsupport::queueKey(box->windowHandle(), Qt::Key_Return);  // the keyboard answers it
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, "Workbookの追加に失敗しました", "MO-BRIX", MB_OK | MB_ICONHAND), IDOK);
+    EXPECT_TRUE(seen);
 }
 
 TEST(RunGuard, OnlyTheOuterRunIsEntered) {

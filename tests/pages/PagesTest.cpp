@@ -48,6 +48,8 @@ void PagesTest::TearDown() {
         app_.reset();
     }
     win::setModalHandler(previous_);
+    // The next test of this process reads only its own log lines.
+    std::filesystem::remove(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt");
 }
 
 void PagesTest::ChooseProject(const std::filesystem::path& folder, const QString& name) {

@@ -1,17 +1,32 @@
 // The run pages against recording stand-ins of the library's comparison and
 // evidence-file classes: the calls in order with their values, the level
 // count's range, failures, empty and missing fields, Return pressing 実行;
-// and the three real runs on tiny folders.
+// the three real runs on tiny folders; and real runs in the program: a box
+// raised during a run, the wait cursor, a click on 実行 while a run goes on.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
 
 #include "ComparePage.h"
 #include "CreateEvidencePage.h"
 #include "MOBRIXDoc.h"
+#include "MOBRIXView.h"
+#include "MainFrame.h"
 #include "PagesTest.h"
+#include "WindowSystemQueue.h"
 
 namespace pagestest {
 namespace {
@@ -235,6 +250,125 @@ TEST_F(RunPageTest, RealRunsFromThePagesWriteTheirWorkbooks) {
     evidence.OnBnClickedBtnSubmit();
     EXPECT_TRUE(std::filesystem::exists(out / "evidence.xlsx"));
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().toStdString());
+}
+
+// Runs from the pages of the program, with the library and the spreadsheet server.
+class ProgramRunTest : public PagesTest {
+protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        ASSERT_EQ(S_OK, testsupport::registerServer("libExcelServer.so"));
+        source_ = testsupport::freshDir("a");
+        compare_ = testsupport::freshDir("b");
+        out_ = testsupport::freshDir("out");
+    }
+    // The run page of tree node 8 (text) or 9 (image), shown and filled in.
+    CComparePage* RunPage(int node, const QString& book) {
+        CMOBRIXView* view = Start(QStringLiteral("p"));
+        view->m_ctrlTree->setCurrentItem(view->NodeItem(node));
+        auto* page = static_cast<CComparePage*>(view->PageOfNode(node));
+        page->Edit(1020)->setText(Q(source_));
+        page->Edit(1021)->setText(Q(compare_));
+        page->Edit(1022)->setText(Q(out_));
+        page->Edit(1023)->setText(book);
+        return page;
+    }
+    // The names of the workbook's sheets.
+    QStringList Sheets(const std::filesystem::path& book) const {
+        const QByteArray json = testsupport::runChecker(QStringLiteral(MOBRIX_SOURCE_DIR "/tests/textrun/textrun_check.py"),
+                                                        {QStringLiteral("dump"), Q(book)});
+        QStringList names;
+        for (const QJsonValue& sheet : QJsonDocument::fromJson(json).object()[QStringLiteral("sheets")].toArray())
+            names << sheet.toObject()[QStringLiteral("name")].toString();
+        return names;
+    }
+
+    std::filesystem::path source_, compare_, out_;
+};
+
+TEST_F(ProgramRunTest, AClickOnRunWhileARunGoesOnIsDroppedNotReplayed) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        testsupport::writeFile(source_ / name, "one\ntwo\n");
+        testsupport::writeFile(compare_ / name, "one\nthree\n");
+    }
+    CComparePage* page = RunPage(8, QStringLiteral("book.xlsx"));
+    int results = 0;
+    const win::ModalHandler pages = win::setModalHandler({});
+    win::setModalHandler([&](const win::ModalRequest& request) {
+        if (request.kind == win::ModalRequest::Kind::Dialog && request.caption == QStringLiteral("Message")) ++results;
+        return pages(request);
+    });
+    QPushButton* run = page->Button(1028);
+    QWidget* frame = run->window();
+    const QPointF at = run->mapTo(frame, run->rect().center());
+    // Once the run handles its first events, the user clicks 実行 again (the
+    // second click of a double-click, or impatience).
+    QTimer::singleShot(0, frame, [&] { testsupport::queueClick(frame->windowHandle(), at, frame->mapToGlobal(at)); });
+    QTest::mouseClick(run, Qt::LeftButton);
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::eventDispatcher()->wakeUp();
+        QCoreApplication::processEvents();
+    }
+    win::setModalHandler(pages);
+    EXPECT_EQ(results, 1);
+    const QStringList sheets = Sheets(out_ / "book.xlsx");
+    EXPECT_EQ(sheets.filter(QStringLiteral("(2)")), QStringList()) << sheets.join(u' ').toStdString();
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ProgramRunTest, ABoxRaisedDuringARunStandsAboveTheProgressWindow) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const char* name : {"p.png", "q.png"}) {
+        ASSERT_TRUE(image.save(Q(source_ / name)));
+        ASSERT_TRUE(image.save(Q(compare_ / name)));
+    }
+    testsupport::writeFile(out_ / "legacy.xls", "not a workbook");  // cannot be opened
+    CComparePage* page = RunPage(9, QStringLiteral("legacy.xls"));
+    QWidget* frame = page->window();
+
+    // Real windows: each modal window is answered once it is the active one.
+    struct Opened {
+        QString text;
+        QWindow* owner;  // the window it was opened over
+        bool onTop;
+        bool arrow;      // no wait cursor over it
+        QWindow* progress;  // the progress window shown at that moment, if any
+    };
+    std::vector<Opened> opened;
+    const win::ModalHandler pages = win::setModalHandler({});
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || QApplication::activeWindow() != modal || modal->findChild<QWidget*>(QStringLiteral("4003")))
+            return;  // nothing, or the progress window itself
+        QWindow* progress = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->findChild<QWidget*>(QStringLiteral("4003"))) progress = top->windowHandle();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        opened.push_back({box ? box->text() : modal->windowTitle(), modal->windowHandle()->transientParent(),
+                          modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                          QGuiApplication::overrideCursor() == nullptr, progress});
+        modal->findChild<QPushButton*>()->click();
+    });
+    answer.start();
+    QTest::mouseClick(page->Button(1028), Qt::LeftButton);
+    answer.stop();
+    win::setModalHandler(pages);
+
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0].text, QStringLiteral("Workbookの追加に失敗しました"));
+    ASSERT_NE(opened[0].progress, nullptr);
+    EXPECT_EQ(opened[0].owner, opened[0].progress);
+    EXPECT_TRUE(opened[0].onTop);
+    EXPECT_EQ(opened[1].text, QStringLiteral("Message"));  // the result dialog, over the main window
+    EXPECT_EQ(opened[1].progress, nullptr);
+    EXPECT_EQ(opened[1].owner, frame->windowHandle());
+    EXPECT_EQ(opened[2].text, QStringLiteral("比較処理でエラーが発生しております"));
+    EXPECT_EQ(opened[2].owner, frame->windowHandle());
+    for (const Opened& o : opened) EXPECT_TRUE(o.arrow) << o.text.toStdString();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

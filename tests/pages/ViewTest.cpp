@@ -1,6 +1,8 @@
 // The navigation view: the tree and its start node, leaving a page (one row
-// per case), the caption and run pages that never ask, project selection
-// (Cancel, a new name, a damaged file), Ctrl+N, and Esc in a page.
+// per case), a failed save that keeps what the project held, a tree the user
+// cannot empty, the caption and run pages that
+// never ask, project selection (Cancel, a new name, a damaged file), Ctrl+N,
+// and Esc in a page.
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -8,6 +10,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "ComText.h"
 #include "MOBRIXApp.h"
 #include "MOBRIXDoc.h"
 #include "MOBRIXView.h"
@@ -134,6 +137,99 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"YesIntoAFolderThatIsAFile", true, {IDYES}, true, {kAsk, kSaveFailed}, 0, "",
                                 "bmp:jpg:png"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewTest, FailedSaveWhileTheFolderIsGoneKeepsEverythingForTheNextSave) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    VelmoraLib::IMBXProject* project = app_->Document()->m_pProject;
+    VelmoraLib::ITextSetPtr text;
+    ASSERT_EQ(S_OK, text.CreateInstance(__uuidof(VelmoraLib::TextSet)));
+    project->GetTextSets()->Add(text);
+    text->PutCD(ToBstr(QStringLiteral("TXT00001")));
+    VelmoraLib::IImageIndividualSetPtr image;
+    ASSERT_EQ(S_OK, image.CreateInstance(__uuidof(VelmoraLib::ImageIndividualSet)));
+    project->GetImageIndividualSets()->Add(image);
+    image->PutCD(ToBstr(QStringLiteral("IMG00001")));
+    VelmoraLib::IFileIndividualSetPtr file;
+    ASSERT_EQ(S_OK, file.CreateInstance(__uuidof(VelmoraLib::FileIndividualSet)));
+    project->GetFileIndividualSets()->Add(file);
+    file->PutFileName(ToBstr(QStringLiteral("a.png")));
+    file->PutIndividualSetCD(ToBstr(QStringLiteral("IMG00001")));
+    ASSERT_TRUE(app_->Document()->SaveProject());
+
+    auto* page = static_cast<CSetExtensionPage*>(view->m_pgExtension);
+    page->m_edtImg->setText(QStringLiteral("jpg"));
+    page->OnBnClickedBtnImgAdd();
+    const std::filesystem::path away = dir_.string() + ".away";
+    std::filesystem::rename(dir_, away);  // a share briefly gone
+    page->OnBnClickedBtnSave();
+    EXPECT_EQ(boxes.back(), kSaveFailed);
+    std::filesystem::rename(away, dir_);
+    page->OnBnClickedBtnSave();
+
+    VelmoraLib::IMBXProjectPtr stored;
+    ASSERT_EQ(S_OK, stored.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
+    stored->PutProjectDirectory(ToBstr(Q(dir_)));
+    stored->PutProjectName(ToBstr(QStringLiteral("p")));
+    ASSERT_EQ(S_OK, stored->Open());
+    EXPECT_EQ(FromBstr(stored->GetExtensionsImg()), QStringLiteral("bmp:jpg:png"));
+    EXPECT_EQ(stored->GetTextSets()->GetCount(), 1);
+    EXPECT_EQ(stored->GetImageIndividualSets()->GetCount(), 1);
+    EXPECT_EQ(stored->GetFileIndividualSets()->GetCount(), 1);
+}
+
+// Ways a user tries to leave the tree without a selected node.
+enum class Emptying { CtrlClick, CtrlSpace, DragIntoTheEmptyArea };
+
+class EmptyingTheTree : public PagesTest, public ::testing::WithParamInterface<Emptying> {};
+
+TEST_P(EmptyingTheTree, KeepsTheNodeSelectedSoLeavingStillAsks) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    ASSERT_EQ(view->SelectedNode(), 0);
+    auto* page = static_cast<CSetExtensionPage*>(view->m_pgExtension);
+    page->m_edtImg->setText(QStringLiteral("jpg"));
+    page->OnBnClickedBtnImgAdd();
+
+    QTreeWidget* tree = view->m_ctrlTree;
+    const QPoint node = tree->visualItemRect(view->NodeItem(0)).center();
+    const QPoint empty(node.x(), tree->viewport()->height() - 5);
+    ASSERT_EQ(tree->itemAt(empty), nullptr);
+    switch (GetParam()) {
+    case Emptying::CtrlClick:
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, node);
+        break;
+    case Emptying::CtrlSpace:
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Space, Qt::ControlModifier);
+        break;
+    case Emptying::DragIntoTheEmptyArea:
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, node);
+        QTest::mouseMove(tree->viewport(), empty);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, empty);
+        break;
+    }
+    EXPECT_EQ(view->SelectedNode(), 0);
+    EXPECT_EQ(tree->currentItem(), view->NodeItem(0));
+    EXPECT_EQ(VisibleNode(view), 0);
+    EXPECT_TRUE(boxes.empty());
+
+    // The page showing is asked before the selection moves, and before Ctrl+O.
+    answers = {IDCANCEL, IDCANCEL};
+    ClickNode(view, 2);
+    app_->MainFrame()->Command(ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(boxes, (std::vector<QString>{kAsk, kAsk}));
+    EXPECT_EQ(view->SelectedNode(), 0);
+    EXPECT_EQ(page->m_lstImg->count(), 3);  // the edit is still there
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EmptyingTheTree,
+                         ::testing::Values(Emptying::CtrlClick, Emptying::CtrlSpace, Emptying::DragIntoTheEmptyArea),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Emptying::CtrlClick: return std::string("CtrlClick");
+                             case Emptying::CtrlSpace: return std::string("CtrlSpace");
+                             default: return std::string("DragIntoTheEmptyArea");
+                             }
+                         });
 
 TEST_F(ViewTest, CaptionAndRunPagesNeverAskAndRunFieldsKeepTheirText) {
     CMOBRIXView* view = Start(QStringLiteral("p"));

@@ -1,9 +1,11 @@
 // The modal seam's default handler with a QApplication: a real QMessageBox
 // whose caption, icon, buttons and default come from the MB_ flags, and
-// QDialog::exec for dialogs.
+// QDialog::exec for dialogs; the window a request opens over; the wait
+// cursor put aside while a window of the seam is up.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 #include <functional>
 
 #include "win/modal.h"
+#include "win/waitcursor.h"
 
 namespace {
 
@@ -107,6 +110,45 @@ TEST(ModalGuiTest, HandlerAnswerBecomesTheDialogsResult) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(seenCaption, "Settings");
     win::setModalHandler(previous);
+}
+
+TEST(ModalGuiTest, RequestOpensOverTheActiveModalWindowElseTheActiveWindow) {
+    QWidget main;
+    main.show();
+    QDialog modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    std::vector<QWidget*> owners;
+    win::ModalHandler previous = win::setModalHandler([&](const win::ModalRequest& r) {
+        owners.push_back(r.owner);
+        return IDOK;
+    });
+    QApplication::setActiveWindow(&main);
+    MessageBoxW(nullptr, QStringLiteral("t"), QStringLiteral("c"), MB_OK);
+    modal.show();  // shown without a loop of its own, as a run's progress window
+    MessageBoxW(nullptr, QStringLiteral("t"), QStringLiteral("c"), MB_OK);
+    win::setModalHandler(previous);
+    EXPECT_EQ(owners, (std::vector<QWidget*>{&main, &modal}));
+}
+
+TEST(ModalGuiTest, WaitCursorsArePutAsideWhileABoxIsUpAndComeBackInOrder) {
+    std::vector<const QCursor*> during;
+    win::ModalHandler previous = win::setModalHandler([&](const win::ModalRequest&) {
+        during.push_back(QGuiApplication::overrideCursor());
+        return IDOK;
+    });
+    {
+        CWaitCursor wait;
+        QGuiApplication::setOverrideCursor(Qt::CrossCursor);
+        MessageBoxW(nullptr, QStringLiteral("t"), QStringLiteral("c"), MB_OK);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
+        QGuiApplication::restoreOverrideCursor();
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    win::setModalHandler(previous);
+    EXPECT_EQ(during, std::vector<const QCursor*>{nullptr});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

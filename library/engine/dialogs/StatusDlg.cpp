@@ -1,20 +1,57 @@
 #include "engine/dialogs/StatusDlg.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include "win/dialogunits.h"
 #include "engine/dialogs/TextProgressCtrl.h"
 
-// The window of template 4003. Esc and the close box only hide it: the run
-// goes on updating it and destroys it at its end.
+namespace {
+
+// How long ShowWindow waits for the window system to put the window on the screen.
+constexpr int kExposeWaitMs = 1000;
+
+// Ends `loop` once `window` is on the screen.
+class ExposeWatcher : public QObject {
+public:
+    ExposeWatcher(QWindow& window, QEventLoop& loop) : m_window(window), m_loop(loop) {
+        m_window.installEventFilter(this);
+    }
+    ~ExposeWatcher() override { m_window.removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && m_window.isExposed()) m_loop.quit();
+        return false;
+    }
+
+private:
+    QWindow& m_window;
+    QEventLoop& m_loop;
+};
+
+}  // namespace
+
+// The window of template 4003: a caption bar without system menu, on top of
+// the other windows. While it is shown it is modal: during a run it alone of
+// the program's windows takes input, and boxes open above it (see
+// PumpMessages.h and win/modal.h). Esc and the close box only hide it: the
+// run goes on updating it and destroys it at its end.
 class CStatusDlg::Window : public QDialog {
 public:
     Window() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
         setFont(win::DialogFont(QStringLiteral("MS Shell Dlg"), 8));
         setWindowTitle(QString());
+        setWindowModality(Qt::ApplicationModal);
+        // Qt gives a window without title the application's name as caption;
+        // a blank one keeps the caption empty.
+        winId();
+        windowHandle()->setTitle(QStringLiteral(" "));
         const win::DialogUnits units(font());
         setFixedSize(units.Map(0, 0, 324, 151).size());
 
@@ -65,6 +102,19 @@ void CStatusDlg::ShowWindow() {
     m_pWindow->show();
     m_pWindow->raise();
     m_pWindow->activateWindow();
+    WaitUntilOnScreen();
+}
+
+void CStatusDlg::WaitUntilOnScreen() {
+    // The run holds the thread from here on: a window the window system has
+    // not put on the screen yet would stand empty until the first pair is
+    // compared. Painting follows the exposure at once.
+    QWindow* window = m_pWindow->windowHandle();
+    if (!window || window->isExposed()) return;
+    QEventLoop loop;
+    const ExposeWatcher watcher(*window, loop);
+    QTimer::singleShot(kExposeWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void CStatusDlg::DestroyWindow() { m_pWindow.reset(); }

@@ -1,8 +1,15 @@
 // The progress window of a run: the step, the status line, the current file
-// and a bar with its percentage. Modeless and without owner; the run drives
+// and a bar with its percentage. No owner and no loop of its own; the run drives
 // it: Create, set m_nTotal, ShowWindow, UpdateStatus per item (PumpMessages
 // lets it repaint), DestroyWindow at the end. In a process without a
 // QApplication no window is made and the updates only keep the texts.
+//
+// Here the window is modal while it is shown (Qt's modality, without a loop):
+// the other windows of the process take no input, and boxes opened during the
+// run open above it (win/modal.h). Its caption is blank: Qt would put the
+// application's name on an empty one. Whether the window manager draws
+// buttons on the caption bar is its own choice (openbox keeps minimise and
+// close whatever the window asks); the window asks for none.
 #pragma once
 
 #include <QString>
@@ -23,7 +30,8 @@ public:
 
     // Makes the window, hidden; FALSE when this process cannot show windows.
     BOOL Create();
-    // Shows the window with an empty bar of range 0 .. m_nTotal, on top.
+    // Shows the window with an empty bar of range 0 .. m_nTotal, on top, and
+    // returns once it is on the screen (at most a second later).
     void ShowWindow();
     // Destroys the window; the texts stay.
     void DestroyWindow();
@@ -47,5 +55,6 @@ private:
     class Window;
     void ResetBar();
     void UpdateData();
+    void WaitUntilOnScreen();
     std::unique_ptr<Window> m_pWindow;
 };

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -65,6 +68,49 @@ QMessageBox::Icon iconOf(UINT flags) {
 }
 
 bool haveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool haveGui() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// The application's override cursors (the wait cursor), taken off while a
+// window of the seam is up and put back in their order after it.
+class CursorsPutAside {
+public:
+    CursorsPutAside() {
+        if (!haveGui()) return;
+        while (const QCursor* cursor = QGuiApplication::overrideCursor()) {
+            m_cursors.push_back(*cursor);
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    ~CursorsPutAside() {
+        for (auto it = m_cursors.rbegin(); it != m_cursors.rend(); ++it) QGuiApplication::setOverrideCursor(*it);
+    }
+    CursorsPutAside(const CursorsPutAside&) = delete;
+    CursorsPutAside& operator=(const CursorsPutAside&) = delete;
+
+private:
+    std::vector<QCursor> m_cursors;  // top of the stack first
+};
+
+// Makes `window` open over `owner`: a window without parent names the owner
+// as the one it belongs to (so it is centred on it and stacked above it), it
+// stays on top when its owner does, and once its loop runs it is raised and
+// activated, so it takes the keyboard.
+void openAbove(QWidget& window, QWidget* owner) {
+    QWidget* ownerWindow = owner && owner->window() != &window ? owner->window() : nullptr;
+    if (ownerWindow && ownerWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        window.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (ownerWindow && ownerWindow->windowHandle() && !window.parentWidget()) {
+        window.winId();  // the native window, to name its owner
+        window.windowHandle()->setTransientParent(ownerWindow->windowHandle());
+    }
+    QMetaObject::invokeMethod(
+        &window,
+        [&window] {
+            window.raise();
+            window.activateWindow();
+        },
+        Qt::QueuedConnection);
+}
 
 int showMessageBox(const win::ModalRequest& request) {
     const std::vector<BoxButton> buttons = buttonsOf(request.flags);
@@ -79,6 +125,7 @@ int showMessageBox(const win::ModalRequest& request) {
     QMessageBox box(iconOf(request.flags), request.caption, request.text);
     if (request.flags & (MB_TOPMOST | MB_SYSTEMMODAL))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    openAbove(box, request.owner);
     for (const BoxButton& b : buttons) {
         QPushButton* button = box.addButton(b.standard);
         if (&b == &fallback) box.setDefaultButton(button);
@@ -103,17 +150,19 @@ int showDialog(const win::ModalRequest& request) {
         std::fflush(stderr);
         return QDialog::Rejected;
     }
+    openAbove(*request.dialog, request.owner);
     return request.dialog->exec();
 }
 
-// The pickers as Qt's file dialog, over the active window.
+// The pickers as Qt's file dialog, over their owner.
 int showPicker(const win::ModalRequest& request) {
     if (!haveWidgets()) {
         std::fprintf(stderr, "%s: (picker not shown: no application)\n", request.caption.toUtf8().constData());
         std::fflush(stderr);
         return IDCANCEL;
     }
-    QFileDialog dialog(QApplication::activeWindow(), request.caption, request.start);
+    QFileDialog dialog(request.owner, request.caption, request.start);
+    openAbove(dialog, request.owner);
     if (request.kind == win::ModalRequest::Kind::FolderPicker) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -161,8 +210,20 @@ int runModal(const ModalRequest& request) {
         std::lock_guard lock(handlerMutex);
         handler = currentHandler();
     }
+    ModalRequest placed = request;
+    if (!placed.owner) placed.owner = modalOwner();
+    const CursorsPutAside cursors;
     // Called outside the lock: a handler may replace the handler or open another box.
-    return handler ? handler(request) : defaultHandler(request);
+    return handler ? handler(placed) : defaultHandler(placed);
+}
+
+QWidget* modalOwner() {
+    if (!haveWidgets()) return nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QMainWindow*>(top)) return top;
+    return nullptr;
 }
 
 int execModal(QDialog& dialog) {

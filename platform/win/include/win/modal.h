@@ -1,6 +1,12 @@
 // The one seam every modal window of both deliverables opens through:
 // message boxes, the result dialog, file and folder dialogs, modal dialogs.
 // A test replaces the handler to see the exact texts and answer for the user.
+//
+// As a box on Windows is owned by the active window, a window of the seam
+// opens over its owner (modalOwner): centred on it, above it (also above a
+// window that stays on top, such as a run's progress window), active and
+// with the keyboard. While it is up the application's wait cursor is put
+// aside, so the mouse over the window shows the arrow.
 #pragma once
 
 #include <QString>
@@ -9,6 +15,7 @@
 #include "com/types.h"
 
 class QDialog;
+class QWidget;
 
 // MessageBox flags and answers, with their Windows values.
 #define MB_OK 0x00000000u
@@ -55,6 +62,7 @@ struct ModalRequest {
     QString start;            // a picker's starting folder (or file)
     QString filters;          // the open-file picker's filters, Qt's form ("Text (*.txt);;All (*)")
     QString* chosen = nullptr;  // a picker's answer: the handler stores the path here with IDOK
+    QWidget* owner = nullptr;   // the window it opens over; runModal fills in modalOwner() when null
 };
 
 // Answers a request: an ID* value for a box, the dialog's result code for a
@@ -67,8 +75,13 @@ using ModalHandler = std::function<int(const ModalRequest&)>;
 // button answers).
 ModalHandler setModalHandler(ModalHandler handler);
 
-// Runs a request through the current handler.
+// Runs a request through the current handler, with the wait cursor put aside.
 int runModal(const ModalRequest& request);
+
+// The window a box or dialog opens over: the active modal window (a box, a
+// dialog, a run's progress window), else the active window, else the
+// application's main window (its visible QMainWindow); null without any.
+QWidget* modalOwner();
 
 // Shows a dialog modally through the seam; returns its result code.
 int execModal(QDialog& dialog);
