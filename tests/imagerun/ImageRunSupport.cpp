@@ -58,8 +58,7 @@ void WriteImage(const fs::path& path, int width, int height, QColor fill, int x,
 void ImageRunFixture::SetUp() {
     // Trace lines are written at log level FLOW; the library reads it when loaded.
     testsupport::enableTracing();
-    // Each test reads the trace lines of its own run only, also when all run in one process.
-    fs::remove(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt");
+    testsupport::clearLog();
     ASSERT_EQ(S_OK, testsupport::registerServer("libVelmora.so"));
     ASSERT_EQ(S_OK, testsupport::registerServer("libExcelServer.so"));
     ASSERT_EQ(S_OK, CoInitialize(nullptr));

@@ -23,6 +23,7 @@
 #include "MainFrame.h"
 #include "PagesTest.h"
 #include "SetCompImgPage.h"
+#include "common/InitData.h"
 #include "engine/image/ImageDecode.h"
 
 namespace VelmoraIMAGE {
@@ -124,6 +125,9 @@ class ImagePageTest : public PagesTest {
 protected:
     void SetUp() override {
         PagesTest::SetUp();
+        // Trace lines of this test only, whatever log level an earlier test of the process left.
+        testsupport::clearLog();
+        theInitData.m_strLogLevel = QStringLiteral("FLOW");
         ASSERT_EQ(S_OK, document_.m_pProject.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
         ASSERT_TRUE(document_.OpenProject(Q(dir_), QStringLiteral("p")));
         images_ = testsupport::freshDir("images");

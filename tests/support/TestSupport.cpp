@@ -59,6 +59,8 @@ QByteArray runChecker(const QString& script, const QStringList& args) {
     return p.readAllStandardOutput();
 }
 
+void clearLog() { std::filesystem::remove(dataFolder() / "Log" / "KORVANE MO-BRIX.txt"); }
+
 QStringList logMessages(const QString& prefix) {
     const QString text = QString::fromStdString(readFile(dataFolder() / "Log" / "KORVANE MO-BRIX.txt"));
     QStringList messages;

@@ -32,6 +32,9 @@ void enableTracing();
 // openpyxl and returns its standard output; a failure unless it exits with 0.
 QByteArray runChecker(const QString& script, const QStringList& args);
 
+// Removes the log file, so that a test reads its own lines only, also when
+// every test of a program runs in one process.
+void clearLog();
 // "<level> <message>" of every log line whose message begins with `prefix`, in order.
 QStringList logMessages(const QString& prefix);
 

@@ -66,6 +66,7 @@ protected:
     void SetUp() override {
         // Trace lines are written at log level FLOW; the library reads it when loaded.
         testsupport::enableTracing();
+        testsupport::clearLog();
         ASSERT_EQ(S_OK, testsupport::registerServer("libVelmora.so"));
         ASSERT_EQ(S_OK, testsupport::registerServer("libExcelServer.so"));
         ASSERT_EQ(S_OK, CoInitialize(nullptr));
