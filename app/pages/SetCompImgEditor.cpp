@@ -111,6 +111,11 @@ void CSetCompImgPage::paintEvent(QPaintEvent* event) {
     Trace("CSetCompImgPage::OnPaint");
 }
 
+void CSetCompImgPage::hideEvent(QHideEvent* event) {
+    CParentPage::hideEvent(event);
+    if (!event->spontaneous()) SetStatus(QStringLiteral(" "));  // the idle text; a minimised window keeps it
+}
+
 bool CSetCompImgPage::event(QEvent* event) {
     if (m_drag != Drag::None) {
         const CRectTracker::TrackResult result = m_tracker.Event(event);

@@ -9,9 +9,10 @@
 
 #include "ComText.h"
 #include "ShellLog.h"
-#include "engine/image/ImageCompare.h"
+#include "engine/image/ImageDecode.h"
 #include "win/pickers.h"
 #include "win/strings.h"
+#include "win/waitcursor.h"
 
 using VelmoraIMAGE::HaniList;
 using VelmoraIMAGE::stSetHani;
@@ -220,21 +221,34 @@ void CSetCompImgPage::LoadShownImage(const QString& path) {
     m_Image = QImage();
     m_picture.SetImage(QImage());
     m_rcDisplay = {};
-    QImage image;
-    if (!VelmoraIMAGE::LoadImageFile(path, image) || image.isNull()) {
-        Trace("CSetCompImgPage::OnBnClickedBtnShowFile_ImageLoad");
+    VelmoraIMAGE::ImageFileRead read;
+    {
+        // Decoding, composing and scaling a large image take a while; the
+        // first paint is made here, under the wait cursor, not after it.
+        CWaitCursor wait;
+        read = VelmoraIMAGE::ReadImageFile(path);
+        if (read.Result == VelmoraIMAGE::ImageReadResult::Ok) {
+            m_Image = std::move(read.Image);
+            m_picture.SetImage(m_Image);
+            m_rcDisplay = imageset::FitImage(m_stcPicture->size(), m_Image.size());
+            m_bShowImage = TRUE;
+            if (m_vecHani.empty()) {
+                m_bAddHanigai = TRUE;
+                m_bAddHani = FALSE;
+            }
+        }
         Repaint();
+        repaint();
+    }
+    if (read.Result != VelmoraIMAGE::ImageReadResult::Ok) {
+        // Only an image over the size ceiling is said: it is an image, and
+        // the empty frame alone would not tell why it is not shown.
+        if (read.Result == VelmoraIMAGE::ImageReadResult::TooLarge)
+            win::AppMessageBox(VelmoraIMAGE::ImageReadMessage(QStringLiteral("画像ファイル"), path, read),
+                               MB_ICONEXCLAMATION);
+        Trace("CSetCompImgPage::OnBnClickedBtnShowFile_ImageLoad");
         return;
     }
-    m_Image = image;
-    m_picture.SetImage(m_Image);
-    m_rcDisplay = imageset::FitImage(m_stcPicture->size(), m_Image.size());
-    m_bShowImage = TRUE;
-    if (m_vecHani.empty()) {
-        m_bAddHanigai = TRUE;
-        m_bAddHani = FALSE;
-    }
-    Repaint();
     Trace("CSetCompImgPage::OnBnClickedBtnShowFile");
 }
 

@@ -1,11 +1,12 @@
 // Image comparison benchmark.
-//   image_bench gen DIR        writes DIR/a.png and DIR/b.png (4000x3000, a few changed areas)
+//   image_bench gen DIR [W H]  writes DIR/a.png and DIR/b.png (4000x3000 unless given, a few changed areas)
 //   image_bench run A B DEFER  one pair: decode + compare + result bitmap; prints the times
 //   image_bench pairs DIR N W H  writes N pairs DIR/src/NNN.png, DIR/com/NNN.png of W x H,
 //                              each with a few changed areas (for the image-run bench)
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +49,9 @@ void Shift(QImage& image, int x0, int y0, int w, int h, int delta)
     }
 }
 
-int Generate(const QString& dir)
+int Generate(const QString& dir, int width = kWidth, int height = kHeight)
 {
-    QImage a = Picture();
+    QImage a = Picture(width, height);
     QImage b = a;
     Shift(b, 300, 200, 400, 300, 60);     // changed
     Shift(b, 2000, 1500, 250, 250, -80);  // changed
@@ -109,9 +110,11 @@ int Run(const QString& a, const QString& b, const QString& defer)
     const qint64 ms = timer.elapsed();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("result=%d diff=%lld outside=%lld ms=%lld maxrss_mb=%.1f decoded_image_mb=%.1f\n", int(out.Result),
-                (long long)out.DiffPoints, (long long)out.OutsidePoints, (long long)ms, usage.ru_maxrss / 1024.0,
-                kWidth * kHeight * 4 / 1048576.0);
+    const QSize size = QImageReader(a).size();
+    std::printf("result=%d diff=%lld outside=%lld ms=%lld maxrss_mb=%.1f decoded_image_mb=%.1f size=%dx%d\n",
+                int(out.Result), (long long)out.DiffPoints, (long long)out.OutsidePoints, (long long)ms,
+                usage.ru_maxrss / 1024.0, qint64(size.width()) * size.height() * 4 / 1048576.0, size.width(),
+                size.height());
     return out.Result == ImageCompareResult::Failed ? 1 : 0;
 }
 
@@ -121,12 +124,14 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "gen") == 0)
         return Generate(QString::fromLocal8Bit(argv[2]));
+    if (argc == 5 && std::strcmp(argv[1], "gen") == 0)
+        return Generate(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc == 6 && std::strcmp(argv[1], "pairs") == 0)
         return GeneratePairs(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                              std::atoi(argv[5]));
     if (argc == 5 && std::strcmp(argv[1], "run") == 0)
         return Run(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                    QString::fromLocal8Bit(argv[4]) + "/");
-    std::fprintf(stderr, "usage: image_bench gen DIR | run A B DEFERDIR | pairs DIR N W H\n");
+    std::fprintf(stderr, "usage: image_bench gen DIR [W H] | run A B DEFERDIR | pairs DIR N W H\n");
     return 2;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Image comparison benchmark: decode + compare + result bitmap of a 4000x3000
 # PNG pair, timed next to ImageMagick's compare and odiff on the same pair,
-# round by round, so all three see the same machine load.
+# round by round, so all three see the same machine load; then ours alone on
+# a 12000x9000 pair (above Qt's default allocation limit), time and peak
+# memory beside the 4000x3000 figures.
 #   bench/image/run.sh [BUILD_DIR] [RUNS]   (a Release build is made in BUILD_DIR; 7 runs by default)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,3 +44,19 @@ echo "one pass: $("$bench" run "$work/a.png" "$work/b.png" "$work/defer")"
 echo "median of $runs runs (ms): ours $ours, ImageMagick $magick, odiff $od"
 awk -v o="$ours" -v m="$magick" -v d="$od" \
   'BEGIN {printf "ratio ours/odiff %.2f (goal <= 0.50), ours/ImageMagick %.2f\n", o/d, o/m}'
+
+# The large pair: 9 times the pixels. Its own runs, fewer of them.
+mkdir -p "$work/large"
+"$bench" gen "$work/large" 12000 9000
+: >"$work/large.out"
+for _ in $(seq $(( (runs + 1) / 2 ))); do
+  "$bench" run "$work/large/a.png" "$work/large/b.png" "$work/defer" >>"$work/large.out" || true
+  "$bench" run "$work/a.png" "$work/b.png" "$work/defer" >>"$work/small.out"
+done
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$2" | median; }
+s_ms=$(field ms "$work/small.out"); s_mb=$(field maxrss_mb "$work/small.out")
+l_ms=$(field ms "$work/large.out"); l_mb=$(field maxrss_mb "$work/large.out")
+echo "4000x3000:  median $s_ms ms, peak $s_mb MB"
+echo "12000x9000: median $l_ms ms, peak $l_mb MB ($(grep -c 'result=[01] ' "$work/large.out") of $(wc -l <"$work/large.out") runs compared)"
+awk -v a="$s_ms" -v b="$l_ms" -v c="$s_mb" -v d="$l_mb" \
+  'BEGIN {printf "12000x9000 / 4000x3000: time %.2f, peak memory %.2f (pixels 9.00)\n", b/a, d/c}'

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/image/ImageCompare.h"
+#include "engine/image/ImageDecode.h"
 #include "imageset/HaniPicture.h"
 #include "imageset/ImageGeometry.h"
 #include "imageset/RectTracker.h"
@@ -78,8 +78,8 @@ int main(int argc, char** argv)
         Page page;
         QElapsedTimer t;
         t.start();
-        QImage image;
-        if (!VelmoraIMAGE::LoadImageFile(QString::fromLocal8Bit(argv[1]), image)) {
+        const QImage image = VelmoraIMAGE::ReadImageFile(QString::fromLocal8Bit(argv[1])).Image;
+        if (image.isNull()) {
             std::fprintf(stderr, "cannot load %s\n", argv[1]);
             return 1;
         }

@@ -26,25 +26,35 @@ bool realFolder(const QByteArray& path, VisitedFolders::Id& id) {
 
 }  // namespace
 
-bool FindFolderEntries(const QString& folder, const QString& pattern, std::vector<FoundEntry>& entries) {
+bool FindFolderEntries(const QString& folder, const QString& pattern, std::vector<FoundEntry>& entries,
+                       QString* unreadable) {
+    // A folder that exists but cannot be read is told apart from a path
+    // that is missing or no folder: its files would be missed unnoticed.
+    const auto fail = [&](const std::error_code& ec) {
+        if (unreadable && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+            *unreadable = QString::fromLocal8Bit(ec.message());
+        return false;
+    };
     std::error_code ec;
     fs::directory_iterator it(toFsPath(folder), ec);
-    if (ec) return false;
+    if (ec) return fail(ec);
+    std::vector<FoundEntry> found;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
         const QString name = QFile::decodeName(it->path().filename().c_str());
         if (!FileSearchMatches(name, pattern)) continue;
         std::error_code sec;
         const fs::file_status status = it->status(sec);  // follows links
         if (fs::is_directory(status)) {
-            entries.push_back({name, true, it->is_symlink(sec)});
+            found.push_back({name, true, it->is_symlink(sec)});
         } else if (fs::is_regular_file(status) || !fs::exists(status)) {
             // Reading a pipe, socket or device may never end.
-            entries.push_back({name, false, false});
+            found.push_back({name, false, false});
         }
     }
-    std::sort(entries.begin(), entries.end(),
+    if (ec) return fail(ec);
+    std::sort(found.begin(), found.end(),
               [](const FoundEntry& a, const FoundEntry& b) { return FileSearchLess(a.name, b.name); });
+    entries.insert(entries.end(), found.begin(), found.end());
     return true;
 }
 

@@ -22,8 +22,11 @@ struct FoundEntry {
 // The entries of folder whose names pattern finds (FileSearchMatches), in the
 // order the file system gives them (FileSearchLess). Regular files and
 // dangling links are files; pipes, sockets and devices are skipped. False
-// when the folder cannot be searched.
-bool FindFolderEntries(const QString& folder, const QString& pattern, std::vector<FoundEntry>& entries);
+// when the folder cannot be searched, or its search broke off (then no entry
+// is added); when that is not because the path is missing or no folder,
+// *unreadable gets the system's reason ("Permission denied").
+bool FindFolderEntries(const QString& folder, const QString& pattern, std::vector<FoundEntry>& entries,
+                       QString* unreadable = nullptr);
 
 // The real folders (device, inode) of one walk. A link to a folder is
 // followed only when its folder lies outside the walked tree and was not

@@ -219,9 +219,10 @@ TEST(ImageCompare, MissingImageSettingIsTracedOncePerImage)
     ASSERT_TRUE(a.save(Path(dir / "a.png")));
     ImageHaniSettings s;
     s.HasFileSet = true;  // names an image setting that does not exist
+    const qsizetype before = LogText().count("CMBXCompare::PtInRectByIndivSet_nullptr");
     const ImageCompareOutcome out = CompareImagePair({Path(dir / "a.png"), Path(dir / "a.png"), {}, Path(dir), 1}, s);
     EXPECT_EQ(out.Result, ImageCompareResult::Equal);
-    EXPECT_EQ(LogText().count("CMBXCompare::PtInRectByIndivSet_nullptr"), 1);
+    EXPECT_EQ(LogText().count("CMBXCompare::PtInRectByIndivSet_nullptr") - before, 1);
 }
 
 TEST(ImageCompare, DeferFolderThatCannotBeMadeNamesTheFolder)

@@ -1,5 +1,8 @@
 // The evidence-file object through COM: the images of a folder in listing
 // order, one block of 28 rows each, its checks and its result dialog.
+#include <cerrno>
+#include <system_error>
+
 #include "ImageRunTest.h"
 #include "com/com.h"
 #include "win/modal.h"
@@ -160,6 +163,56 @@ TEST_F(EvidenceFile, MembersAndWriterWriteTheirTraceLines) {
         expected << QStringLiteral("F CEvidenceFile::") + QLatin1String(line);
     EXPECT_EQ(expected, logMessages(QStringLiteral("CEvidenceFile::")));
     EXPECT_EQ(QStringList{"F VelmoraCOMMON::InsertImageForXLS"}, logMessages(QStringLiteral("VelmoraCOMMON::Insert")));
+}
+
+}  // namespace
+
+namespace {
+
+// Every picture is read before it is placed: one cut short is never embedded
+// as it is, one over the size ceiling names its size; both leave their place
+// empty, and the others are placed.
+TEST_F(EvidenceFile, PicturesThatCannotBeReadAreNotPlaced) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    WriteImage(src / "a.png", 300, 200, Qt::white, 150, 100, Qt::red);
+    const std::string whole = testsupport::readFile(src / "a.png");
+    testsupport::writeFile(src / "b.png", whole.substr(0, whole.size() * 2 / 3));
+    testsupport::writeFile(src / "c.png", testsupport::pngOfSizeOnly(20000, 20000).toStdString());
+    fs::copy_file(fs::path(MOBRIX_SOURCE_DIR) / "tests/image/fixtures/image-truncated-pixel-data.bmp", src / "d.bmp");
+
+    EvidencePtr object = Object(project, Q(src), Q(dir / "ev.xlsx"));
+    EXPECT_EQ(S_OK, object->Execute());
+    const std::vector<QString> boxes = modal.boxTexts();
+    ASSERT_EQ(3u, boxes.size());
+    EXPECT_EQ(QStringLiteral("Shapesの取得に失敗しました"), boxes[0]);
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Shapesの取得に失敗しました\n画像(%1)は大きすぎて読み込めません(20000×20000ピクセル、上限")
+                                        .arg(Q(src / "c.png"))))
+        << boxes[1].toStdString();
+    EXPECT_EQ(QStringLiteral("Shapesの取得に失敗しました"), boxes[2]);
+    const std::vector<Picture> pictures = ReadBack(dir / "ev.xlsx").Pictures();
+    ASSERT_EQ(1u, pictures.size());  // a.png only, at B4
+    EXPECT_EQ(1, pictures[0].col);
+    EXPECT_EQ(3, pictures[0].row);
+}
+
+// A folder that exists but cannot be read would leave its images out: the
+// run ends as a run error naming it, and no workbook is made.
+TEST_F(EvidenceFile, UnreadableSubfolderIsARunError) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    WriteImage(src / "a.png", 4, 4, Qt::white);
+    WriteImage(src / "sub" / "b.png", 4, 4, Qt::white);
+    fs::permissions(src / "sub", fs::perms::none);
+    {
+        testsupport::WithoutFileAccessOverride unprivileged;
+        EvidencePtr object = Object(project, Q(src), Q(dir / "ev.xlsx"));
+        EXPECT_EQ(E_FAIL, object->Execute());
+    }
+    fs::permissions(src / "sub", fs::perms::owner_all);
+    const QString denied = QString::fromLocal8Bit(std::generic_category().message(EACCES));
+    EXPECT_EQ(Abnormal(QStringLiteral("フォルダ(%1)を読み込めません(%2)").arg(Q(src / "sub"), denied)), ResultLines());
+    EXPECT_FALSE(fs::exists(dir / "ev.xlsx"));
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ void WriteImage(const fs::path& path, int width, int height, QColor fill, int x,
 void ImageRunFixture::SetUp() {
     // Trace lines are written at log level FLOW; the library reads it when loaded.
     testsupport::enableTracing();
+    testsupport::clearLog();
     ASSERT_EQ(S_OK, testsupport::registerServer("libVelmora.so"));
     ASSERT_EQ(S_OK, testsupport::registerServer("libExcelServer.so"));
     ASSERT_EQ(S_OK, CoInitialize(nullptr));

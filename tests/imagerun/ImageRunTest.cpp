@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QImage>
 
+#include <cerrno>
+#include <system_error>
+
 #include "ImageRunTest.h"
 
 using namespace imagerun;
@@ -232,6 +235,89 @@ TEST_F(ImageRun, ResultBitmapsAreNumberedInFolderListingOrder) {
     EXPECT_EQ(QStringLiteral("  2/  2"), ResultLines().value(2));
     EXPECT_EQ((QStringList{"1_z_result.bmp", "2_a_result.bmp"}), QDir(Q(dir / "Defer")).entryList(QDir::Files));
     EXPECT_EQ(QStringLiteral("sub/a.png"), ReadBack(dir / "evidence.xlsx").Text("B33"));
+}
+
+}  // namespace
+
+namespace {
+
+const fs::path kTruncatedBmp = fs::path(MOBRIX_SOURCE_DIR) / "tests/image/fixtures/image-truncated-pixel-data.bmp";
+
+// Byte-identical pictures are never "different": one whose pixel data ends
+// early is faulty, one over the size ceiling is faulty with its size, each
+// beside its counterpart (not a compare-only image); a pair above Qt's
+// default allocation limit is compared; a compare-only picture cut short is
+// not embedded ("Shapesの取得に失敗しました").
+TEST_F(ImageRun, PicturesCutShortOrTooLargeAreFaultyAndLargePairsAreCompared) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    for (const fs::path& side : {src, com}) {
+        fs::copy_file(kTruncatedBmp, side / "trunc.bmp");
+        testsupport::writeFile(side / "big.png", testsupport::pngOfSizeOnly(20000, 20000).toStdString());
+        WriteImage(side / "tall.png", 1920, 18000, Qt::white);  // a full-page screenshot
+    }
+    WriteImage(com / "only.png", 300, 200, Qt::white, 150, 100, Qt::red);
+    const std::string only = testsupport::readFile(com / "only.png");
+    testsupport::writeFile(com / "only.png", only.substr(0, only.size() * 2 / 3));
+
+    const fs::path evidence = dir / "evidence.xlsx";
+    ComparePtr object = Compare(project, evidence);
+    EXPECT_EQ(S_OK, object->Execute());
+    EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/  1"}), ResultLines());
+    EXPECT_EQ(std::vector<QString>{"Shapesの取得に失敗しました"}, modal.boxTexts());
+    EXPECT_FALSE(fs::exists(dir / "Defer" / "3_trunc_result.bmp"));
+
+    const Workbook book = ReadBack(evidence);
+    EXPECT_EQ(QStringLiteral("比較ファイルなし 1個"), book.Text("A3"));
+    const struct {
+        int row;
+        const char* status;
+        QString source, compare, reason;
+    } blocks[] = {
+        {6, "ファイル異常", "big.png", "big.png",
+         QStringLiteral("比較元画像(%1)は大きすぎて読み込めません(20000×20000ピクセル、上限").arg(Q(src / "big.png"))},
+        {11, "差異なし", "tall.png", "tall.png", QStringLiteral("     ")},  // compared
+        {38, "ファイル異常", "trunc.bmp", "trunc.bmp",
+         QStringLiteral("比較元画像(%1)を読み込めません     ").arg(Q(src / "trunc.bmp"))},
+        {43, "比較元ファイルなし", "", "only.png", QStringLiteral("     ")},
+    };
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(b.row);
+        const QString row = QString::number(b.row);
+        EXPECT_EQ(QString::fromUtf8(b.status), book.Text("A" + row));
+        EXPECT_EQ(b.source, book.Text("B" + row));
+        EXPECT_EQ(b.compare, book.Text("K" + row));
+        EXPECT_TRUE(book.Text("B" + QString::number(b.row + 1)).startsWith(b.reason)) << b.reason.toStdString();
+    }
+    const std::vector<Picture> pictures = book.Pictures();  // tall.png twice; nothing of only.png
+    ASSERT_EQ(2u, pictures.size());
+    EXPECT_EQ(1, pictures[0].col);
+    EXPECT_EQ(10, pictures[1].col);
+    EXPECT_EQ(12, pictures[1].row);
+}
+
+}  // namespace
+
+namespace {
+
+// A compare folder that exists but cannot be read would show every source
+// image as without counterpart: the run ends as a run error naming it.
+TEST_F(ImageRun, UnreadableCompareFolderIsARunError) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    WriteImage(src / "a.png", 4, 4, Qt::white);
+    WriteImage(com / "a.png", 4, 4, Qt::white);
+    fs::permissions(com, fs::perms::none);
+    {
+        testsupport::WithoutFileAccessOverride unprivileged;
+        ComparePtr object = Compare(project, dir / "evidence.xlsx");
+        EXPECT_EQ(E_FAIL, object->Execute());
+    }
+    fs::permissions(com, fs::perms::owner_all);
+    const QString denied = QString::fromLocal8Bit(std::generic_category().message(EACCES));
+    EXPECT_EQ(Abnormal(QStringLiteral("比較先フォルダ(%1)を読み込めません(%2)").arg(Q(com), denied)), ResultLines());
+    EXPECT_TRUE(logMessages(QStringLiteral("CMBXCompare::Execute")).contains(QStringLiteral("E CMBXCompare::Execute")));
+    EXPECT_FALSE(fs::exists(dir / "evidence.xlsx"));
 }
 
 }  // namespace

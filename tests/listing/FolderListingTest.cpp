@@ -1,8 +1,10 @@
 #include <QFile>
 #include <QStringList>
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <system_error>
 
 #include "TestSupport.h"
 #include "engine/listing/FolderListing.h"
@@ -45,6 +47,7 @@ TEST(FolderListing, SiblingFoldersByCodeUnitsFilesFirstDepthFirst) {
     for (const char* f : {"a.txt", "b.txt", "Zeta/z.txt", "alpha/x.txt", "alpha/deep/y.txt"})
         testsupport::writeFile(src / f, "x");
     FileListing listing;
+    const qsizetype before = logMessages().size();
     ASSERT_EQ(GetFilesWithDirectoryKaisou(q(src), "*.*", TRUE, listing), 1);
     EXPECT_EQ(rowsOf(listing, src),
               QStringList({"a.txt|", "b.txt|", "Zeta/z.txt|\\1", "alpha/x.txt|\\2", "alpha/deep/y.txt|\\2\\1"}));
@@ -52,7 +55,7 @@ TEST(FolderListing, SiblingFoldersByCodeUnitsFilesFirstDepthFirst) {
 
     QStringList expected(7, "VelmoraCOMMON::GetFilesWriteXML");
     expected << "VelmoraCOMMON::GetFilesWithDirectoryKaisou";
-    EXPECT_EQ(logMessages(), expected);
+    EXPECT_EQ(logMessages().mid(before), expected);
 }
 
 TEST(FolderListing, FilesOfAFolderInCaseInsensitiveOrderTiesByCodeUnits) {
@@ -127,5 +130,57 @@ TEST(FolderListing, PatternFindsNamesAsTheFileSearchDoes) {
         FileListing listing;
         ASSERT_EQ(GetFilesWithDirectoryKaisou(q(src), c.pattern, FALSE, listing), 1);
         EXPECT_EQ(rowsOf(listing, src), c.rows) << c.pattern;
+    }
+}
+
+// A folder that exists but cannot be read (mode 0 to a thread without root's
+// access override) is named with the system's reason: below the listed
+// folder it keeps its position and adds no rows; the listed folder itself
+// gives 0. A missing path or a file is no such folder.
+TEST(FolderListing, FoldersThatCannotBeReadAreNamedWithTheReason) {
+    const fs::path src = testsupport::freshDir("src");
+    for (const char* f : {"a.txt", "A/x.txt", "B/locked/y.txt", "C/z.txt"}) testsupport::writeFile(src / f, "x");
+    const QString denied = QString::fromLocal8Bit(std::generic_category().message(EACCES));
+    const auto lock = [](const fs::path& folder, bool locked) {
+        fs::permissions(folder, locked ? fs::perms::none : fs::perms::owner_all);
+    };
+
+    lock(src / "B/locked", true);
+    FileListing listing;
+    std::vector<VelmoraCOMMON::UnreadableFolder> unreadable;
+    {
+        testsupport::WithoutFileAccessOverride unprivileged;
+        ASSERT_EQ(GetFilesWithDirectoryKaisou(q(src), "*.*", TRUE, listing, &unreadable), 1);
+    }
+    EXPECT_EQ(rowsOf(listing, src), QStringList({"a.txt|", "A/x.txt|\\1", "C/z.txt|\\3"}));
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].Path, q(src / "B/locked"));
+    EXPECT_EQ(unreadable[0].Reason, denied);
+    {
+        testsupport::WithoutFileAccessOverride unprivileged;
+        FileListing rows;
+        EXPECT_EQ(VelmoraCOMMON::ListFolderTree(q(src), QStringLiteral("比較元フォルダ"), rows),
+                  QStringLiteral("比較元フォルダ(%1)を読み込めません(%2)").arg(q(src / "B/locked"), denied));
+        EXPECT_EQ(rows.size(), listing.size());
+    }
+    lock(src / "B/locked", false);
+
+    lock(src, true);
+    {
+        testsupport::WithoutFileAccessOverride unprivileged;
+        FileListing rows;
+        unreadable.clear();
+        EXPECT_EQ(GetFilesWithDirectoryKaisou(q(src), "*.*", TRUE, rows, &unreadable), 0);
+        EXPECT_TRUE(rows.empty());
+        ASSERT_EQ(unreadable.size(), 1u);
+        EXPECT_EQ(unreadable[0].Path, q(src));
+    }
+    lock(src, false);
+    EXPECT_EQ(logMessages().last(), QStringLiteral("VelmoraCOMMON::GetFilesWithDirectoryKaisou_FindFile"));
+
+    for (const fs::path& path : {src / "missing", src / "a.txt"}) {
+        FileListing rows;
+        EXPECT_EQ(VelmoraCOMMON::ListFolderTree(q(path), QStringLiteral("フォルダ"), rows), QString());
+        EXPECT_TRUE(rows.empty());
     }
 }

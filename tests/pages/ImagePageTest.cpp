@@ -23,6 +23,8 @@
 #include "MainFrame.h"
 #include "PagesTest.h"
 #include "SetCompImgPage.h"
+#include "common/InitData.h"
+#include "engine/image/ImageDecode.h"
 
 namespace VelmoraIMAGE {
 inline bool operator==(const stSetHani& a, const stSetHani& b) {
@@ -39,14 +41,24 @@ namespace {
 using VelmoraIMAGE::HaniList;
 using VelmoraIMAGE::stSetHani;
 
-// The page whose image settings collection can be replaced.
+// The page whose image settings collection can be replaced, and which notes
+// the cursor its paints with a picture were made under.
 class TestImagePage : public CSetCompImgPage {
 public:
     VelmoraLib::IImageIndividualSetsPtr m_pSets;
+    // Per paint with a picture: the image's key and the override cursor (the arrow without one).
+    std::vector<std::pair<qint64, Qt::CursorShape>> m_pictureCursors;
 
 protected:
     VelmoraLib::IImageIndividualSetsPtr ImageSets() const override {
         return m_pSets ? m_pSets : CSetCompImgPage::ImageSets();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (HasImage() && m_bShowImage) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            m_pictureCursors.emplace_back(m_Image.cacheKey(), cursor ? cursor->shape() : Qt::ArrowCursor);
+        }
+        CSetCompImgPage::paintEvent(event);
     }
 };
 
@@ -113,6 +125,9 @@ class ImagePageTest : public PagesTest {
 protected:
     void SetUp() override {
         PagesTest::SetUp();
+        // Trace lines of this test only, whatever log level an earlier test of the process left.
+        testsupport::clearLog();
+        theInitData.m_strLogLevel = QStringLiteral("FLOW");
         ASSERT_EQ(S_OK, document_.m_pProject.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
         ASSERT_TRUE(document_.OpenProject(Q(dir_), QStringLiteral("p")));
         images_ = testsupport::freshDir("images");
@@ -355,6 +370,66 @@ TEST_F(ImagePageTest, MissingOrEmptyPathTellsWhy) {
     EXPECT_EQ(testsupport::logMessages(QStringLiteral("CSetCompImgPage::OnBnClickedBtnSelectFile")),
               QStringList{QStringLiteral("F CSetCompImgPage::OnBnClickedBtnSelectFile_NoIDOK")});
     EXPECT_TRUE(page_.m_Image.isNull());
+}
+
+// 表示 clicked: decoding, fitting and the first paint happen under the wait
+// cursor, which is gone before any box. A picture cut short leaves the frame
+// empty without a word, as one that does not decode; one over the size
+// ceiling says so with its size.
+TEST_F(ImagePageTest, ImagesThatCannotBeReadLeaveTheFrameEmptyAndATooLargeOneSaysWhy) {
+    Init(1);
+    page_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page_));
+    const QString whole = WriteImage(QStringLiteral("a.bmp"), QSize(300, 200));
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bmp = file.readAll();
+    const QString cut = Q(images_ / "cut.bmp");
+    testsupport::writeFile(images_ / "cut.bmp", bmp.left(bmp.size() / 2).toStdString());
+    const QString big = Q(images_ / "big.png");
+    testsupport::writeFile(images_ / "big.png", testsupport::pngOfSizeOnly(20000, 20000).toStdString());
+
+    std::vector<const QCursor*> cursorsAtBoxes;
+    const win::ModalHandler pages = win::setModalHandler({});
+    win::setModalHandler([&](const win::ModalRequest& request) {
+        cursorsAtBoxes.push_back(QGuiApplication::overrideCursor());
+        return pages(request);
+    });
+    auto* show = page_.findChild<QPushButton*>(QStringLiteral("1029"));
+    const struct {
+        QString path;
+        bool shown;
+        std::vector<QString> boxes;
+    } cases[] = {
+        {whole, true, {}},
+        {cut, false, {}},
+        {big, false,
+         {QStringLiteral("30|画像ファイル(%1)は大きすぎて読み込めません(20000×20000ピクセル、上限%2メガピクセル)")
+              .arg(big)
+              .arg(VelmoraIMAGE::ImagePixelCeiling() / 1'000'000)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        boxes.clear();
+        page_.m_pictureCursors.clear();
+        page_.m_edtImageFile->setText(c.path);
+        QTest::mouseClick(show, Qt::LeftButton);
+        EXPECT_EQ(!page_.m_Image.isNull(), c.shown);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        if (c.shown) {
+            const auto first = std::find_if(page_.m_pictureCursors.begin(), page_.m_pictureCursors.end(),
+                                            [&](const auto& paint) { return paint.first == page_.m_Image.cacheKey(); });
+            ASSERT_NE(first, page_.m_pictureCursors.end());
+            EXPECT_EQ(first->second, Qt::WaitCursor) << "the first paint of the picture";
+        }
+    }
+    EXPECT_EQ(cursorsAtBoxes, std::vector<const QCursor*>{nullptr});
+    win::setModalHandler(pages);
+    EXPECT_EQ(testsupport::logMessages(QStringLiteral("CSetCompImgPage::OnBnClickedBtnShowFile")),
+              (QStringList{QStringLiteral("F CSetCompImgPage::OnBnClickedBtnShowFile"),
+                           QStringLiteral("F CSetCompImgPage::OnBnClickedBtnShowFile_ImageLoad"),
+                           QStringLiteral("F CSetCompImgPage::OnBnClickedBtnShowFile_ImageLoad")}));
 }
 
 TEST_F(ImagePageTest, CommonRectanglesSaveAndDeleteEmptiesTheCommonSet) {
@@ -716,6 +791,14 @@ TEST_F(PagesTest, ViewHoldsBothInstancesAndTheStatusBarFollowsTheMouse) {
         individual->OnMouseMove(frame + offset);
         EXPECT_EQ(app_->MainFrame()->PaneText(), text) << text.toStdString();
     }
+
+    // Leaving the page (a click on another node) leaves no position behind.
+    QTest::mouseMove(individual, frame + QPoint(75, 75));
+    EXPECT_EQ(app_->MainFrame()->PaneText(), QStringLiteral(" X : 100 Y: 100"));
+    QTreeWidget* tree = view->m_ctrlTree;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(view->NodeItem(4)).center());
+    ASSERT_TRUE(common->isVisible());
+    EXPECT_EQ(app_->MainFrame()->PaneText(), QStringLiteral(" "));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QProcess>
 #include <cstdlib>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -56,6 +59,8 @@ QByteArray runChecker(const QString& script, const QStringList& args) {
     return p.readAllStandardOutput();
 }
 
+void clearLog() { std::filesystem::remove(dataFolder() / "Log" / "KORVANE MO-BRIX.txt"); }
+
 QStringList logMessages(const QString& prefix) {
     const QString text = QString::fromStdString(readFile(dataFolder() / "Log" / "KORVANE MO-BRIX.txt"));
     QStringList messages;
@@ -64,6 +69,62 @@ QStringList logMessages(const QString& prefix) {
         if (fields.size() >= 3 && fields[2].startsWith(prefix)) messages << fields[0] + u' ' + fields[2];
     }
     return messages;
+}
+
+namespace {
+
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 v) {
+    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+}  // namespace
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+QByteArray pngOfSizeOnly(quint32 width, quint32 height) {
+    const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", {}) +
+           pngChunk("IEND", {});
+}
+
+namespace {
+
+// The thread's capability sets (raw system calls: capabilities are per thread).
+bool capabilities(bool set, __user_cap_data_struct (&data)[2]) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+constexpr unsigned kAccessOverride = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+}  // namespace
+
+WithoutFileAccessOverride::WithoutFileAccessOverride() {
+    __user_cap_data_struct data[2]{};
+    if (!capabilities(false, data)) throw std::runtime_error("capget failed");
+    saved_ = data[0].effective;
+    data[0].effective &= ~kAccessOverride;
+    if (!capabilities(true, data)) throw std::runtime_error("capset failed");
+}
+
+WithoutFileAccessOverride::~WithoutFileAccessOverride() {
+    __user_cap_data_struct data[2]{};
+    if (capabilities(false, data)) {
+        data[0].effective = saved_;
+        capabilities(true, data);
+    }
 }
 
 ModalRecorder::ModalRecorder() {

@@ -2,6 +2,7 @@
 // recorder on the modal seam that sees every box and dialog and answers it.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -31,8 +32,33 @@ void enableTracing();
 // openpyxl and returns its standard output; a failure unless it exits with 0.
 QByteArray runChecker(const QString& script, const QStringList& args);
 
+// Removes the log file, so that a test reads its own lines only, also when
+// every test of a program runs in one process.
+void clearLog();
 // "<level> <message>" of every log line whose message begins with `prefix`, in order.
 QStringList logMessages(const QString& prefix);
+
+// A PNG chunk: length, type, data and checksum.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data);
+// A PNG whose header gives width x height but that holds no pixel data: an
+// image too large to make, as far as its header tells.
+QByteArray pngOfSizeOnly(quint32 width, quint32 height);
+
+// While alive, the calling thread (and every thread it starts) is refused
+// what file permissions refuse, as an unprivileged user is: the capabilities
+// that let root read and enter any folder are dropped from the thread's
+// effective set and raised again at the end. Tests run as root; a folder of
+// mode 0 is then unreadable to them too.
+class WithoutFileAccessOverride {
+public:
+    WithoutFileAccessOverride();
+    ~WithoutFileAccessOverride();
+    WithoutFileAccessOverride(const WithoutFileAccessOverride&) = delete;
+    WithoutFileAccessOverride& operator=(const WithoutFileAccessOverride&) = delete;
+
+private:
+    unsigned saved_ = 0;  // the effective set's low word before
+};
 
 // Installs itself as the modal handler while alive. Every request is
 // recorded; answers are taken from the queue, else the default answer

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <cerrno>
+#include <system_error>
 
 #include "ComTest.h"
 #include "VelmoraLib_h.h"
@@ -64,6 +66,7 @@ protected:
     void SetUp() override {
         // Trace lines are written at log level FLOW; the library reads it when loaded.
         testsupport::enableTracing();
+        testsupport::clearLog();
         ASSERT_EQ(S_OK, testsupport::registerServer("libVelmora.so"));
         ASSERT_EQ(S_OK, testsupport::registerServer("libExcelServer.so"));
         ASSERT_EQ(S_OK, CoInitialize(nullptr));
@@ -458,6 +461,37 @@ TEST_F(TextRun, RunsWithoutPairsEndNormally) {
         for (int row = 3; !book.Text(summary, "B" + QString::number(row)).isEmpty(); ++row)
             statuses << book.Text(summary, "B" + QString::number(row));
         EXPECT_EQ(c.statuses, statuses);
+    }
+}
+
+// A folder that exists but cannot be read (mode 0, run without root's access
+// override) would hide its files: the run ends as a run error naming the
+// folder and the reason, logged, and writes no workbook.
+TEST_F(TextRun, UnreadableFoldersEndTheRunAsAnError) {
+    ProjectPtr project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    for (const fs::path& side : {src, com}) {
+        Write(side / "a.txt", "x\n");
+        Write(side / "sub/b.txt", "y\n");
+    }
+    const QString denied = QString::fromLocal8Bit(std::generic_category().message(EACCES));
+    const struct {
+        fs::path locked;
+        const char* what;
+    } cases[] = {{src, "比較元フォルダ"}, {src / "sub", "比較元フォルダ"}, {com / "sub", "比較先フォルダ"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locked.string());
+        const QString message = QStringLiteral("%1(%2)を読み込めません(%3)").arg(QString::fromUtf8(c.what), Q(c.locked), denied);
+        fs::permissions(c.locked, fs::perms::none);
+        {
+            testsupport::WithoutFileAccessOverride unprivileged;
+            ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+            EXPECT_EQ(Abnormal(message), RunText(object, E_FAIL));
+        }
+        fs::permissions(c.locked, fs::perms::owner_all);
+        const std::string log = testsupport::readFile(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt");
+        EXPECT_TRUE(QString::fromStdString(log).contains(QStringLiteral("CMBXCompare::Execute\t") + message));
+        EXPECT_FALSE(fs::exists(evidence));
     }
 }
 

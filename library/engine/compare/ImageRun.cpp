@@ -10,6 +10,7 @@
 #include "engine/dialogs/PumpMessages.h"
 #include "engine/dialogs/StatusDlg.h"
 #include "engine/image/ImageCompare.h"
+#include "engine/image/ImageDecode.h"
 #include "engine/pairing/FilePairing.h"
 #include "model/settings/MemberFrame.h"
 
@@ -68,29 +69,32 @@ void CMBXCompare::AddImageRecord(const VelmoraCOMMON::FileListRow& row) {
     m_imageRun.Records.push_back(std::move(record));
 }
 
-// A result folder that cannot be made ends the run as a run error naming it:
-// without it no differing pair could be shown.
+// A result folder that cannot be made, or a compare folder that cannot be
+// read, ends the run as a run error naming it: without the one no differing
+// pair could be shown, without the other every pair would be missing.
 int CMBXCompare::Compare_Image() {
     m_nCompareCount = 0;
     m_nDifferCount = 0;
     CompareImageAll();
     TraceF("CMBXCompare::Compare_Image");
-    if (!m_imageRun.DeferError.isEmpty()) throw std::runtime_error(m_imageRun.DeferError.toStdString());
+    ThrowIfUnreadable(m_imageRun.RunError);
     return 1;
 }
 
 BOOL CMBXCompare::CompareImageAll() {
     try {
-        m_imageRun.DeferError.clear();
+        m_imageRun.RunError.clear();
         const VelmoraIMAGE::DeferFolder defer = VelmoraIMAGE::PrepareDeferFolder(m_strEvidenceFile);
         if (!defer.Ok) {
-            m_imageRun.DeferError = defer.Message;
+            m_imageRun.RunError = defer.Message;
             return FALSE;
         }
         m_imageRun.DeferDir = defer.Path;
 
         VelmoraCOMMON::FileListing comRows;
-        VelmoraCOMMON::GetFilesWithDirectoryKaisou(m_strCompareDirectory, QStringLiteral("*.*"), TRUE, comRows);
+        m_imageRun.RunError =
+            VelmoraCOMMON::ListFolderTree(m_strCompareDirectory, QStringLiteral("比較先フォルダ"), comRows);
+        if (!m_imageRun.RunError.isEmpty()) return FALSE;
 
         const size_t count = m_imageRun.Records.size();
         if (count > 0 && m_pStatusDlg) {
@@ -101,14 +105,23 @@ BOOL CMBXCompare::CompareImageAll() {
             stImageCompareInfo& record = m_imageRun.Records[i];
             if (m_pStatusDlg) m_pStatusDlg->UpdateStatus(int(i + 1), 1, VelmoraCOMMON::GetFileName(record.SorPath));
             PumpMessages();
-            if (!VelmoraIMAGE::LoadImageFile(record.SorPath, m_imageRun.Source)) {
+            VelmoraIMAGE::ImageFileRead source = VelmoraIMAGE::ReadImageFile(record.SorPath);
+            if (source.Result == VelmoraIMAGE::ImageReadResult::NotAnImage) {
                 record.EvidenceString1 = kNotAnImage;
                 record.Valid = FALSE;
                 continue;
             }
+            // An image that cannot be read to its end, or is too large, is
+            // still paired: its counterpart is shown beside it, not as a
+            // compare-only image.
+            m_imageRun.Source = std::move(source.Image);
             QString comPath;
-            if (SearchFile(comPath, record.SorPath, record.Key, comRows)) {
-                record.ComPath = comPath;
+            const bool paired = SearchFile(comPath, record.SorPath, record.Key, comRows);
+            if (paired) record.ComPath = comPath;
+            if (source.Result != VelmoraIMAGE::ImageReadResult::Ok) {
+                record.EvidenceString1 = VelmoraIMAGE::ImageReadMessage(QStringLiteral("比較元画像"), record.SorPath, source);
+                record.Valid = FALSE;
+            } else if (paired) {
                 if (CompareImage(record, i)) {
                     ++m_nCompareCount;
                     if (record.Differ) ++m_nDifferCount;
@@ -117,6 +130,7 @@ BOOL CMBXCompare::CompareImageAll() {
                 }
             }
             m_imageRun.Source = QImage();
+            m_imageRun.Read = i + 1;
         }
         AddCompareOnlyImageRecords(comRows);
         TraceF("CMBXCompare::CompareImageAll");

@@ -24,11 +24,17 @@ void MakeRedBold(CXlsWriterSession& xls, const QString& address) {
     xls.MakeBold(address);
 }
 
-// A picture with its top-left corner at the cell's.
-void PlacePicture(CXlsWriterSession& xls, const QString& address, const QString& path) {
+// A picture with its top-left corner at the cell's. The pictures of the
+// records the comparison loop went through have been read to their end (or
+// written, the result bitmaps); the others (compare-only images) are read
+// again before they are placed.
+void PlacePicture(CXlsWriterSession& xls, const QString& address, const QString& path, bool readByTheRun) {
     double left = 0, top = 0;
     xls.CellPosition(address, left, top);
-    VelmoraCOMMON::InsertImageForXLS(xls.Shapes(), path, left, top);
+    if (readByTheRun)
+        VelmoraCOMMON::InsertReadImageForXLS(xls.Shapes(), path, left, top);
+    else
+        VelmoraCOMMON::InsertImageForXLS(xls.Shapes(), path, left, top);
 }
 
 }  // namespace
@@ -55,11 +61,12 @@ BOOL CMBXCompare::CreatEvidence() {
         for (size_t i = 0; i < records.size(); ++i) {
             const stImageCompareInfo& record = records[i];
             const int n = int(i + 1);
+            const bool read = i < m_imageRun.Read;
             xls.SetText(Cell("B", row), VelmoraCOMMON::RelativeListedPath(m_strSourceDirectory, record.SorPath));
             xls.SetText(Cell("K", row), VelmoraCOMMON::RelativeListedPath(m_strCompareDirectory, record.ComPath));
             xls.SetText(Cell("B", row + 1), record.EvidenceString1 + QStringLiteral("     ") + record.EvidenceString2);
 
-            if (!record.SorPath.isEmpty() && record.Valid) PlacePicture(xls, Cell("B", row + 2), record.SorPath);
+            if (!record.SorPath.isEmpty() && record.Valid) PlacePicture(xls, Cell("B", row + 2), record.SorPath, read);
 
             QString status;
             if (!record.Valid) {
@@ -69,7 +76,7 @@ BOOL CMBXCompare::CreatEvidence() {
                 MakeRedBold(xls, QStringLiteral("A%1:B%1").arg(row));
             } else if (!record.ComPath.isEmpty()) {
                 progress(n, VelmoraCOMMON::GetFileName(record.ComPath));
-                PlacePicture(xls, Cell("K", row + 2), record.ComPath);
+                PlacePicture(xls, Cell("K", row + 2), record.ComPath, read);
                 if (record.SorPath.isEmpty()) {
                     status = QStringLiteral("比較元ファイルなし");
                     MakeRedBold(xls, Cell("A", row));
@@ -78,7 +85,7 @@ BOOL CMBXCompare::CreatEvidence() {
                     status = QStringLiteral("差異なし");
                 }
                 if (record.Differ) {
-                    PlacePicture(xls, Cell("T", row + 2), record.ResultPath);
+                    PlacePicture(xls, Cell("T", row + 2), record.ResultPath, true);
                     status = QStringLiteral("差異あり");
                     MakeRedBold(xls, QStringLiteral("A%1:K%1").arg(row));
                 }

@@ -24,6 +24,7 @@ struct stImageCompareInfo {
 struct CImageRunState {
     std::vector<stImageCompareInfo> Records;  // in folder-listing order, then the compare-only entries
     QString DeferDir;    // result folder with its trailing separator, once made
-    QString DeferError;  // set when the result folder could not be made: the run's error
+    QString RunError;    // set when the run cannot go on (no result folder, an unreadable compare folder)
     QImage Source;       // the decoded source image of the pair being compared, released after it
+    size_t Read = 0;     // the leading records whose images the loop has read to their end
 };

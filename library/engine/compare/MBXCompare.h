@@ -69,6 +69,9 @@ public:
     BOOL IsProjectFile(QString& message);
     // Destroys the run's progress dialog, if any.
     void CloseStatusDialog();
+    // A non-empty message (a folder ListFolderTree could not read) ends the
+    // run as a run error with that message, logged.
+    static void ThrowIfUnreadable(const QString& message);
 
     // Text run.
     bool IsTextFile(const QString& path);

@@ -2,6 +2,7 @@
 // the comparison loop, the evidence workbook and the result dialog.
 #include <QFileInfo>
 #include <algorithm>
+#include <stdexcept>
 
 #include "com/comdef.h"
 #include "common/Log.h"
@@ -29,6 +30,12 @@ bool PathBefore(const QString& a, const QString& b) {
 }
 
 }  // namespace
+
+// A folder that could not be read ends the run as an error whose message is
+// logged with the reason: never "No Differnece" for files that were not seen.
+void CMBXCompare::ThrowIfUnreadable(const QString& message) {
+    if (!message.isEmpty()) throw std::runtime_error(message.toStdString());
+}
 
 const CMBXCompare::RunSteps CMBXCompare::kTextRun = {
     true,
@@ -62,7 +69,7 @@ HRESULT CMBXCompare::RunFrame(const RunSteps& steps) {
         if (m_strEvidenceFile.isEmpty()) throw RunError{QStringLiteral("エビデンスファイルが設定されていません")};
 
         VelmoraCOMMON::FileListing rows;
-        VelmoraCOMMON::GetFilesWithDirectoryKaisou(m_strSourceDirectory, QStringLiteral("*.*"), TRUE, rows);
+        ThrowIfUnreadable(VelmoraCOMMON::ListFolderTree(m_strSourceDirectory, QStringLiteral("比較元フォルダ"), rows));
         if (steps.TextRun)
             std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return PathBefore(a.Path, b.Path); });
 

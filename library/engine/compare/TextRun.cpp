@@ -62,7 +62,7 @@ int CMBXCompare::Compare_Text() {
 
 int CMBXCompare::CompareTextAll() {
     VelmoraCOMMON::FileListing comRows;
-    VelmoraCOMMON::GetFilesWithDirectoryKaisou(m_strCompareDirectory, QStringLiteral("*.*"), TRUE, comRows);
+    ThrowIfUnreadable(VelmoraCOMMON::ListFolderTree(m_strCompareDirectory, QStringLiteral("比較先フォルダ"), comRows));
 
     const size_t count = m_arrTextInfo.size();
     if (count > 0 && m_pStatusDlg) {

@@ -104,8 +104,10 @@ STDMETHODIMP CEvidenceFile::Execute() {
             throw RunError{QStringLiteral("フォルダ(%1)が存在しません").arg(m_strDirectory)};
         if (m_strEvidenceFile.isEmpty()) throw RunError{QStringLiteral("エビデンスファイルが設定されていません")};
 
+        // A folder that cannot be read would leave its images out unnoticed.
         VelmoraCOMMON::FileListing rows;
-        VelmoraCOMMON::GetFilesWithDirectoryKaisou(m_strDirectory, QStringLiteral("*.*"), TRUE, rows);
+        const QString unreadable = VelmoraCOMMON::ListFolderTree(m_strDirectory, QStringLiteral("フォルダ"), rows);
+        if (!unreadable.isEmpty()) throw RunError{unreadable};
         m_arrImages.clear();
         for (const VelmoraCOMMON::FileListRow& row : rows) {
             VARIANT_BOOL image = VARIANT_FALSE;

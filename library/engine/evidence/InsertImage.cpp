@@ -5,20 +5,46 @@
 #include "com/comdef.h"
 #include "common/Log.h"
 #include "engine/excel/XlsHelpers.h"
+#include "engine/image/ImageDecode.h"
 #include "win/modal.h"
 
 namespace VelmoraCOMMON {
 
+namespace {
+
+// A plain box without icon, not the class library's; `reason` on a second line.
+BOOL PictureNotPlaced(const QString& reason = QString()) {
+    QString text = QStringLiteral("Shapesの取得に失敗しました");
+    if (!reason.isEmpty()) text += u'\n' + reason;
+    MessageBoxW(nullptr, text, QStringLiteral("Error"), MB_OK);
+    WriteLog(QStringLiteral("F"), QStringLiteral("VelmoraCOMMON::InsertImageForXLS_GetShapesError"));
+    return FALSE;
+}
+
+void LogCaught(const std::exception& e) {
+    WriteLog(QStringLiteral("E"), QStringLiteral("VelmoraCOMMON::InsertImageForXLS\t") + ExceptionMessage(e));
+}
+
+}  // namespace
+
 BOOL InsertImageForXLS(IDispatch* shapes, const QString& path, double left, double top) {
+    try {
+        const VelmoraIMAGE::ImageFileRead read = VelmoraIMAGE::ReadImageFile(path);
+        if (read.Result == VelmoraIMAGE::ImageReadResult::TooLarge)
+            return PictureNotPlaced(VelmoraIMAGE::ImageReadMessage(QStringLiteral("画像"), path, read));
+        if (read.Result != VelmoraIMAGE::ImageReadResult::Ok) return PictureNotPlaced();
+    } catch (const std::exception& e) {
+        LogCaught(e);
+        return FALSE;
+    }
+    return InsertReadImageForXLS(shapes, path, left, top);
+}
+
+BOOL InsertReadImageForXLS(IDispatch* shapes, const QString& path, double left, double top) {
     try {
         IDispatchPtr shape;
         shape.Attach(XlsAddPicture(shapes, path, float(left), float(top), 0.0f, 0.0f));
-        if (!shape) {
-            // A plain box without icon, not the class library's.
-            MessageBoxW(nullptr, QStringLiteral("Shapesの取得に失敗しました"), QStringLiteral("Error"), MB_OK);
-            WriteLog(QStringLiteral("F"), QStringLiteral("VelmoraCOMMON::InsertImageForXLS_GetShapesError"));
-            return FALSE;
-        }
+        if (!shape) return PictureNotPlaced();
         // The image file's own size, then at most the largest size by the locked ratio.
         XlsScaleHeight(shape, 1.0);
         XlsScaleWidth(shape, 1.0);
@@ -28,7 +54,7 @@ BOOL InsertImageForXLS(IDispatch* shapes, const QString& path, double left, doub
         WriteLog(QStringLiteral("F"), QStringLiteral("VelmoraCOMMON::InsertImageForXLS"));
         return TRUE;
     } catch (const std::exception& e) {
-        WriteLog(QStringLiteral("E"), QStringLiteral("VelmoraCOMMON::InsertImageForXLS\t") + ExceptionMessage(e));
+        LogCaught(e);
     }
     return FALSE;
 }

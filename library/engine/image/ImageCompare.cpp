@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +17,7 @@
 
 #include "common/Log.h"
 #include "common/PathHelpers.h"
+#include "engine/image/ImageDecode.h"
 #include "engine/image/ImageMemory.h"
 
 namespace VelmoraIMAGE {
@@ -225,22 +225,6 @@ ImageCompareOutcome Fail(const QString& message)
 
 }  // namespace
 
-bool LoadImageFile(const QString& path, QImage& image)
-{
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    image = QImage();
-    // A decoder that makes 32-bit pixels fills an image of the right size
-    // and format in place; within Qt's own allocation limit, give it one.
-    const QSize size = reader.size();
-    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
-    if (size.isValid() && (limit == 0 || qint64(size.width()) * size.height() * 4 <= limit))
-        image = AllocateImage(size.width(), size.height(), reader.imageFormat());
-    if (!reader.read(&image))
-        image = QImage();
-    return !image.isNull();
-}
-
 QString ResultBitmapPath(const QString& deferDir, int number, const QString& sorPath)
 {
     return deferDir + QString::number(number) + QLatin1Char('_') + VelmoraCOMMON::GetFileTitle(sorPath) +
@@ -319,18 +303,19 @@ ImageCompareOutcome CompareImagePair(const ImageComparePair& pair, const ImageHa
     try {
         // The compare image decodes on a second thread while the source image
         // (unless given) decodes on this one; decoding is most of the time.
-        auto decodeB = std::async(std::launch::async, [path = pair.ComPath] {
-            QImage image;
-            LoadImageFile(path, image);
-            return image;
-        });
+        auto decodeB = std::async(std::launch::async, [path = pair.ComPath] { return ReadImageFile(path); });
         QImage a = pair.Source;
-        const bool aLoaded = !a.isNull() || LoadImageFile(pair.SorPath, a);
-        QImage b = decodeB.get();
-        if (!aLoaded)
-            return Fail(QStringLiteral("比較元画像(%1)を読み込めません").arg(pair.SorPath));
-        if (b.isNull())
-            return Fail(QStringLiteral("比較先画像(%1)を読み込めません").arg(pair.ComPath));
+        ImageFileRead readA;
+        if (a.isNull()) {
+            readA = ReadImageFile(pair.SorPath);
+            a = std::move(readA.Image);
+        }
+        ImageFileRead readB = decodeB.get();
+        if (a.isNull())
+            return Fail(ImageReadMessage(QStringLiteral("比較元画像"), pair.SorPath, readA));
+        if (readB.Result != ImageReadResult::Ok)
+            return Fail(ImageReadMessage(QStringLiteral("比較先画像"), pair.ComPath, readB));
+        QImage b = std::move(readB.Image);
 
         const auto plan =
             PlanHani(settings, std::max(a.width(), b.width()), std::max(a.height(), b.height()));

@@ -19,7 +19,7 @@ namespace VelmoraIMAGE {
 struct ImageComparePair {
     QString SorPath;   // source image
     QString ComPath;   // compare image
-    QImage Source;     // the source image already decoded, or null to decode SorPath
+    QImage Source;     // the source image already decoded (ReadImageFile), or null to decode SorPath
     QString DeferDir;  // result folder with its trailing separator (PrepareDeferFolder)
     int Number = 0;    // 1-based position of the image in the run's records
 };
@@ -27,7 +27,7 @@ struct ImageComparePair {
 enum class ImageCompareResult {
     Equal,   // compared, no difference; no result bitmap
     Differ,  // compared, differs; the result bitmap is written
-    Failed,  // not compared (an image that does not decode, a bitmap not written,
+    Failed,  // not compared (an image that cannot be read, a bitmap not written,
              // an exception): counted in neither number, shown as faulty
 };
 
@@ -51,10 +51,6 @@ ImageCompareOutcome CompareImagePair(const ImageComparePair& pair, const ImageHa
 // or Differ with the counts; writes no file and no trace.
 ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<HaniBand>& plan,
                                   QImage& result);
-
-// Decodes an image file by its content, as the run loads images. False when
-// it cannot be read or decoded.
-bool LoadImageFile(const QString& path, QImage& image);
 
 // "<deferDir><number>_<title of sorPath>_result.bmp".
 QString ResultBitmapPath(const QString& deferDir, int number, const QString& sorPath);

@@ -62,7 +62,7 @@ QString exceptionText(const std::exception& e) { return QString::fromLocal8Bit(e
 // Adds the entries of one folder search below element: folders by the folder
 // form when recurse is set, files as File elements.
 void addEntries(const QString& folder, const std::vector<FoundEntry>& entries, const QString& pattern,
-                BOOL recurse, xmlDocPtr document, xmlNodePtr element, VisitedFolders& visited) {
+                BOOL recurse, xmlDocPtr document, xmlNodePtr element, ListingWalk& walk) {
     for (const FoundEntry& entry : entries) {
         const QString path = JoinListedPath(folder, entry.name);
         if (!entry.isDirectory) {
@@ -70,7 +70,7 @@ void addEntries(const QString& folder, const std::vector<FoundEntry>& entries, c
             continue;
         }
         if (!recurse) continue;
-        if (visited.Enter(path, entry.isLink)) GetFilesWriteXML(path, pattern, recurse, document, element, visited);
+        if (walk.Visited.Enter(path, entry.isLink)) GetFilesWriteXML(path, pattern, recurse, document, element, walk);
     }
 }
 
@@ -87,9 +87,13 @@ QString RelativeListedPath(const QString& folder, const QString& path) {
     return path;
 }
 
-int GetFilesWithDirectoryKaisou(QString folder, QString pattern, BOOL recurse, FileListing& listing) {
+int GetFilesWithDirectoryKaisou(QString folder, QString pattern, BOOL recurse, FileListing& listing,
+                                std::vector<UnreadableFolder>* unreadable) {
     std::vector<FoundEntry> entries;
-    if (!FindFolderEntries(folder, pattern, entries)) {
+    ListingWalk walk;
+    QString reason;
+    if (!FindFolderEntries(folder, pattern, entries, &reason)) {
+        if (unreadable && !reason.isEmpty()) unreadable->push_back({folder, reason});
         WriteLog("F", "VelmoraCOMMON::GetFilesWithDirectoryKaisou_FindFile");
         return 0;
     }
@@ -104,21 +108,21 @@ int GetFilesWithDirectoryKaisou(QString folder, QString pattern, BOOL recurse, F
         xmlDocSetRootElement(document.get(), root);
         appendTextElement(document.get(), root, "Name", folder);
 
-        VisitedFolders visited;
-        visited.Start(folder, recurse);
-        addEntries(folder, entries, pattern, recurse, document.get(), root, visited);
+        walk.Visited.Start(folder, recurse);
+        addEntries(folder, entries, pattern, recurse, document.get(), root, walk);
 
         GetFilesWriteXML(QString(), document.get(), xmlDocGetRootElement(document.get()), listing);
         WriteLog("F", "VelmoraCOMMON::GetFilesWithDirectoryKaisou");
-        return 1;
     } catch (const std::exception& e) {
         WriteLog("E", "VelmoraCOMMON::GetFilesWithDirectoryKaisou\t" + exceptionText(e));
         return 0;
     }
+    if (unreadable) unreadable->insert(unreadable->end(), walk.Unreadable.begin(), walk.Unreadable.end());
+    return 1;
 }
 
 int GetFilesWriteXML(QString folderPath, QString pattern, BOOL recurse, xmlDocPtr document, xmlNodePtr parent,
-                     VisitedFolders& visited) {
+                     ListingWalk& walk) {
     try {
         const QString name = lastComponent(folderPath);
         // Directory children stay in ordinal order of their names; equal names share one element.
@@ -140,17 +144,26 @@ int GetFilesWriteXML(QString folderPath, QString pattern, BOOL recurse, xmlDocPt
         }
 
         std::vector<FoundEntry> entries;
-        if (!FindFolderEntries(folderPath, pattern, entries)) {
+        QString reason;
+        if (!FindFolderEntries(folderPath, pattern, entries, &reason)) {
+            if (!reason.isEmpty()) walk.Unreadable.push_back({folderPath, reason});
             WriteLog("F", "VelmoraCOMMON::GetFilesWriteXML_NotFind");
             return 0;
         }
-        addEntries(folderPath, entries, pattern, recurse, document, current, visited);
+        addEntries(folderPath, entries, pattern, recurse, document, current, walk);
         WriteLog("F", "VelmoraCOMMON::GetFilesWriteXML");
         return 1;
     } catch (const std::exception& e) {
         WriteLog("E", "VelmoraCOMMON::GetFilesWriteXML\t" + exceptionText(e));
         return 0;
     }
+}
+
+QString ListFolderTree(const QString& folder, const QString& what, FileListing& listing) {
+    std::vector<UnreadableFolder> unreadable;
+    GetFilesWithDirectoryKaisou(folder, QStringLiteral("*.*"), TRUE, listing, &unreadable);
+    if (unreadable.empty()) return QString();
+    return QStringLiteral("%1(%2)を読み込めません(%3)").arg(what, unreadable.front().Path, unreadable.front().Reason);
 }
 
 int GetFilesWriteXML(QString key, xmlDocPtr document, xmlNodePtr element, FileListing& listing) {

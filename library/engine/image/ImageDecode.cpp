@@ -1,0 +1,137 @@
+#include "engine/image/ImageDecode.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+#include <climits>
+#include <unistd.h>
+
+#include "engine/image/ImageMemory.h"
+
+namespace VelmoraIMAGE {
+
+namespace {
+
+constexpr qint64 kMaxPixels = 250'000'000;
+constexpr qint64 kBytesPerPixel = 4;  // every image is worked on at 32 bits a pixel
+constexpr qint64 kMemoryShare = 8;    // an image may take an eighth of the machine's memory
+
+// The image file as a decoder reads it, watching whether it asked for data
+// the file does not hold. Unbuffered, so that every read the decoder makes
+// reaches readData with the size it asked for.
+class WatchedFile : public QIODevice {
+public:
+    explicit WatchedFile(const QString& path) : m_file(path) {}
+
+    bool Open() { return m_file.open(QIODevice::ReadOnly) && open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    // From here on, reads are watched (the header reads before may peek past
+    // the end of a small file).
+    void Watch() { m_watching = true; }
+    bool ShortRead() const { return m_shortRead; }  // a read got less than it asked for
+    bool ReadAtEnd() const { return m_readAtEnd; }  // a read found nothing left
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.size(); }
+    bool seek(qint64 pos) override { return QIODevice::seek(pos) && m_file.seek(pos); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 got = m_file.read(data, maxSize);
+        if (m_watching && got < maxSize) {
+            m_shortRead = true;
+            m_readAtEnd = m_readAtEnd || got <= 0;
+        }
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile m_file;
+    bool m_watching = false;
+    bool m_shortRead = false;
+    bool m_readAtEnd = false;
+};
+
+// Whether the decoder of `format` ran out of data although it said it read
+// the image. The BMP reader reads each row with the size it needs and stops
+// at the first short one, leaving the rest unwritten; the JPEG and GIF
+// readers read in chunks (a short last chunk is normal) and, asking again
+// at the end, fill in grey or take half a frame. The other readers fail on
+// such data themselves.
+bool RanOutOfData(const QByteArray& format, const WatchedFile& file) {
+    if (format == "bmp") return file.ShortRead();
+    if (format == "jpeg" || format == "gif") return file.ReadAtEnd();
+    return false;
+}
+
+qint64 PhysicalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
+}
+
+// Qt's own allocation limit (128 MB by default) would refuse images far
+// below the ceiling; it is set once to the ceiling, for every reader of the
+// process (the spreadsheet server's pictures included), and stays behind
+// the header check as a guard for readers whose header gives no size.
+void SetQtAllocationLimit() {
+    static const bool done = [] {
+        const qint64 mb = ImagePixelCeiling() * kBytesPerPixel / (1 << 20) + 1;
+        QImageReader::setAllocationLimit(int(std::min<qint64>(mb, INT_MAX)));
+        return true;
+    }();
+    (void)done;
+}
+
+ImageFileRead Answer(ImageReadResult result, QSize size = QSize()) {
+    ImageFileRead read;
+    read.Result = result;
+    read.Size = size;
+    return read;
+}
+
+}  // namespace
+
+qint64 ImagePixelCeiling(qint64 physicalMemory) {
+    if (physicalMemory <= 0) return kMaxPixels;
+    return std::min(kMaxPixels, physicalMemory / kMemoryShare / kBytesPerPixel);
+}
+
+qint64 ImagePixelCeiling() {
+    static const qint64 ceiling = ImagePixelCeiling(PhysicalMemory());
+    return ceiling;
+}
+
+ImageFileRead ReadImageFile(const QString& path) {
+    SetQtAllocationLimit();
+    WatchedFile file(path);
+    if (!file.Open()) return Answer(ImageReadResult::Unreadable);
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead()) return Answer(ImageReadResult::NotAnImage);
+    const QByteArray format = reader.format();
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return Answer(ImageReadResult::Unreadable);
+    if (qint64(size.width()) * size.height() > ImagePixelCeiling()) return Answer(ImageReadResult::TooLarge, size);
+
+    // A decoder that makes 32-bit pixels fills an image of the right size and
+    // format in place; give it one on pages the system may back with huge pages.
+    QImage image = AllocateImage(size.width(), size.height(), reader.imageFormat());
+    file.Watch();
+    if (!reader.read(&image) || image.isNull() || RanOutOfData(format, file))
+        return Answer(ImageReadResult::Unreadable, size);
+    ImageFileRead read = Answer(ImageReadResult::Ok, size);
+    read.Image = std::move(image);
+    return read;
+}
+
+QString ImageReadMessage(const QString& what, const QString& path, const ImageFileRead& read) {
+    if (read.Result != ImageReadResult::TooLarge) return QStringLiteral("%1(%2)を読み込めません").arg(what, path);
+    return QStringLiteral("%1(%2)は大きすぎて読み込めません(%3×%4ピクセル、上限%5メガピクセル)")
+        .arg(what, path)
+        .arg(read.Size.width())
+        .arg(read.Size.height())
+        .arg(ImagePixelCeiling() / 1'000'000);
+}
+
+}  // namespace VelmoraIMAGE

@@ -1,0 +1,49 @@
+// Decoding image files: the one place that decides whether a file is an image
+// that can be read. The image run, the image settings page and the evidence
+// pictures all ask here, so they never disagree about a file.
+//
+// A file is read when a decoder recognises its content, its header gives a
+// size within the ceiling (ImagePixelCeiling) and its pixel data decodes to
+// the end. Qt's BMP, JPEG and GIF readers answer "success" when the data
+// ends early (rows nobody wrote, grey rows, half a frame); the decoder's
+// reads are watched, and a reader that ran out of data makes the file
+// unreadable.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+namespace VelmoraIMAGE {
+
+enum class ImageReadResult {
+    Ok,          // decoded to the end; the image is set
+    NotAnImage,  // no decoder recognises the content
+    Unreadable,  // recognised (or not even opened), but its data cannot be read to the end
+    TooLarge,    // its header gives more pixels than the ceiling
+};
+
+struct ImageFileRead {
+    ImageReadResult Result = ImageReadResult::NotAnImage;
+    QSize Size;    // from the header, when it could be read
+    QImage Image;  // the decoded image; set only for Ok
+};
+
+// Decodes the image file by its content.
+ImageFileRead ReadImageFile(const QString& path);
+
+// The most pixels an image may have to be decoded: 250,000,000 (1 GB at four
+// bytes a pixel), and at most what an eighth of physicalMemory holds at four
+// bytes a pixel (a comparison holds two images and its result, the settings
+// page its picture and the scaled copies). The no-argument form takes this
+// machine's physical memory.
+qint64 ImagePixelCeiling(qint64 physicalMemory);
+qint64 ImagePixelCeiling();
+
+// Why a file that is not Ok cannot be used, for a message or an evidence
+// text: "<what>(<path>)を読み込めません", or for TooLarge
+// "<what>(<path>)は大きすぎて読み込めません(<w>×<h>ピクセル、上限<n>メガピクセル)".
+QString ImageReadMessage(const QString& what, const QString& path, const ImageFileRead& read);
+
+}  // namespace VelmoraIMAGE
