@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -53,6 +54,25 @@ TEST_F(MainFrameTest, EveryLookPicksItsRowAndUnknownValuesAreKept) {
         EXPECT_EQ(CreateFrameWithStoredLook(stored), stored);
         EXPECT_EQ(LookFor(stored).id, row) << stored;
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), LookFor(row).window) << stored;
+    }
+}
+
+TEST_F(MainFrameTest, EveryLookDrawsDisabledFieldsApartFromEnabledOnes) {
+    // An empty field and one with text, enabled and disabled, drawn alike but for that.
+    auto drawn = [](const QString& text, bool enabled) {
+        QLineEdit field(text);
+        field.resize(120, 24);
+        field.setEnabled(enabled);
+        return field.grab().toImage();
+    };
+    for (UINT look : {205u, 206u, 207u, 208u, 209u, 210u, 215u, 216u, 217u, 218u, 219u, 4711u}) {
+        SCOPED_TRACE(look);
+        CreateFrameWithStoredLook(look);
+        const QPalette palette = QApplication::palette();
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base, QPalette::WindowText, QPalette::ButtonText})
+            EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role)) << role;
+        EXPECT_NE(drawn(QString(), false), drawn(QString(), true));
+        EXPECT_NE(drawn(u"abc"_qs, false), drawn(u"abc"_qs, true));
     }
 }
 
