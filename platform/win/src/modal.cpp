@@ -5,8 +5,10 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -106,6 +108,17 @@ int showDialog(const win::ModalRequest& request) {
     return request.dialog->exec();
 }
 
+// A picker's list of files in detail: the size, type and date columns as wide
+// as what they show (their default widths cut them), the dialog wide enough
+// for them beside the names.
+void showWholeColumns(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list) return;  // a dialog of the platform's own
+    for (int column = 1; column < list->header()->count(); ++column)
+        list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(dialog.fontMetrics().averageCharWidth() * 110, 0)));
+}
+
 // The pickers as Qt's file dialog, over the active window.
 int showPicker(const win::ModalRequest& request) {
     if (!haveWidgets()) {
@@ -121,6 +134,7 @@ int showPicker(const win::ModalRequest& request) {
         dialog.setFileMode(QFileDialog::ExistingFile);
         if (!request.filters.isEmpty()) dialog.setNameFilters(request.filters.split(QStringLiteral(";;")));
     }
+    showWholeColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
     if (request.chosen) *request.chosen = dialog.selectedFiles().front();
     return IDOK;
