@@ -10,6 +10,7 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 
+#include "FrameSize.h"
 #include "Looks.h"
 #include "MOBRIXApp.h"
 #include "MOBRIXDoc.h"
@@ -73,6 +74,24 @@ TEST_F(MainFrameTest, EveryLookDrawsDisabledFieldsApartFromEnabledOnes) {
             EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role)) << role;
         EXPECT_NE(drawn(QString(), false), drawn(QString(), true));
         EXPECT_NE(drawn(u"abc"_qs, false), drawn(u"abc"_qs, true));
+    }
+}
+
+TEST(FrameSizeTest, TheWholeFormWhereTheScreenHoldsItElseTheScreenMaximised) {
+    const struct {
+        QSize wanted, available, size;
+        bool maximized;
+    } cases[] = {
+        {{1160, 990}, {1920, 1040}, {1160, 990}, false},  // room to spare
+        {{1160, 990}, {1176, 1038}, {1160, 990}, false},  // just room for the window manager's frame
+        {{1160, 990}, {1366, 738}, {1160, 690}, true},    // too high
+        {{1160, 700}, {1024, 768}, {1008, 700}, true},    // too wide
+        {{1160, 990}, {10, 10}, {0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        const FrameSize first = FirstFrameSize(c.wanted, c.available);
+        EXPECT_EQ(first.size, c.size) << c.available.width() << "x" << c.available.height();
+        EXPECT_EQ(first.maximized, c.maximized) << c.available.width() << "x" << c.available.height();
     }
 }
 
