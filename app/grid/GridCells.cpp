@@ -57,26 +57,26 @@ void GridCells::setRowSource(int row, std::shared_ptr<const GridRowSource> sourc
     r.source = std::move(source);
 }
 
-void GridCells::setBackColor(int row1, int col1, int row2, int col2, unsigned color) {
+template <class T>
+void GridCells::format(int row1, int col1, int row2, int col2, T value, RowFormat<T> Row::*rowFormat,
+                       std::optional<T> StoredCell::*own) {
     for (int r = row1; r <= row2; ++r) {
+        Row& row = rows_[size_t(r)];
         if (wholeRows(col1, col2)) {
-            rows_[size_t(r)].backColor = {color, cols()};
-            for (StoredCell& cell : rows_[size_t(r)].cells) cell.backColor.reset();
+            row.*rowFormat = {value, cols()};
+            for (StoredCell& cell : row.cells) (cell.*own).reset();
         } else {
-            for (int c = col1; c <= col2; ++c) store(r, c).backColor = color;
+            for (int c = col1; c <= col2; ++c) store(r, c).*own = value;
         }
     }
 }
 
+void GridCells::setBackColor(int row1, int col1, int row2, int col2, unsigned color) {
+    format(row1, col1, row2, col2, color, &Row::backColor, &StoredCell::backColor);
+}
+
 void GridCells::setAlignment(int row1, int col1, int row2, int col2, int code) {
-    for (int r = row1; r <= row2; ++r) {
-        if (wholeRows(col1, col2)) {
-            rows_[size_t(r)].alignment = {code, cols()};
-            for (StoredCell& cell : rows_[size_t(r)].cells) cell.alignment.reset();
-        } else {
-            for (int c = col1; c <= col2; ++c) store(r, c).alignment = code;
-        }
-    }
+    format(row1, col1, row2, col2, code, &Row::alignment, &StoredCell::alignment);
 }
 
 void GridCells::setCheck(int row, int col, int state) { store(row, col).check = state; }

@@ -124,6 +124,11 @@ private:
     void keepOwnCells(Row& row, int end);
     // Whether the range spans whole rows (every column).
     bool wholeRows(int col1, int col2) const { return col1 == 0 && col2 == cols() - 1; }
+    // A format put over a range: once per row when it spans whole rows (the
+    // cells' own give way), else into each cell.
+    template <class T>
+    void format(int row1, int col1, int row2, int col2, T value, RowFormat<T> Row::*rowFormat,
+                std::optional<T> StoredCell::*own);
 
     std::vector<Row> rows_;
     std::vector<Column> cols_;

@@ -64,14 +64,12 @@ GridControl::GridControl(QWidget* parent)
         markUnfitted(0, GetCols() - 1);
     });
     connect(model_, &GridModel::colWidthChanged, this, &GridControl::applyColWidth);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
-        applyLayout();
-        markRowsChanged(first);
-    });
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first) {
-        applyLayout();
-        markRowsChanged(first);
-    });
+    // Rows added or removed change the last rows the fit looks at.
+    for (auto rowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, rowsChanged, this, [this] {
+            applyLayout();
+            markUnfitted(0, GetCols() - 1);
+        });
     connect(model_, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex&, int first, int last) {
         applyLayout();
         markUnfitted(first, last);
@@ -82,7 +80,7 @@ GridControl::GridControl(QWidget* parent)
                 horizontalHeader()->viewport()->update();
                 verticalHeader()->viewport()->update();
                 if (corner_) corner_->update();
-                if (topLeft.row() < GetFixedRows() + GridFit::sampleRows(GetCols()))
+                if (GridFit::looksAt(model_->cells(), topLeft.row(), bottomRight.row()))
                     markUnfitted(topLeft.column(), bottomRight.column());
             });
     model_->setRows(1);
@@ -388,12 +386,6 @@ void GridControl::markUnfitted(int col1, int col2) {
     std::fill(unfitted_.begin() + col1, unfitted_.begin() + col2 + 1, char(1));
     anyUnfitted_ = true;
     if (!fitTimer_->isActive()) fitTimer_->start();
-}
-
-// Rows from `firstRow` on were added or removed: the fit's sample changed
-// when they lie in it.
-void GridControl::markRowsChanged(int firstRow) {
-    if (firstRow < GetFixedRows() + GridFit::sampleRows(GetCols())) markUnfitted(0, GetCols() - 1);
 }
 
 void GridControl::fitColumns() {

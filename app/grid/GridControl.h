@@ -171,7 +171,6 @@ private:
     void applyColWidth(int col);
     // Columns whose content changed fit again (soon, or when a width is asked).
     void markUnfitted(int col1, int col2);
-    void markRowsChanged(int firstRow);
     void fitColumns();
     void onSectionResized(int col, int size);
     void showCursor();

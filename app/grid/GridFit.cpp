@@ -18,7 +18,16 @@ constexpr int kMinSampleRows = 20;
 GridFit::GridFit(const QFont& font)
     : metrics_(font), maxData_(kMaxDataDigits * metrics_.horizontalAdvance(QLatin1Char('0'))), advances_(0x10000, -1) {}
 
-int GridFit::sampleRows(int cols) { return std::max(kMinSampleRows, kSampleCells / std::max(1, cols)); }
+int GridFit::headEnd(const GridCells& cells) {
+    const int rows = std::max(kMinSampleRows, kSampleCells / std::max(1, cells.cols()));
+    return std::min(cells.rows(), cells.fixedRows() + rows);
+}
+
+int GridFit::tailStart(const GridCells& cells) { return std::max(headEnd(cells), cells.rows() - kMinSampleRows); }
+
+bool GridFit::looksAt(const GridCells& cells, int firstRow, int lastRow) {
+    return firstRow < headEnd(cells) || lastRow >= tailStart(cells);
+}
 
 int GridFit::advance(char16_t c) {
     int16_t& known = advances_[c];
@@ -37,9 +46,9 @@ int GridFit::width(const GridCells& cells, int col) {
     // that decides is measured exactly.
     QStringView header, data;
     int headerWidth = 0, dataWidth = 0;
-    const int sampleEnd = std::min(cells.rows(), cells.fixedRows() + sampleRows(cells.cols()));
+    const int head = headEnd(cells), tail = tailStart(cells);
     const bool headerColumn = col < cells.fixedCols();
-    for (int row = 0; row < sampleEnd; ++row) {
+    for (int row = 0; row < cells.rows(); row = row + 1 == head ? tail : row + 1) {
         const QStringView text = cells.textView(row, col);
         if (text.isEmpty()) continue;
         const int w = estimate(text);

@@ -52,6 +52,20 @@ TEST_F(GridFitTest, ColumnsFitHeaderTextsWholeAndDataTextsUpToAMaximum) {
     EXPECT_EQ(grid->GetColWidth(1), fitted(*grid, QStringLiteral("b")));
 }
 
+TEST_F(GridFitTest, AWideGridLooksAtItsFirstAndLastRowsOnly) {
+    // 2,000 columns: the fit looks at the first 100 data rows and the last 20.
+    grid->PutCols(2000);
+    grid->PutRows(301);
+    const QString wide = QStringLiteral("a wide text of many characters");
+    grid->PutTextMatrix(300, 0, wide);  // the last row
+    grid->PutTextMatrix(200, 1, wide);  // a row in the middle
+    grid->PutTextMatrix(5, 2, wide);    // one of the first
+    EXPECT_EQ(grid->GetColWidth(0), fitted(*grid, wide));
+    EXPECT_EQ(grid->GetColWidth(1), kGridDefaultColWidth);  // no text looked at
+    EXPECT_EQ(grid->GetColWidth(2), fitted(*grid, wide));
+    EXPECT_EQ(grid->GetColWidth(1999), kGridDefaultColWidth);
+}
+
 TEST_F(GridFitTest, WidthPutOrDraggedStaysAndADoubleClickOnTheBorderFitsAgain) {
     grid->PutFormatString(QStringLiteral("a|b"));
     grid->PutRows(2);
