@@ -309,6 +309,7 @@ void GridControl::PutRedraw(int redraw) {
 
 int GridControl::GetColWidth(int col) const {
     if (!checkValue("GetColWidth", col >= 0 && col < GetCols(), col)) return 0;
+    // The width asked for is the fitted one, also before the grid fits on its own.
     if (size_t(col) < unfitted_.size() && unfitted_[size_t(col)]) const_cast<GridControl*>(this)->fitColumns();
     return model_->cells().colWidth(col);
 }
