@@ -41,15 +41,15 @@ class ToolkitTexts : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = win::setModalHandler({});
-        // The pickers keep their state in the toolkit's settings: the test's own.
+        // The pickers keep their state in the toolkit's settings: this process's own.
+        static QTemporaryDir settings;
         for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope, settings_.path());
+            QSettings::setPath(format, QSettings::UserScope, settings.path());
     }
     void TearDown() override { win::setModalHandler(previous_); }
 
 private:
     win::ModalHandler previous_;
-    QTemporaryDir settings_;
 };
 
 TEST_F(ToolkitTexts, BoxesShowTheStandardButtonsInJapanese) {
