@@ -11,10 +11,11 @@
 set -e
 # Build: compilers, CMake, Qt, libxml2, libzip, Boost.Regex; python3 runs the IDL compiler.
 # Tests: GoogleTest; the workbook readers use openpyxl, which reads pictures only with
-# Pillow (python3-pil). Windows show Japanese texts (fonts-ipafont-gothic); windows are
+# Pillow (python3-pil). Windows show Japanese texts (fonts-ipafont-gothic), Qt's own
+# buttons and pickers too (its translations, qt6-translations-l10n); windows are
 # looked at headless through xvfb-run (xvfb, xauth) and screenshots (imagemagick).
-packages="build-essential cmake ninja-build pkg-config qt6-base-dev libxml2-dev libzip-dev
-  libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl python3-pil
+packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libxml2-dev
+  libzip-dev libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl python3-pil
   fonts-ipafont-gothic xvfb xauth imagemagick"
 case "$1" in
   fuzz) packages="$packages clang libclang-rt-14-dev llvm" ;;

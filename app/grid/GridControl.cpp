@@ -3,17 +3,20 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "common/Log.h"
 #include "grid/GridDelegate.h"
+#include "grid/GridFit.h"
 #include "grid/GridHeader.h"
 #include "grid/GridKeys.h"
 #include "grid/GridModel.h"
 
 namespace {
 
-constexpr int kCellPadding = 4;  // pixels each side of a title in its column width
+constexpr int kCellPadding = GridFit::kPadding;  // pixels above and below a row's text
 constexpr int kCentred = 4;
 
 void writeError(const char* member, const QString& message) {
@@ -23,7 +26,7 @@ void writeError(const char* member, const QString& message) {
 }  // namespace
 
 GridControl::GridControl(QWidget* parent)
-    : QTableView(parent), model_(new GridModel(this)), delegate_(new GridDelegate(this)) {
+    : QTableView(parent), model_(new GridModel(this)), delegate_(new GridDelegate(this)), fitTimer_(new QTimer(this)) {
     setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
     setVerticalHeader(new GridHeader(Qt::Vertical, this));
     setModel(model_);
@@ -40,17 +43,46 @@ GridControl::GridControl(QWidget* parent)
     corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
     if (corner_) corner_->installEventFilter(this);
 
-    connect(model_, &GridModel::fixedChanged, this, &GridControl::applyLayout);
-    connect(model_, &GridModel::colWidthChanged, this, &GridControl::applyColWidth);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &GridControl::applyLayout);
-    connect(model_, &QAbstractItemModel::columnsInserted, this, &GridControl::applyLayout);
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, &GridControl::applyLayout);
-    connect(model_, &QAbstractItemModel::columnsRemoved, this, &GridControl::applyLayout);
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
-        horizontalHeader()->viewport()->update();
-        verticalHeader()->viewport()->update();
-        if (corner_) corner_->update();
+    horizontalHeader()->setDefaultSectionSize(kGridDefaultColWidth);
+    // A column's border the user dragged keeps its place; a double click on
+    // it fits the column again.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int col, int, int size) { onSectionResized(col, size); });
+    disconnect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, [this](int col) {
+        if (col >= GetCols()) return;
+        model_->setColWidth(col, model_->cells().colWidth(col), true);
+        markUnfitted(col, col);
+        fitColumns();
     });
+    fitTimer_->setSingleShot(true);
+    fitTimer_->setInterval(0);
+    connect(fitTimer_, &QTimer::timeout, this, &GridControl::fitColumns);
+
+    connect(model_, &GridModel::fixedChanged, this, [this] {
+        applyLayout();
+        markUnfitted(0, GetCols() - 1);
+    });
+    connect(model_, &GridModel::colWidthChanged, this, &GridControl::applyColWidth);
+    // Rows added or removed change the last rows the fit looks at.
+    for (auto rowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, rowsChanged, this, [this] {
+            applyLayout();
+            markUnfitted(0, GetCols() - 1);
+        });
+    connect(model_, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex&, int first, int last) {
+        applyLayout();
+        markUnfitted(first, last);
+    });
+    connect(model_, &QAbstractItemModel::columnsRemoved, this, &GridControl::applyLayout);
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                horizontalHeader()->viewport()->update();
+                verticalHeader()->viewport()->update();
+                if (corner_) corner_->update();
+                if (GridFit::looksAt(model_->cells(), topLeft.row(), bottomRight.row()))
+                    markUnfitted(topLeft.column(), bottomRight.column());
+            });
     model_->setRows(1);
     model_->setFixedRows(1);
 }
@@ -107,12 +139,12 @@ void GridControl::PutFixedCols(int cols) {
 
 int GridControl::GetRow() const {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : row_;
+    return current.isValid() && !cursorPending_ ? current.row() : row_;
 }
 
 int GridControl::GetCol() const {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? current.column() : col_;
+    return current.isValid() && !cursorPending_ ? current.column() : col_;
 }
 
 void GridControl::PutRow(int row) {
@@ -135,7 +167,10 @@ void GridControl::setCursorCell(int row, int col) {
     endEdit(true);
     row_ = row;
     col_ = col;
-    showCursor();
+    if (redrawOff_)
+        cursorPending_ = true;
+    else
+        showCursor();
 }
 
 // The view's current cell follows row_/col_; a header cell shows none.
@@ -161,12 +196,17 @@ void GridControl::currentChanged(const QModelIndex& current, const QModelIndex& 
 
 QString GridControl::GetTextMatrix(int row, int col) const {
     if (!checkCell("GetTextMatrix", row, col)) return {};
-    return model_->cells().at(row, col).text;
+    return model_->cells().text(row, col);
 }
 
 void GridControl::PutTextMatrix(int row, int col, const QString& text) {
     if (!checkCell("PutTextMatrix", row, col)) return;
     model_->setText(row, col, text);
+}
+
+void GridControl::PutRowSource(int row, std::shared_ptr<const GridRowSource> source) {
+    if (!checkValue("PutRowSource", row >= 0 && row < GetRows(), row)) return;
+    model_->setRowSource(row, std::move(source));
 }
 
 void GridControl::PutCellBackColor(unsigned color) {
@@ -201,7 +241,7 @@ void GridControl::PutCellPictureAlignment(int code) {
 
 QVariant GridControl::GetCell(int setting, int row, int col) const {
     if (!checkCell("GetCell", row, col) || !checkValue("GetCell", setting == CellChecked, setting)) return 0;
-    return model_->cells().at(row, col).check;
+    return model_->cells().check(row, col);
 }
 
 void GridControl::PutCell(int setting, int row1, int col1, int row2, int col2, const QVariant& value) {
@@ -239,14 +279,14 @@ void GridControl::PutFormatString(const QString& format) {
     const QStringList titles = format.split(QLatin1Char('|'));
     model_->setCols(int(titles.size()));
     if (GetRows() == 0) model_->setRows(1);
-    const QFontMetrics metrics(horizontalHeader()->font());
     for (int c = 0; c < titles.size(); ++c) {
         const bool centred = titles[c].startsWith(QLatin1Char('^'));
         const QString title = centred ? titles[c].mid(1) : titles[c];
         model_->setText(0, c, title);
         model_->setColAlignment(c, centred ? kCentred : kGridDefaultAlignment);
-        model_->setColWidth(c, metrics.horizontalAdvance(title) + 2 * kCellPadding);
+        model_->setColWidth(c, model_->cells().colWidth(c), true);
     }
+    markUnfitted(0, int(titles.size()) - 1);
     formatString_ = format;
 }
 
@@ -257,10 +297,20 @@ QString GridControl::GetEditText() const {
     return editor ? GridDelegate::editorText(editor) : QString();
 }
 
-void GridControl::PutRedraw(int redraw) { setUpdatesEnabled(redraw != 0); }
+void GridControl::PutRedraw(int redraw) {
+    redrawOff_ = redraw == 0;
+    model_->holdChanges(redrawOff_);
+    setUpdatesEnabled(!redrawOff_);
+    if (!redrawOff_ && cursorPending_) {
+        cursorPending_ = false;
+        showCursor();
+    }
+}
 
 int GridControl::GetColWidth(int col) const {
     if (!checkValue("GetColWidth", col >= 0 && col < GetCols(), col)) return 0;
+    // The width asked for is the fitted one, also before the grid fits on its own.
+    if (size_t(col) < unfitted_.size() && unfitted_[size_t(col)]) const_cast<GridControl*>(this)->fitColumns();
     return model_->cells().colWidth(col);
 }
 
@@ -281,15 +331,22 @@ void GridControl::PutTabStop(bool tabStop) { setFocusPolicy(tabStop ? Qt::Strong
 // ---- layout ---------------------------------------------------------------
 
 // Header rows and columns are hidden in the body (the header views draw
-// them); data columns take their widths.
+// them): always the first rows and columns, so only those are looked at.
 void GridControl::applyLayout() {
     const GridCells& cells = model_->cells();
-    for (int r = 0; r < cells.rows(); ++r)
+    layingOut_ = true;
+    const int rowEnd = std::min(cells.rows(), std::max(hiddenRows_, cells.fixedRows()));
+    for (int r = 0; r < rowEnd; ++r)
         if (isRowHidden(r) != (r < cells.fixedRows())) setRowHidden(r, r < cells.fixedRows());
-    for (int c = 0; c < cells.cols(); ++c) {
-        if (isColumnHidden(c) != (c < cells.fixedCols())) setColumnHidden(c, c < cells.fixedCols());
-        applyColWidth(c);
+    const int colEnd = std::min(cells.cols(), std::max(hiddenCols_, cells.fixedCols()));
+    for (int c = 0; c < colEnd; ++c) {
+        if (isColumnHidden(c) == (c < cells.fixedCols())) continue;
+        setColumnHidden(c, c < cells.fixedCols());
+        applyColWidth(c);  // a column shown again takes its width now
     }
+    hiddenRows_ = cells.fixedRows();
+    hiddenCols_ = cells.fixedCols();
+    layingOut_ = false;
     horizontalHeader()->setVisible(cells.fixedRows() > 0);
     verticalHeader()->setVisible(cells.fixedCols() > 0);
     if (currentIndex().isValid() && cells.isFixed(currentIndex().row(), currentIndex().column()))
@@ -302,13 +359,57 @@ void GridControl::applyLayout() {
 
 void GridControl::applyColWidth(int col) {
     const GridCells& cells = model_->cells();
+    if (col >= cells.cols()) return;
     if (col >= cells.fixedCols()) {
-        if (horizontalHeader()->sectionSize(col) != cells.colWidth(col))
+        if (horizontalHeader()->sectionSize(col) != cells.colWidth(col)) {
+            const bool wasLayingOut = std::exchange(layingOut_, true);
             horizontalHeader()->resizeSection(col, cells.colWidth(col));
+            layingOut_ = wasLayingOut;
+        }
     } else {
         verticalHeader()->updateGeometry();
         updateGeometries();
     }
+}
+
+// A border the user dragged: the column keeps that width.
+void GridControl::onSectionResized(int col, int size) {
+    if (layingOut_ || col >= GetCols() || col < GetFixedCols()) return;
+    model_->setColWidth(col, size, false);
+}
+
+void GridControl::markUnfitted(int col1, int col2) {
+    const int cols = GetCols();
+    unfitted_.resize(size_t(cols));
+    col1 = std::max(col1, 0);
+    col2 = std::min(col2, cols - 1);
+    if (col1 > col2) return;
+    std::fill(unfitted_.begin() + col1, unfitted_.begin() + col2 + 1, char(1));
+    anyUnfitted_ = true;
+    if (!fitTimer_->isActive()) fitTimer_->start();
+}
+
+void GridControl::fitColumns() {
+    fitTimer_->stop();
+    if (!anyUnfitted_) return;
+    anyUnfitted_ = false;
+    const GridCells& cells = model_->cells();
+    unfitted_.resize(size_t(cells.cols()));
+    GridFit fit(font());
+    // Sections resized one by one repaint the header once, at the end.
+    QHeaderView* header = horizontalHeader();
+    const bool repaint = header->updatesEnabled();
+    if (repaint) header->setUpdatesEnabled(false);
+    for (int c = 0; c < cells.cols(); ++c) {
+        if (!std::exchange(unfitted_[size_t(c)], char(0)) || !cells.autoWidth(c)) continue;
+        model_->setColWidth(c, fit.width(cells, c), true);
+    }
+    if (repaint) header->setUpdatesEnabled(true);
+}
+
+void GridControl::showEvent(QShowEvent* event) {
+    fitColumns();
+    QTableView::showEvent(event);
 }
 
 void GridControl::changeEvent(QEvent* event) {
@@ -316,6 +417,7 @@ void GridControl::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2 * kCellPadding);
         updateGeometries();
+        markUnfitted(0, GetCols() - 1);
     }
 }
 

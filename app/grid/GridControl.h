@@ -10,7 +10,15 @@
 //
 // Layers: GridCells holds the cells, GridModel is their item model, this
 // view shows them (GridHeader draws the header cells, GridDelegate the data
-// cells and their editors).
+// cells and their editors; GridFit fits the columns).
+//
+// Columns fit their content (GridFit) unless a width was put (PutColWidth)
+// or the user dragged the column's border; a double click on the border
+// fits it again. A cell too narrow for its text shows it as a tooltip.
+// A grid costs what it holds: rows may take their texts from a shared
+// source, computed when drawn (PutRowSource), and formats put over whole
+// rows are kept once per row. While drawing is off (PutRedraw 0) the view
+// hears of the cell changes and the current cell once, when it is back on.
 //
 // Events are Qt signals with reference out-parameters, raised synchronously
 // (connect them directly, never queued), so that a page's slots read like
@@ -48,10 +56,15 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
+#include <memory>
+#include <vector>
+
+#include "grid/GridRowSource.h"
 
 class GridDelegate;
 class GridModel;
 class QAbstractButton;
+class QTimer;
 
 class GridControl : public QTableView {
     Q_OBJECT
@@ -84,6 +97,9 @@ public:
 
     QString GetTextMatrix(int row, int col) const;
     void PutTextMatrix(int row, int col, const QString& text);
+    // The row's cells show the source's texts where no text was put into
+    // them; null drops the source. Cells beyond the columns are not shown.
+    void PutRowSource(int row, std::shared_ptr<const GridRowSource> source);
 
     // Formatting of the selection: colour 0x00BBGGRR; alignment 0 .. 8
     // (1 left, 4 centred, 7 right); check box 0 none, 1 checked, 2
@@ -111,8 +127,9 @@ public:
     void PutComboList(const QString& list) { comboList_ = list; }
 
     // Header titles joined by "|", a leading "^" centring the column. Each
-    // title, its spaces included, goes into header row 0 and makes its
-    // column's width; there are as many columns as titles.
+    // title, its spaces included, goes into header row 0, and the column
+    // fits its content again (the title is never cut); there are as many
+    // columns as titles.
     QString GetFormatString() const { return formatString_; }
     void PutFormatString(const QString& format);
 
@@ -120,7 +137,8 @@ public:
     QString GetEditText() const;
     // 0: stop drawing (bulk fill); any other value: draw again.
     void PutRedraw(int redraw);
-    // Column width in pixels.
+    // Column width in pixels: the one put or dragged stays, else the
+    // fitted one.
     int GetColWidth(int col) const;
     void PutColWidth(int col, int pixels);
     bool GetEditable() const;
@@ -138,6 +156,7 @@ signals:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -150,6 +169,10 @@ private:
     bool checkValue(const char* member, bool ok, int value) const;
     void applyLayout();
     void applyColWidth(int col);
+    // Columns whose content changed fit again (soon, or when a width is asked).
+    void markUnfitted(int col1, int col2);
+    void fitColumns();
+    void onSectionResized(int col, int size);
     void showCursor();
     void setCursorCell(int row, int col);
     bool toggleCheck(const QModelIndex& index, QEvent* event);
@@ -165,6 +188,14 @@ private:
     QString formatString_;
     int row_ = 0;  // the current cell, also when it is a header cell
     int col_ = 0;
+    bool redrawOff_ = false;
+    bool cursorPending_ = false;  // row_/col_ not shown yet (drawing off)
+    int hiddenRows_ = 0;          // the first rows and columns hidden as header cells
+    int hiddenCols_ = 0;
+    bool layingOut_ = false;      // section sizes changed by the grid, not the user
+    std::vector<char> unfitted_;  // per column: its content changed since it was fitted
+    bool anyUnfitted_ = false;
+    QTimer* fitTimer_;
     // The open editor and its cell; whether it stored its text; whether
     // ValidateEdit kept it open; whether its end is forced.
     QPointer<QWidget> editor_;

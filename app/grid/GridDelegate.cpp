@@ -1,10 +1,13 @@
 #include "grid/GridDelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 
 #include "grid/GridModel.h"
 
@@ -30,6 +33,27 @@ QRect GridDelegate::checkBoxRect(const QRect& cell, int alignmentCode, const QSt
     const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth), style->pixelMetric(QStyle::PM_IndicatorHeight));
     QRect inner = cell.adjusted(2, 1, -2, -1);
     return QStyle::alignedRect(Qt::LeftToRight, GridModel::toQtAlignment(alignmentCode), size, inner);
+}
+
+void GridDelegate::showCutText(const QHelpEvent* event, QWidget* widget, const QString& text, const QRect& textRect) {
+    if (widget->fontMetrics().horizontalAdvance(text) > textRect.width())
+        QToolTip::showText(event->globalPos(), text, widget, textRect);
+    else
+        QToolTip::hideText();
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !view) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // Where the style draws the text: its rectangle less the text margins.
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    const QStyle* style = view->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QRect textRect =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &item, view).adjusted(margin, 0, -margin, 0);
+    showCutText(event, view->viewport(), item.text, textRect);
+    return true;
 }
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -1,6 +1,7 @@
 // Draws the grid's data cells and makes their editors: a drop-down list when
 // the grid's combo list has items, else a line edit. A cell with a check box
 // shows it where its check alignment puts it (code as for text: 4 centred).
+// A cell too narrow for its text shows it as a tooltip.
 #pragma once
 
 #include <QStringList>
@@ -21,6 +22,12 @@ public:
     static QString editorText(const QWidget* editor);
     // Where a cell's check box is drawn.
     static QRect checkBoxRect(const QRect& cell, int alignmentCode, const QStyle* style);
+    // Shows `text` as the tooltip of `widget` when it is wider than
+    // `textRect` (it is drawn cut), else hides the tooltip.
+    static void showCutText(const QHelpEvent* event, QWidget* widget, const QString& text, const QRect& textRect);
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -1,9 +1,13 @@
 #include "grid/GridHeader.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <QTableView>
+#include <QToolTip>
+#include <algorithm>
 
+#include "grid/GridDelegate.h"
 #include "grid/GridModel.h"
 
 namespace {
@@ -13,7 +17,8 @@ constexpr int kTextMargin = 3;  // pixels between a cell's edge and its text
 GridHeader::GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {
     setSectionsClickable(false);
     setHighlightSections(false);
-    setSectionResizeMode(QHeaderView::Fixed);
+    // The user drags a column's border; rows keep their height.
+    setSectionResizeMode(orientation == Qt::Horizontal ? QHeaderView::Interactive : QHeaderView::Fixed);
     setMinimumSectionSize(0);
 }
 
@@ -59,6 +64,47 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     }
 }
 
+// The header cell under `pos` and its rectangle; false over none.
+bool GridHeader::cellAt(const QPoint& pos, int& row, int& col, QRect& rect) const {
+    const GridModel* model = gridModel();
+    const int section = logicalIndexAt(pos);
+    if (!model || section < 0) return false;
+    const GridCells& cells = model->cells();
+    const int start = sectionViewportPosition(section);
+    if (orientation() == Qt::Horizontal) {
+        const int height = cellHeight();
+        row = pos.y() / std::max(1, height);
+        col = section;
+        rect = QRect(start, row * height, sectionSize(section), height);
+        return row < cells.fixedRows() && col < cells.cols();
+    }
+    row = section;
+    int x = 0;
+    for (col = 0; col < cells.fixedCols(); ++col) {
+        if (pos.x() < x + cells.colWidth(col)) {
+            rect = QRect(x, start, cells.colWidth(col), sectionSize(section));
+            return row < cells.rows();
+        }
+        x += cells.colWidth(col);
+    }
+    return false;
+}
+
+// A header cell too narrow for its text shows it as a tooltip.
+bool GridHeader::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QHeaderView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    int row = 0, col = 0;
+    QRect rect;
+    if (!cellAt(help->pos(), row, col, rect)) {
+        QToolTip::hideText();
+        return true;
+    }
+    const QRect textRect = rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
+    GridDelegate::showCutText(help, viewport(), gridModel()->cells().text(row, col), textRect);
+    return true;
+}
+
 void GridHeader::paintCell(QPainter* painter, const QRect& rect, const GridModel& model, int row, int col,
                            const QWidget* widget) {
     QStyleOptionHeader option;
@@ -68,7 +114,7 @@ void GridHeader::paintCell(QPainter* painter, const QRect& rect, const GridModel
     option.position = QStyleOptionHeader::Middle;
     widget->style()->drawControl(QStyle::CE_HeaderSection, &option, painter, widget);
     const GridCells& cells = model.cells();
-    const GridCell& cell = cells.at(row, col);
+    const GridCell cell = cells.at(row, col);
     painter->save();
     if (cell.backColor) painter->fillRect(rect.adjusted(1, 1, -1, -1), GridModel::toQColor(*cell.backColor));
     painter->setPen(widget->palette().color(QPalette::Active, QPalette::ButtonText));

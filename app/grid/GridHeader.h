@@ -22,8 +22,10 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     const GridModel* gridModel() const;
     int cellHeight() const;
+    bool cellAt(const QPoint& pos, int& row, int& col, QRect& rect) const;
 };

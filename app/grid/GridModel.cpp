@@ -16,19 +16,21 @@ int GridModel::columnCount(const QModelIndex& parent) const { return parent.isVa
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!isCell(index)) return {};
-    const GridCell& cell = cells_.at(index.row(), index.column());
+    const int row = index.row(), col = index.column();
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return cell.text;
-    case Qt::BackgroundRole:
-        return cell.backColor ? QVariant(QBrush(toQColor(*cell.backColor))) : QVariant();
+        return cells_.text(row, col);
+    case Qt::BackgroundRole: {
+        const std::optional<unsigned> color = cells_.backColorAt(row, col);
+        return color ? QVariant(QBrush(toQColor(*color))) : QVariant();
+    }
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(toQtAlignment(cells_.alignmentAt(index.row(), index.column())));
+        return QVariant::fromValue(toQtAlignment(cells_.alignmentAt(row, col)));
     case CheckRole:
-        return cell.check;
+        return cells_.check(row, col);
     case CheckAlignmentRole:
-        return cell.checkAlignment.value_or(kGridDefaultAlignment);
+        return cells_.at(row, col).checkAlignment.value_or(kGridDefaultAlignment);
     default:
         return {};
     }
@@ -113,35 +115,39 @@ void GridModel::clearScrollable(bool textOnly) {
 }
 
 void GridModel::setText(int row, int col, const QString& text) {
-    cells_.at(row, col).text = text;
+    cells_.setText(row, col, text);
     cellsChanged(row, col, row, col);
 }
 
+void GridModel::setRowSource(int row, std::shared_ptr<const GridRowSource> source) {
+    cells_.setRowSource(row, std::move(source));
+    cellsChanged(row, 0, row, cells_.cols() - 1);
+}
+
 void GridModel::setBackColor(int row1, int col1, int row2, int col2, unsigned color) {
-    for (int r = row1; r <= row2; ++r)
-        for (int c = col1; c <= col2; ++c) cells_.at(r, c).backColor = color;
+    cells_.setBackColor(row1, col1, row2, col2, color);
     cellsChanged(row1, col1, row2, col2);
 }
 
 void GridModel::setAlignment(int row1, int col1, int row2, int col2, int code) {
-    for (int r = row1; r <= row2; ++r)
-        for (int c = col1; c <= col2; ++c) cells_.at(r, c).alignment = code;
+    cells_.setAlignment(row1, col1, row2, col2, code);
     cellsChanged(row1, col1, row2, col2);
 }
 
 void GridModel::setCheck(int row, int col, int state) {
-    cells_.at(row, col).check = state;
+    cells_.setCheck(row, col, state);
     cellsChanged(row, col, row, col);
 }
 
 void GridModel::setCheckAlignment(int row, int col, int code) {
-    cells_.at(row, col).checkAlignment = code;
+    cells_.setCheckAlignment(row, col, code);
     cellsChanged(row, col, row, col);
 }
 
-void GridModel::setColWidth(int col, int pixels) {
-    cells_.setColWidth(col, pixels);
-    emit colWidthChanged(col);
+void GridModel::setColWidth(int col, int pixels, bool autoWidth) {
+    const bool changed = cells_.colWidth(col) != pixels;
+    cells_.setColWidth(col, pixels, autoWidth);
+    if (changed) emit colWidthChanged(col);
 }
 
 void GridModel::setColAlignment(int col, int code) {
@@ -154,8 +160,21 @@ void GridModel::setEditable(bool editable) {
     cellsChanged(0, 0, cells_.rows() - 1, cells_.cols() - 1);
 }
 
+void GridModel::holdChanges(bool hold) {
+    holding_ = hold;
+    if (hold || held_.isNull()) return;
+    // What was changed and is still there, as one change.
+    const QRect changed = held_.intersected(QRect(0, 0, cells_.cols(), cells_.rows()));
+    held_ = QRect();
+    if (!changed.isEmpty()) emit dataChanged(index(changed.top(), changed.left()), index(changed.bottom(), changed.right()));
+}
+
 void GridModel::cellsChanged(int row1, int col1, int row2, int col2) {
     if (row1 > row2 || col1 > col2) return;  // an empty range
+    if (holding_) {
+        held_ = held_.united(QRect(QPoint(col1, row1), QPoint(col2, row2)));
+        return;
+    }
     emit dataChanged(index(row1, col1), index(row2, col2));
 }
 

@@ -2,10 +2,13 @@
 // included, is the model's (row, column), so grid and model count alike.
 // Header cells are enabled but never selectable or editable; data cells are
 // editable while the grid is. Every change to the cells goes through here,
-// so that the views hear of it.
+// so that the views hear of it: at once, or, while held, as one change over
+// everything changed meanwhile when released (a bulk fill).
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QRect>
+#include <memory>
 
 #include "grid/GridCells.h"
 
@@ -35,15 +38,19 @@ public:
     void clearScrollable(bool textOnly);
 
     void setText(int row, int col, const QString& text);
+    void setRowSource(int row, std::shared_ptr<const GridRowSource> source);
     // Over the cells row1 .. row2, col1 .. col2 (inclusive, in order).
     void setBackColor(int row1, int col1, int row2, int col2, unsigned color);
     void setAlignment(int row1, int col1, int row2, int col2, int code);
     void setCheck(int row, int col, int state);
     void setCheckAlignment(int row, int col, int code);
-    void setColWidth(int col, int pixels);
+    // A width set (autoWidth false) or fitted to the column's content (true).
+    void setColWidth(int col, int pixels, bool autoWidth = false);
     void setColAlignment(int col, int code);
     void setEditable(bool editable);
     bool editable() const { return editable_; }
+    // Holds back the cell changes' signal until released.
+    void holdChanges(bool hold);
 
     // An OLE colour 0x00BBGGRR as a QColor.
     static QColor toQColor(unsigned color);
@@ -62,4 +69,6 @@ private:
 
     GridCells cells_;
     bool editable_ = false;
+    bool holding_ = false;
+    QRect held_;  // the cells changed while holding (x columns, y rows)
 };

@@ -83,6 +83,7 @@ CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
     setFont(win::DialogFont(QStringLiteral("MS UI Gothic"), 12));
     const win::DialogUnits units(font());
     m_formSize = units.Map(0, 0, 453, 368).size();
+    setMinimumSize(m_formSize);  // the frame scrolls a smaller client area
     m_treeRect = units.Map(5, 7, 59, 356);
     m_pageRect = units.Map(65, 7, 386, 356);
 

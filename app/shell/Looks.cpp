@@ -27,6 +27,11 @@ const LookRow kLooks[] = {
 constexpr UINT kOffice2007Blue = 215;
 UINT officeStyleInForce = kOffice2007Blue;
 
+// Half of one colour, half of the other.
+QColor mixed(const QColor& a, const QColor& b) {
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
 const LookRow* find(UINT id) {
     const auto it = std::find_if(std::begin(kLooks), std::end(kLooks), [id](const LookRow& r) { return r.id == id; });
     return it == std::end(kLooks) ? nullptr : &*it;
@@ -45,9 +50,8 @@ const LookRow& LookFor(UINT id) {
 void ApplyLook(const LookRow& row) {
     if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette;
-    palette.setColor(QPalette::Window, row.window);
-    palette.setColor(QPalette::Button, row.button);
+    // Bevels (light, mid, dark, shadow) from the row's button and window colours.
+    QPalette palette(row.button, row.window);
     palette.setColor(QPalette::Base, row.base);
     palette.setColor(QPalette::AlternateBase, row.button);
     palette.setColor(QPalette::Highlight, row.highlight);
@@ -56,9 +60,13 @@ void ApplyLook(const LookRow& row) {
     palette.setColor(QPalette::WindowText, row.text);
     palette.setColor(QPalette::ButtonText, row.text);
     palette.setColor(QPalette::Text, row.base.lightness() > 128 ? QColor(Qt::black) : QColor(Qt::white));
-    const QColor dimmed = row.text.lightness() > 128 ? row.text.darker(160) : QColor(128, 128, 128);
+    // Disabled looks disabled: dimmed texts, and fields on the window's colour
+    // instead of their own, so that an empty disabled field shows it too.
+    const QColor dimmed = mixed(row.text, row.window);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         palette.setColor(QPalette::Disabled, role, dimmed);
+    palette.setColor(QPalette::Disabled, QPalette::Base, row.window);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, mixed(row.highlight, row.window));
     palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
     palette.setColor(QPalette::ToolTipText, Qt::black);
     QApplication::setPalette(palette);

@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 
 #include "DocumentView.h"
+#include "FrameSize.h"
 #include "Looks.h"
 #include "MOBRIXDoc.h"
 #include "ToolbarIcons.h"
@@ -21,6 +24,20 @@ namespace {
 const QString kWorkspace = QStringLiteral("Workspace");
 const QString kApplicationLook = QStringLiteral("ApplicationLook");
 constexpr UINT kDefaultLook = 210;
+// The frame's size when the view has no form of its own (no minimum size).
+constexpr QSize kDefaultSize(1024, 720);
+
+// The client area: the view, filling it, scrolled (scroll bars, mouse wheel)
+// where the area is smaller than the view's form, its minimum size.
+class FormScroller : public QScrollArea {
+public:
+    explicit FormScroller(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+    }
+    // The whole form, where the scroll area's own hint is capped.
+    QSize sizeHint() const override { return widget() ? widget()->minimumSize() : QScrollArea::sizeHint(); }
+};
 }  // namespace
 
 CMainFrame::CMainFrame(CMOBRIXApp& app, CMOBRIXDoc& document, const CMOBRIXApp::ViewFactory& viewFactory)
@@ -28,9 +45,11 @@ CMainFrame::CMainFrame(CMOBRIXApp& app, CMOBRIXDoc& document, const CMOBRIXApp::
     m_app.m_nAppLook = m_app.GetProfileInt(kWorkspace, kApplicationLook, kDefaultLook);
     setWindowTitle(win::LoadResourceString(AFX_IDS_APP_TITLE));
     Trace("CMainFrame::PreCreateWindow");
-    resize(1024, 720);
-    m_pView = viewFactory(&m_document, this);
-    setCentralWidget(m_pView);
+    resize(kDefaultSize);
+    auto* scroller = new FormScroller(this);
+    m_pView = viewFactory(&m_document, scroller);
+    scroller->setWidget(m_pView);
+    setCentralWidget(scroller);
     m_document.AddView(m_pView);
     connect(&m_document, &CMOBRIXDoc::titleChanged, this, &CMainFrame::OnTitleChanged);
     Trace("CMainFrame::LoadFrame_TRUE");
@@ -48,8 +67,17 @@ int CMainFrame::OnCreate() {
     Trace("CMyMFCMenuBar::LoadState");
     Trace("CMyMFCToolBar::LoadState");
     UpdateCommands();
+    SizeToForm();
     Trace("CMainFrame::OnCreate");
     return 0;
+}
+
+void CMainFrame::SizeToForm() {
+    ensurePolished();
+    const QSize wanted = m_pView->minimumSize().isEmpty() ? kDefaultSize : sizeHint();
+    const FrameSize first = FirstFrameSize(wanted, screen()->availableGeometry().size());
+    resize(first.size);
+    if (first.maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 QAction* CMainFrame::AddCommand(UINT id, const QString& text, const QKeySequence& shortcut) {

@@ -1,5 +1,6 @@
 #include "ShellApplication.h"
 
+#include "ToolkitTranslations.h"
 #include "com/comdef.h"
 #include "common/Log.h"
 #include "win/dialogunits.h"
@@ -7,8 +8,10 @@
 
 CShellApplication::CShellApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(win::LoadResourceString(AFX_IDS_APP_TITLE));
-    // Menus, bars and message boxes in the Japanese system font.
+    // Menus, bars and message boxes in the Japanese system font, the
+    // toolkit's standard texts in Japanese.
     setFont(win::DialogFont(QStringLiteral("MS UI Gothic"), 9));
+    LoadToolkitTranslations(*this);
 }
 
 bool CShellApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,5 +1,7 @@
-// The Qt application of the program. An exception that escapes an event
-// handler becomes an "E" line and one message box; the program goes on.
+// The Qt application of the program: the Japanese system font and the
+// toolkit's texts in Japanese (ToolkitTranslations). An exception that
+// escapes an event handler becomes an "E" line and one message box; the
+// program goes on.
 #pragma once
 
 #include <QApplication>

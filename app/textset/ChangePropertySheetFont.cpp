@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
+#include <algorithm>
 #include <stdexcept>
 
 #include "win/dialogunits.h"
@@ -120,7 +122,20 @@ BOOL CChangePropertySheetFont::OnInitDialog()
 
     SetActivePage(0);
     OnResizePage();
+    CentreOverOwner();
     return TRUE;
+}
+
+void CChangePropertySheetFont::CentreOverOwner()
+{
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = (owner ? owner->screen() : screen())->availableGeometry();
+    QRect placed(QPoint(0, 0), frameGeometry().size());
+    placed.moveCenter(owner && owner->isVisible() ? owner->frameGeometry().center() : area.center());
+    // Within the screen: its top-left corner first where it is larger.
+    placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
+    move(placed.topLeft());
 }
 
 void CChangePropertySheetFont::ChangeDialogFont(QWidget* window, const QFont& font)

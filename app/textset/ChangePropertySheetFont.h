@@ -2,6 +2,8 @@
 // pages on one stack, Back, Next or Finish, and Cancel below them. Every page
 // and the sheet are shown in the first page's font; after each page change
 // the active page is put back onto m_rctPage, the area above the buttons.
+// The sheet opens centred over its owner's window (the screen's middle
+// without one), within the screen.
 //
 // The pages belong to the caller: the sheet shows them while it runs and
 // gives them back (unparented) when it goes.
@@ -67,10 +69,12 @@ public:
 
 protected:
     // Makes and rescales every page in order, activates the first, lays out
-    // the sheet and places the page.
+    // the sheet, places the page and the sheet over its owner.
     virtual BOOL OnInitDialog();
 
 private:
+    // Rescaling moved the sheet about its centre before it was ever shown.
+    void CentreOverOwner();
     void SetActivePage(int index);
     void PostResizePage();
 

@@ -1,10 +1,12 @@
-// The split rows of a sample as the layout pages keep them: row i holds the
-// cell texts of sample line i+1. The array owns its rows.
+// The cut rows of a sample as the layout pages keep them: row i holds the
+// cells of sample line i+1. The array owns its rows; a grid showing them
+// shares them.
 #pragma once
 
-#include <QStringList>
 #include <memory>
 #include <vector>
+
+#include "textset/SampleRow.h"
 
 class CMyTypedPtrArray {
 public:
@@ -14,9 +16,9 @@ public:
     virtual ~CMyTypedPtrArray() { DeleteAll(); }
 
     int GetSize() const { return static_cast<int>(m_rows.size()); }
-    QStringList* GetAt(int index) const { return m_rows.at(static_cast<size_t>(index)).get(); }
-    // Takes the row over; answers its index.
-    int Add(std::unique_ptr<QStringList> row)
+    const std::shared_ptr<const CSampleRow>& GetAt(int index) const { return m_rows.at(static_cast<size_t>(index)); }
+    // Takes the row; answers its index.
+    int Add(std::shared_ptr<const CSampleRow> row)
     {
         m_rows.push_back(std::move(row));
         return GetSize() - 1;
@@ -30,5 +32,5 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<QStringList>> m_rows;
+    std::vector<std::shared_ptr<const CSampleRow>> m_rows;
 };

@@ -1,7 +1,5 @@
 #include "textset/SampleGrid.h"
 
-#include <algorithm>
-
 #include "common/IntegerValue.h"
 #include "grid/GridControl.h"
 #include "textset/MyTypedPtrArray.h"
@@ -29,14 +27,11 @@ void Fill(GridControl& grid, const CMyTypedPtrArray& rows, const QString& titleR
         grid.Select(0, c);
         grid.PutCellAlignment(4);
     }
+    // The grid shows the rows' cells as it draws them.
     for (int i = 0; i < count; ++i) {
-        const QStringList& cells = *rows.GetAt(i);
-        const int shown = std::min<int>(static_cast<int>(cells.size()), cols);
-        for (int j = 0; j < shown; ++j) {
-            grid.PutTextMatrix(i + 2, j, cells.at(j));
-            if (title == i + 1)
-                grid.PutTextMatrix(1, j, cells.at(j));
-        }
+        grid.PutRowSource(i + 2, rows.GetAt(i));
+        if (title == i + 1)
+            grid.PutRowSource(1, rows.GetAt(i));
     }
 }
 

@@ -185,17 +185,17 @@ void CSetCompCsvDlg::OnBnClickedBtnShowFile()
         for (const QString& line : std::as_const(m_arrSampleLines)) {
             work = CCsvString(line, delimiter, quote);
             work.ScanColumns();
-            auto row = std::make_unique<QStringList>();
+            auto cells = std::make_shared<CSampleRow::Cells>();
             const ColmunedString::CFixedColDefs* table = work.Columns();
             if (table && !table->empty()) {
                 columns = std::max(columns, static_cast<int>(table->size()));
-                row->reserve(static_cast<qsizetype>(table->size()));
+                cells->reserve(table->size());
                 for (const ColmunedString::CFixedColDef& column : *table)
-                    row->append(line.mid(column.Start - 1, column.Length));
+                    cells->push_back({std::max(column.Start - 1, 0), std::max(column.Length, 0)});
             } else {
-                row->append(QString());
+                cells->push_back({0, 0});  // an empty line: one empty cell
             }
-            m_arrRows.Add(std::move(row));
+            m_arrRows.Add(std::make_shared<CSampleRow>(line, std::move(cells)));
         }
 
         m_pGrid->Clear(1, 0);

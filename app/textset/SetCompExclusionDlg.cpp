@@ -146,15 +146,15 @@ bool copySample(GridControl& to, const GridControl& from, const CMyTypedPtrArray
     RedrawOff redraw(to);
     const int shownRows = std::min(rows.GetSize(), to.GetRows() - 2);
     for (int i = 0; i < shownRows; ++i) {
-        const QStringList& cells = *rows.GetAt(i);
-        const int shown = std::min(static_cast<int>(cells.size()), cols);
-        for (int j = 0; j < shown; ++j) {
-            to.PutTextMatrix(i + 2, j, cells.at(j));
-            if (title == i + 1)
-                to.PutTextMatrix(1, j, cells.at(j));
-            if (i == 0)
-                to.PutColWidth(j, from.GetColWidth(j));
-        }
+        // The grid shows the row's cells as it draws them.
+        to.PutRowSource(i + 2, rows.GetAt(i));
+        if (title == i + 1)
+            to.PutRowSource(1, rows.GetAt(i));
+    }
+    if (shownRows > 0) {
+        const int widths = std::min(rows.GetAt(0)->GetSize(), cols);
+        for (int j = 0; j < widths; ++j)
+            to.PutColWidth(j, from.GetColWidth(j));
     }
     return true;
 }

@@ -112,26 +112,15 @@ QString CSetCompFileDlg::SampleLine(int number) const
 
 QStringList CSetCompFileDlg::CutLine(const QString& line, const std::vector<int32_t>& widths)
 {
-    QStringList cells;
-    cells.reserve(static_cast<qsizetype>(widths.size()));
-    QStringView rest(line);
-    for (size_t k = 0; k < widths.size(); ++k) {
-        if (k + 1 == widths.size()) {
-            cells.append(rest.toString());
-            break;
-        }
-        const qsizetype take = std::min<qsizetype>(std::max<int32_t>(widths[k], 0), rest.size());
-        cells.append(rest.first(take).toString());
-        rest = rest.sliced(take);
-    }
-    return cells;
+    return CSampleRow(line, CSampleRow::FixedWidthCells(widths)).Texts();
 }
 
 void CSetCompFileDlg::CutSample()
 {
     m_arrRows.DeleteAll();
+    const std::shared_ptr<const CSampleRow::Cells> cells = CSampleRow::FixedWidthCells(m_arrLongs);
     for (const QString& line : std::as_const(m_arrSampleLines))
-        m_arrRows.Add(std::make_unique<QStringList>(CutLine(line, m_arrLongs)));
+        m_arrRows.Add(std::make_shared<CSampleRow>(line, cells));
 }
 
 bool CSetCompFileDlg::OnSetActive()

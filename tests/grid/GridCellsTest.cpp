@@ -1,6 +1,7 @@
 // The grid's table: header titles and widths from the format string,
 // clearing, adding and removing rows, sizes, and calls outside the table.
 // Every case runs with QAbstractItemModelTester watching the model.
+#include <QBrush>
 #include <QFontMetrics>
 #include <QHeaderView>
 
@@ -141,6 +142,79 @@ TEST_F(GridCellsTest, ColumnWidthsCopyUnchanged) {
     for (int c = 0; c < 2; ++c) EXPECT_EQ(other.GetColWidth(c), grid->GetColWidth(c));
 }
 
+// A row's texts as a source gives them.
+class Texts : public GridRowSource {
+public:
+    explicit Texts(QStringList texts) : texts_(std::move(texts)) {}
+    int count() const override { return int(texts_.size()); }
+    QStringView text(int col) const override { return texts_[col]; }
+
+private:
+    QStringList texts_;
+};
+
+TEST_F(GridCellsTest, RowsTakeTheirTextsFromASourceUnlessACellHasItsOwn) {
+    grid->PutCols(3);
+    grid->PutRows(3);
+    const auto source = std::make_shared<Texts>(QStringList{"s0", "s1", "s2", "s3"});
+    grid->PutRowSource(0, source);  // a header row
+    grid->PutRowSource(2, source);
+    EXPECT_EQ(column(*grid, 1), QStringList({"s1", "", "s1"}));
+    EXPECT_EQ(grid->gridModel()->index(2, 2).data().toString(), "s2");
+    grid->PutTextMatrix(2, 1, QStringLiteral("own"));
+    grid->PutTextMatrix(2, 2, QString());
+    EXPECT_EQ(column(*grid, 1), QStringList({"s1", "", "own"}));
+    EXPECT_EQ(grid->GetTextMatrix(2, 2), "");
+    // A cell beyond the columns the grid had is not shown, also when they grow.
+    grid->PutCols(2);
+    grid->PutCols(4);
+    EXPECT_EQ(grid->GetTextMatrix(0, 2), "");
+    EXPECT_EQ(grid->GetTextMatrix(0, 3), "");
+    EXPECT_EQ(grid->GetTextMatrix(0, 0), "s0");
+    grid->Clear(1, 1);  // the data rows' texts go, the header row keeps its own
+    EXPECT_EQ(column(*grid, 0), QStringList({"s0", "", ""}));
+    grid->PutRowSource(1, source);
+    grid->PutRowSource(1, nullptr);
+    EXPECT_EQ(grid->GetTextMatrix(1, 0), "");
+}
+
+TEST_F(GridCellsTest, FormatsOverWholeRowsYieldToCellsFormattedLater) {
+    fill(2, 3);
+    auto colour = [&](int row, int col) {
+        const QVariant back = grid->gridModel()->index(row, col).data(Qt::BackgroundRole);
+        return back.isValid() ? back.value<QBrush>().color().name() : QString();
+    };
+    grid->Select(1, 1);
+    grid->PutCellBackColor(0x0000FF);
+    grid->PutCell(GridControl::CellBackColor, 1, 0, 2, 2, 0xDCDCDC);  // whole rows: over the red cell too
+    EXPECT_EQ(colour(1, 1), "#dcdcdc");
+    grid->Select(2, 2);
+    grid->PutCellBackColor(0xFFFFFF);
+    EXPECT_EQ(colour(2, 2), "#ffffff");
+    EXPECT_EQ(colour(2, 0), "#dcdcdc");
+    grid->PutCell(GridControl::CellAlignment, 1, 0, 2, 2, 7);
+    EXPECT_TRUE(grid->gridModel()->index(2, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    grid->PutCols(4);  // a new column has none of the rows' formats
+    EXPECT_EQ(colour(1, 3), "");
+    EXPECT_FALSE(grid->gridModel()->index(1, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    grid->Clear(1, 0);
+    EXPECT_EQ(colour(1, 0), "");
+}
+
+TEST_F(GridCellsTest, WhileDrawingIsOffTheCurrentCellIsShownWhenItIsOnAgain) {
+    fill(3, 2);
+    grid->Select(1, 0);
+    grid->PutRedraw(0);
+    grid->Select(3, 1);
+    grid->PutTextMatrix(3, 1, QStringLiteral("new"));
+    EXPECT_EQ(grid->GetRow(), 3);
+    EXPECT_EQ(grid->GetCol(), 1);
+    EXPECT_EQ(grid->GetTextMatrix(3, 1), "new");
+    grid->PutRedraw(1);
+    EXPECT_EQ(grid->currentIndex(), grid->gridModel()->index(3, 1));
+    EXPECT_EQ(grid->gridModel()->index(3, 1).data().toString(), "new");
+}
+
 TEST_F(GridCellsTest, CallsOutsideTheTableLogAndChangeNothing) {
     fill(2, 2);  // rows 0 .. 2, columns 0 .. 1
     grid->PutRow(1);
@@ -150,6 +224,7 @@ TEST_F(GridCellsTest, CallsOutsideTheTableLogAndChangeNothing) {
     } cases[] = {
         {"GetTextMatrix", [&] { return QVariant(grid->GetTextMatrix(3, 0)); }},
         {"PutTextMatrix", [&] { grid->PutTextMatrix(0, 2, QStringLiteral("x")); return QVariant(); }},
+        {"PutRowSource", [&] { grid->PutRowSource(3, std::make_shared<Texts>(QStringList{"x"})); return QVariant(); }},
         {"Select", [&] { grid->Select(-1, 0); return QVariant(); }},
         {"PutRow", [&] { grid->PutRow(3); return QVariant(); }},
         {"PutCol", [&] { grid->PutCol(2); return QVariant(); }},

@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 
+#include "FrameSize.h"
 #include "Looks.h"
 #include "MOBRIXApp.h"
 #include "MOBRIXDoc.h"
@@ -53,6 +55,43 @@ TEST_F(MainFrameTest, EveryLookPicksItsRowAndUnknownValuesAreKept) {
         EXPECT_EQ(CreateFrameWithStoredLook(stored), stored);
         EXPECT_EQ(LookFor(stored).id, row) << stored;
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), LookFor(row).window) << stored;
+    }
+}
+
+TEST_F(MainFrameTest, EveryLookDrawsDisabledFieldsApartFromEnabledOnes) {
+    // An empty field and one with text, enabled and disabled, drawn alike but for that.
+    auto drawn = [](const QString& text, bool enabled) {
+        QLineEdit field(text);
+        field.resize(120, 24);
+        field.setEnabled(enabled);
+        return field.grab().toImage();
+    };
+    for (UINT look : {205u, 206u, 207u, 208u, 209u, 210u, 215u, 216u, 217u, 218u, 219u, 4711u}) {
+        SCOPED_TRACE(look);
+        CreateFrameWithStoredLook(look);
+        const QPalette palette = QApplication::palette();
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base, QPalette::WindowText, QPalette::ButtonText})
+            EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role)) << role;
+        EXPECT_NE(drawn(QString(), false), drawn(QString(), true));
+        EXPECT_NE(drawn(u"abc"_qs, false), drawn(u"abc"_qs, true));
+    }
+}
+
+TEST(FrameSizeTest, TheWholeFormWhereTheScreenHoldsItElseTheScreenMaximised) {
+    const struct {
+        QSize wanted, available, size;
+        bool maximized;
+    } cases[] = {
+        {{1160, 990}, {1920, 1040}, {1160, 990}, false},  // room to spare
+        {{1160, 990}, {1176, 1038}, {1160, 990}, false},  // just room for the window manager's frame
+        {{1160, 990}, {1366, 738}, {1160, 690}, true},    // too high
+        {{1160, 700}, {1024, 768}, {1008, 700}, true},    // too wide
+        {{1160, 990}, {10, 10}, {0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        const FrameSize first = FirstFrameSize(c.wanted, c.available);
+        EXPECT_EQ(first.size, c.size) << c.available.width() << "x" << c.available.height();
+        EXPECT_EQ(first.maximized, c.maximized) << c.available.width() << "x" << c.available.height();
     }
 }
 

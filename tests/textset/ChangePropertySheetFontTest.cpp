@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <stdexcept>
 
 #include "DialogDriver.h"
@@ -137,6 +139,33 @@ TEST_F(WizardSheet, PagesStayTheCallersAndTheFontIsThePagesOwn)
     });
     EXPECT_EQ(first.parent(), nullptr);
     EXPECT_EQ(rules.parent(), nullptr);
+}
+
+TEST_F(WizardSheet, OpensCentredOverItsOwnersWindowWithinTheScreen)
+{
+    QWidget owner;
+    QWidget* page = new QWidget(&owner);  // the text settings page
+    const QRect area = owner.screen()->availableGeometry();
+    for (const QRect& where : {QRect(area.center() - QPoint(200, 150), QSize(400, 300)),   // in the middle
+                               QRect(area.topLeft(), QSize(60, 40)),                      // at a corner
+                               QRect(area.bottomRight() - QPoint(60, 40), QSize(60, 40))}) {
+        owner.setGeometry(where);
+        owner.show();
+        QApplication::processEvents();
+        CChangePropertySheetFont sheet(QStringLiteral("テキスト比較設定"), page);
+        sheet.AddPage(&first);
+        sheet.AddPage(&rules);
+        QRect seen;
+        driver.actions.push_back([&](QDialog& dialog) { seen = dialog.frameGeometry(); });
+        sheet.DoModal();
+        QRect expected(QPoint(0, 0), seen.size());
+        expected.moveCenter(owner.frameGeometry().center());
+        expected.moveLeft(std::clamp(expected.left(), area.left(), std::max(area.left(), area.right() + 1 - expected.width())));
+        expected.moveTop(std::clamp(expected.top(), area.top(), std::max(area.top(), area.bottom() + 1 - expected.height())));
+        // Placed before its frame is known: off by the frame's width at most.
+        EXPECT_LE((seen.topLeft() - expected.topLeft()).manhattanLength(), 8) << where.x() << "," << where.y();
+        EXPECT_TRUE(area.contains(seen.topLeft()));
+    }
 }
 
 TEST(WizardSheetWithoutPages, BuildingThrows)

@@ -14,7 +14,7 @@ namespace {
 class CsvPage : public LayoutPageFixture<CSetCompCsvDlg> {
 public:
     void click(int id) { control<QAbstractButton>(id)->click(); }
-    QStringList cells(int row) const { return *page->m_arrRows.GetAt(row); }
+    QStringList cells(int row) const { return page->m_arrRows.GetAt(row)->Texts(); }
 };
 
 }  // namespace

@@ -150,6 +150,32 @@ TEST_F(FixedPage, CutTable)
         EXPECT_EQ(CSetCompFileDlg::CutLine(QString::fromUtf8(c.line), c.widths), c.cells) << c.line;
 }
 
+TEST_F(FixedPage, ManyWidthsAreCutWhereTheGridShowsThem)
+{
+    // A held layout of 20,000 widths of 1: a column for each, the last one
+    // taking the rest of a longer line, in the grids and the rows alike.
+    const QString longLine = QString(19999, u'a') + QStringLiteral("rest");
+    page->m_bLayoutPresent = true;
+    page->m_csTitleRow = QStringLiteral("2");
+    Show(Widths(20000, 1), {longLine, QStringLiteral("klm"), QString()});
+    GridControl* sample = grid(1052);
+    ASSERT_EQ(sample->GetCols(), 20000);
+    EXPECT_EQ(sample->GetRows(), 5);
+    EXPECT_EQ(sample->GetTextMatrix(0, 19998), QStringLiteral("19999列目"));
+    EXPECT_EQ(sample->GetTextMatrix(2, 19998), QStringLiteral("a"));
+    EXPECT_EQ(sample->GetTextMatrix(2, 19999), QStringLiteral("rest"));
+    EXPECT_EQ(sample->GetTextMatrix(1, 2), QStringLiteral("m"));  // the title line
+    EXPECT_EQ(sample->GetTextMatrix(3, 2), QStringLiteral("m"));
+    EXPECT_EQ(sample->GetTextMatrix(3, 3), QString());
+    EXPECT_EQ(sample->GetTextMatrix(4, 0), QString());
+    ASSERT_EQ(page->m_arrRows.GetSize(), 3);
+    EXPECT_EQ(page->m_arrRows.GetAt(0)->GetSize(), 20000);
+    EXPECT_EQ(page->m_arrRows.GetAt(0)->GetAt(19999), QStringLiteral("rest"));
+    EXPECT_EQ(widths_->GetRows(), 20001);
+    EXPECT_EQ(widths_->GetTextMatrix(20000, 1), QStringLiteral("20000"));
+    EXPECT_EQ(widths_->GetTextMatrix(20000, 3), QStringLiteral("r"));
+}
+
 TEST_F(FixedPage, FieldTable)
 {
     struct Case {

@@ -6,9 +6,11 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 #include <QWindow>
 #include <cerrno>
 #include <cstdio>
@@ -154,6 +156,17 @@ int showDialog(const win::ModalRequest& request) {
     return request.dialog->exec();
 }
 
+// A picker's list of files in detail: the size, type and date columns as wide
+// as what they show (their default widths cut them), the dialog wide enough
+// for them beside the names.
+void showWholeColumns(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list) return;  // a dialog of the platform's own
+    for (int column = 1; column < list->header()->count(); ++column)
+        list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(dialog.fontMetrics().averageCharWidth() * 110, 0)));
+}
+
 // The pickers as Qt's file dialog, over their owner.
 int showPicker(const win::ModalRequest& request) {
     if (!haveWidgets()) {
@@ -170,6 +183,7 @@ int showPicker(const win::ModalRequest& request) {
         dialog.setFileMode(QFileDialog::ExistingFile);
         if (!request.filters.isEmpty()) dialog.setNameFilters(request.filters.split(QStringLiteral(";;")));
     }
+    showWholeColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
     if (request.chosen) *request.chosen = dialog.selectedFiles().front();
     return IDOK;
