@@ -261,6 +261,11 @@ ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<H
     // The result starts as the compare image on black; it replaces b.
     if (b.width() == w && b.height() == h) {
         result = std::move(b);
+        // The pixels may still be shared with the caller's image (or with a,
+        // when both are one image): the stripes below write through
+        // scanLine(), which must not detach on several threads at once.
+        if (!result.bits())
+            throw std::bad_alloc();
     } else {
         result = AllocateImage(w, h, b.format());
         if (result.isNull())
