@@ -16,6 +16,8 @@ protected:
     void SetUp() override {
         // The library reads the log level when it is loaded.
         testsupport::enableTracing();
+        // Each test reads the lines of its own calls only.
+        std::filesystem::remove_all(testsupport::dataFolder() / "Log");
         ProjectTest::SetUp();
     }
 

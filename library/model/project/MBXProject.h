@@ -52,8 +52,8 @@ public:
     // Empties the project and refills it from its file. S_OK; S_FALSE when the
     // file is missing or not well-formed (only the children are emptied);
     // E_FAIL for a file without MBXPROJECTS (nothing changed) or after an error.
-    // The folder and name stay unless the file gives a name of a file in the
-    // same folder (not empty, no path separator, no "..").
+    // The folder and the name stay as set: the file's ProjectName element is
+    // not read, so a project saves back to the file it was read from.
     HRESULT ReadXML();
 
 private:

@@ -225,12 +225,6 @@ QString FindUncarriableValue(xmlNodePtr parent, const QString& setting, const QS
 
 // ---- reading
 
-// A project name that keeps the file in its folder: not empty, no path
-// separator, no "..".
-bool IsPlainFileName(const QString& name) {
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QStringLiteral(".."));
-}
-
 bool IsElement(xmlNodePtr node, const char* name) {
     return node->type == XML_ELEMENT_NODE && !node->ns && xmlStrEqual(node->name, BAD_CAST name);
 }
@@ -425,9 +419,9 @@ HRESULT CMBXProject::ReadXML() {
             return E_FAIL;
         }
 
-        // The folder is never read from the file, and the name only when the
-        // file gives one that names a file in that folder: what the caller set
-        // stays, so the next save goes where this one was read from.
+        // Neither the folder nor the name is taken from the file: a project is
+        // the file it was opened from (a copied file is a project of its own),
+        // so the next save goes back to that file.
         const QString directory = m_strProjectDirectory;
         const QString name = m_strProjectName;
         ClearData();
@@ -435,8 +429,6 @@ HRESULT CMBXProject::ReadXML() {
         m_strProjectName = name;
         Trace(Label("ReadXML_ProjectSetData_Start"));
         for (xmlNodePtr projectSet : SelectNodes(root, "ProjectSet")) {
-            const QString nameInFile = SelectNodeAndGetString(projectSet, QStringLiteral("ProjectName"));
-            if (IsPlainFileName(nameInFile)) m_strProjectName = nameInFile;
             m_strExtensionsTxt = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Txts"));
             m_strExtensionsImg = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Imgs"));
             const QString none = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/TxtNone"));
