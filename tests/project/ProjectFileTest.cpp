@@ -2,8 +2,15 @@
 // save leaves behind.
 #include <QDir>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "ProjectTest.h"
 
@@ -405,6 +412,129 @@ TEST_F(ProjectFileTest, NameInTheFileIsNeverTaken) {
         ASSERT_EQ(S_OK, p->Open());
         EXPECT_EQ(u"name sample"_qs, Describe(p)[1]) << inFile.toStdString();
     }
+}
+
+// Saves killed in the middle (kill -9) may leave a temporary each; the next
+// save removes it, and each killed one removed the one before.
+TEST_F(ProjectFileTest, KilledSavesLeaveNothingAfterTheNextSave) {
+    ProjectPtr p = NewProject();
+    Fill(p);
+    ASSERT_EQ(S_OK, p->Save());
+    auto temporaries = [&] {
+        int count = 0;
+        for (const std::string& name : Entries()) count += name.rfind(".mbx-", 0) == 0;
+        return count;
+    };
+    int left = 0;
+    for (int kill = 0; kill < 2000 && left == 0; ++kill) {
+        const pid_t child = ::fork();
+        if (child == 0)
+            for (;;) p->Save();
+        std::this_thread::sleep_for(std::chrono::microseconds(300 + kill % 7 * 200));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        left = temporaries();
+    }
+    ASSERT_EQ(1, left) << "a killed save leaves its temporary";
+    ASSERT_EQ(S_OK, p->Save());
+    EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
+    ProjectPtr read = NewProject();
+    ASSERT_EQ(S_OK, read->Open());
+    EXPECT_EQ(Describe(p), Describe(read));
+}
+
+const QString kChangedElsewhere =
+    u"読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。"
+    "上書きするとその変更が失われるため保存していません。プロジェクト選択（Ctrl+O）で開き直してください。"_qs;
+
+// Two programs on one project file save in turn: a save never overwrites
+// what the other saved since this one read or wrote the file. It fails with
+// the reason in the box and the log and leaves the file alone, until the
+// project is opened again.
+TEST_F(ProjectFileTest, SaveNeverUndoesAnotherProgramsSave) {
+    ProjectPtr a = NewProject();
+    a->put_ExtensionsTxt(B(u"txt"_qs));
+    ASSERT_EQ(S_OK, a->Save());
+    ProjectPtr b = NewProject();
+    ASSERT_EQ(S_OK, b->Open());
+    a->put_ExtensionsTxt(B(u"txt:csv"_qs));
+    ASSERT_EQ(S_OK, a->Save());
+    const std::string saved = testsupport::readFile(FileOf());
+
+    const QString file = QString::fromStdString(FileOf().string());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        testsupport::ModalRecorder boxes;
+        b->put_ExtensionsImg(B(u"png"_qs));
+        EXPECT_EQ(E_FAIL, b->Save());
+        ASSERT_EQ(1u, boxes.seen.size());
+        EXPECT_EQ(u"Save Error: 80030102\n"_qs + file + u": "_qs + kChangedElsewhere + u"\n"_qs, boxes.seen[0].text);
+        EXPECT_TRUE(boxes.seen[0].flags & MB_ICONSTOP);
+        EXPECT_EQ(saved, testsupport::readFile(FileOf()));
+    }
+    EXPECT_TRUE(LogText().contains(u"\tCMBXProject::WriteXML_Comerr\t"_qs + file + u": "_qs + kChangedElsewhere + u'\n'));
+
+    // Opened again, B has A's extension and saves on top of it; now A's save would undo B's.
+    ASSERT_EQ(S_OK, b->Open());
+    EXPECT_EQ(u"txt txt:csv"_qs, Describe(b)[2]);
+    b->put_ExtensionsImg(B(u"png"_qs));
+    ASSERT_EQ(S_OK, b->Save());
+    testsupport::ModalRecorder boxes;
+    EXPECT_EQ(E_FAIL, a->Save());
+    ProjectPtr read = NewProject();
+    ASSERT_EQ(S_OK, read->Open());
+    EXPECT_EQ(Describe(b), Describe(read));
+}
+
+// What counts as another program's change: other bytes, also when the size
+// and the time of the last change were kept, and a file made where this
+// object found none. The same bytes written again, or a removed file, are not.
+TEST_F(ProjectFileTest, OnlyOtherBytesStopASave) {
+    struct Case {
+        const char* behaviour;
+        std::function<void()> meanwhile;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the same bytes written again", [&] {
+             const std::string bytes = testsupport::readFile(FileOf());
+             fs::remove(FileOf());
+             testsupport::writeFile(FileOf(), bytes);
+         }, false},
+        {"the file removed", [&] { fs::remove(FileOf()); }, false},
+        {"other bytes in place, size and time kept", [&] {
+             struct stat before {};
+             ::stat(FileOf().c_str(), &before);
+             std::string bytes = testsupport::readFile(FileOf());
+             bytes[bytes.find("<Txts>txt")+6] = 'T';
+             const int fd = ::open(FileOf().c_str(), O_WRONLY);
+             ASSERT_EQ(ssize_t(bytes.size()), ::pwrite(fd, bytes.data(), bytes.size(), 0));
+             ::close(fd);
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ::utimensat(AT_FDCWD, FileOf().c_str(), times, 0);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        ProjectPtr p = NewProject();
+        p->put_ExtensionsTxt(B(u"txt"_qs));
+        ASSERT_EQ(S_OK, p->Save());
+        c.meanwhile();
+        testsupport::ModalRecorder boxes;
+        p->put_ExtensionsImg(B(u"png"_qs));
+        EXPECT_EQ(c.refused ? E_FAIL : S_OK, p->Save()) << c.behaviour;
+        EXPECT_EQ(c.refused ? 1u : 0u, boxes.seen.size()) << c.behaviour;
+    }
+
+    // A project found missing, whose file another program made meanwhile.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ProjectPtr late = NewProject();
+    ASSERT_EQ(S_FALSE, late->Open());
+    ProjectPtr first = NewProject();
+    ASSERT_EQ(S_OK, first->Save());
+    testsupport::ModalRecorder boxes;
+    EXPECT_EQ(E_FAIL, late->Save());
 }
 
 // The new file takes the old one's place and its permissions.

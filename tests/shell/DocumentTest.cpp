@@ -163,6 +163,29 @@ TEST_F(DocumentTest, SaveGoesToTheFileTheProjectWasOpenedFrom) {
     }
 }
 
+// Two programs on one project: the second one's save after the first one's
+// fails with the library's box naming the reason, then the document's; the
+// file keeps what the first one saved.
+TEST_F(DocumentTest, SaveAfterAnotherProgramsSaveIsRefused) {
+    CMOBRIXDoc first, second;
+    for (CMOBRIXDoc* document : {&first, &second}) {
+        ASSERT_EQ(S_OK, document->m_pProject.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
+        ASSERT_TRUE(document->OpenProject(Q(dir_), QStringLiteral("shared")));
+    }
+    first.m_pProject->PutExtensionsTxt(ToBstr(QStringLiteral("txt:csv")));
+    ASSERT_TRUE(first.SaveProject());
+    const std::string saved = testsupport::readFile(ProjectFile(QStringLiteral("shared")));
+    boxes.clear();
+    second.m_pProject->PutExtensionsImg(ToBstr(QStringLiteral("png")));
+    EXPECT_FALSE(second.SaveProject());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("10|Save Error: 80030102\n") + Q(ProjectFile(QStringLiteral("shared"))) +
+                                    QStringLiteral(": 読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。")))
+        << boxes[0].toStdString();
+    EXPECT_EQ(boxes[1], QStringLiteral("30|保存に失敗しました"));
+    EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("shared"))), saved);
+}
+
 TEST_F(DocumentTest, FailedSaveShowsTheSaveMessageAndAThrowLeavesNoWaitCursor) {
     FakeProject project;
     CMOBRIXDoc document;

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "model/project/ProjectFileState.h"
 #include "model/settings/ComClass.h"
 
 class CMBXProject : public com::CoClass<CMBXProject, IMBXProject> {
@@ -47,7 +48,9 @@ public:
     QString CreatProjectFileName();
     // Writes the whole project to its file; the old file stays byte for byte
     // unless the new one is complete and flushed. S_OK, or E_FAIL after an
-    // error (a "Save Error" box naming the file and the reason).
+    // error (a "Save Error" box naming the file and the reason). A file that
+    // another program changed after this object read or wrote it is not
+    // overwritten: that is an error too.
     HRESULT WriteXML();
     // Empties the project and refills it from its file. S_OK; S_FALSE when the
     // file is missing or not well-formed (only the children are emptied);
@@ -72,4 +75,5 @@ private:
     QString m_strExtensionsTxt;
     QString m_strExtensionsImg;
     VARIANT_BOOL m_ExtensionsTxtNone = VARIANT_FALSE;
+    ProjectFileState m_fileState;
 };

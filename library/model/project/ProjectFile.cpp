@@ -9,6 +9,7 @@
 
 #include "common/ComError.h"
 #include "common/FileReplace.h"
+#include "common/FileStamp.h"
 #include "common/Log.h"
 #include "common/XmlHelpers.h"
 #include "model/project/MBXProject.h"
@@ -22,6 +23,11 @@ using namespace VelmoraCOMMON;
 namespace {
 
 QString Label(const char* member) { return QStringLiteral("CMBXProject::") + QLatin1String(member); }
+
+// Why a save leaves the file alone that another program changed meanwhile.
+const QString kChangedElsewhere = QStringLiteral(
+    "読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。"
+    "上書きするとその変更が失われるため保存していません。プロジェクト選択（Ctrl+O）で開き直してください。");
 
 // "Open Error: %08X\n%s\n" and the like, without using the message as a format.
 QString ErrorBoxText(const char* title, const ComError& error) {
@@ -387,8 +393,16 @@ HRESULT CMBXProject::WriteXML() {
         const QByteArray bytes = project::SerializeProjectFile(root);
         if (!XmlDocument(ParseXmlMemory(bytes)))
             throw ComError(E_FAIL, QStringLiteral("the written text does not read back"));
-        const FileReplaceResult written = ReplaceFile(fileName, bytes);
+        const FileReplaceResult written = ReplaceFile(fileName, bytes, [&] {
+            FileReplaceResult refused;
+            if (m_fileState.ChangedElsewhere(fileName)) {
+                refused.hr = STG_E_NOTCURRENT;
+                refused.reason = kChangedElsewhere;
+            }
+            return refused;
+        });
         if (!written.ok()) throw ComError(written.hr, written.reason);
+        m_fileState.Wrote(fileName, written.written, bytes);
         document.reset();
         Trace(Label("WriteXML"));
         return S_OK;
@@ -405,7 +419,12 @@ HRESULT CMBXProject::WriteXML() {
 
 HRESULT CMBXProject::ReadXML() {
     try {
-        XmlDocument document(ParseXmlFile(CreatProjectFileName()));
+        const QString fileName = CreatProjectFileName();
+        QByteArray bytes;
+        FileIdentity identity;
+        const int readError = ReadFileWithIdentity(fileName, bytes, identity);
+        m_fileState.Read(fileName, readError, identity, bytes);
+        XmlDocument document(readError ? nullptr : ParseXmlMemory(bytes));
         if (!document) {
             m_pImageCommonSet->ClearData();
             m_pImageIndividualSets->ClearData();
