@@ -257,7 +257,12 @@ QString GridControl::GetEditText() const {
     return editor ? GridDelegate::editorText(editor) : QString();
 }
 
-void GridControl::PutRedraw(int redraw) { setUpdatesEnabled(redraw != 0); }
+// While drawing is off, moving the current cell does not scroll the view
+// either: a bulk fill that visits every row costs no scrolling.
+void GridControl::PutRedraw(int redraw) {
+    setUpdatesEnabled(redraw != 0);
+    setAutoScroll(redraw != 0);
+}
 
 int GridControl::GetColWidth(int col) const {
     if (!checkValue("GetColWidth", col >= 0 && col < GetCols(), col)) return 0;

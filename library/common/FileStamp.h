@@ -3,13 +3,16 @@
 //
 // The system's identity of the file (FileIdentity) answers quickly when it is
 // unchanged and the file's last change lies clearly before the stamp was
-// taken; a change within the file system's time resolution could leave it
-// unchanged, so otherwise, and whenever the identity differs, the file's
-// bytes are read and compared (by a hash kept of them).
+// taken (more than the file system's time resolution: 50 ms on the local
+// file systems that keep nanoseconds, else 2 s); a change within that
+// resolution could leave it unchanged, so otherwise, and whenever the
+// identity differs, the file's bytes are read and compared (by a hash kept
+// of them).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 
 #include "common/FileReplace.h"
 
@@ -36,6 +39,11 @@ public:
     // Whether this stamps the file at path.
     bool IsFor(const QString& path) const { return m_bKnown && m_strPath == path; }
     bool WasMissing() const { return m_bKnown && !m_bExisted; }
+    // Whether both stamp the same bytes of the same file.
+    bool SameBytes(const FileStamp& other) const {
+        return m_bKnown && other.m_bKnown && m_bExisted && other.m_bExisted && m_strPath == other.m_strPath &&
+               m_hash == other.m_hash;
+    }
     // How the file differs from the stamp now. A file found unchanged after
     // its bytes were compared is stamped again, so the next look is quick
     // once its last change is old enough.
@@ -50,6 +58,7 @@ private:
     bool m_bExisted = false;
     FileIdentity m_identity;
     QByteArray m_hash;
+    std::int64_t m_resolutionNs = 0;
     timespec m_takenAt{};
 };
 

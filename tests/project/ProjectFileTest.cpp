@@ -425,12 +425,16 @@ TEST_F(ProjectFileTest, KilledSavesLeaveNothingAfterTheNextSave) {
         for (const std::string& name : Entries()) count += name.rfind(".mbx-", 0) == 0;
         return count;
     };
+    // Kills land anywhere in the first two saves of each child.
+    const auto start = std::chrono::steady_clock::now();
+    for (int save = 0; save < 5; ++save) p->Save();
+    const auto oneSave = (std::chrono::steady_clock::now() - start) / 5;
     int left = 0;
     for (int kill = 0; kill < 2000 && left == 0; ++kill) {
         const pid_t child = ::fork();
         if (child == 0)
             for (;;) p->Save();
-        std::this_thread::sleep_for(std::chrono::microseconds(300 + kill % 7 * 200));
+        std::this_thread::sleep_for(oneSave * (kill % 20) / 10);
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         left = temporaries();

@@ -62,6 +62,16 @@ public:
 private:
     // CreatProjectFileName without its trace line.
     QString ProjectFilePath() const;
+    // ReadXML for the extension checks. When the object holds exactly what
+    // its file holds (read from it, nothing changed since in the model or in
+    // the file), reading it again would change nothing: the object is left
+    // as it is (its elements stay the same objects) and only the reading's
+    // trace lines are written, as recorded when it was last read from that
+    // state.
+    void Reload();
+    // Whether no one but the project's collections holds one of their
+    // elements, so that a reading releases every one of them.
+    bool ElementsHeldOnlyHere() const;
     // Shared body of the two extension checks.
     HRESULT CheckFileExtension(const char* member, BSTR bstrFileName, VARIANT_BOOL* pVal, bool text);
 

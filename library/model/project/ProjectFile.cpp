@@ -492,6 +492,7 @@ HRESULT CMBXProject::ReadXML() {
         }
 
         document.reset();
+        m_fileState.Loaded(ModelChangeCount());
         Trace(Label("ReadXML"));
         return S_OK;
     } catch (const ComError& error) {
