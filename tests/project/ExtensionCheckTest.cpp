@@ -1,10 +1,7 @@
 // The two extension checks: each reloads the project from its saved file,
 // then compares the lower-cased extension with the saved lists.
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "ProjectTest.h"
 
@@ -113,15 +110,9 @@ TEST_F(ExtensionCheckTest, EveryCheckLeavesWhatAReloadGives) {
              other->Save();
          }},
         {"rewritten in place, size and time kept", [&](IMBXProject*) {
-             struct stat before {};
-             ::stat(FileOf().c_str(), &before);
              std::string bytes = testsupport::readFile(FileOf());
              bytes.replace(bytes.find("<Imgs>bmp:png"), 13, "<Imgs>bmp:jpg");
-             const int fd = ::open(FileOf().c_str(), O_WRONLY);
-             ASSERT_EQ(ssize_t(bytes.size()), ::pwrite(fd, bytes.data(), bytes.size(), 0));
-             ::close(fd);
-             const timespec times[2] = {before.st_atim, before.st_mtim};
-             ::utimensat(AT_FDCWD, FileOf().c_str(), times, 0);
+             RewriteKeepingItsTime(FileOf(), bytes);
          }},
     };
     for (const Case& c : cases) {

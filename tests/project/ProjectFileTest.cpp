@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -506,15 +504,9 @@ TEST_F(ProjectFileTest, OnlyOtherBytesStopASave) {
          }, false},
         {"the file removed", [&] { fs::remove(FileOf()); }, false},
         {"other bytes in place, size and time kept", [&] {
-             struct stat before {};
-             ::stat(FileOf().c_str(), &before);
              std::string bytes = testsupport::readFile(FileOf());
-             bytes[bytes.find("<Txts>txt")+6] = 'T';
-             const int fd = ::open(FileOf().c_str(), O_WRONLY);
-             ASSERT_EQ(ssize_t(bytes.size()), ::pwrite(fd, bytes.data(), bytes.size(), 0));
-             ::close(fd);
-             const timespec times[2] = {before.st_atim, before.st_mtim};
-             ::utimensat(AT_FDCWD, FileOf().c_str(), times, 0);
+             bytes[bytes.find("<Txts>txt") + 6] = 'T';
+             RewriteKeepingItsTime(FileOf(), bytes);
          }, true},
     };
     for (const Case& c : cases) {
