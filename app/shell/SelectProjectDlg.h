@@ -1,6 +1,7 @@
 // The project selection dialog (312): a project folder, then an existing
 // project of it (its project files "<name>.mbxproj", in the folder's order)
-// or the name of a new one. The caller fills in folder and name and reads both back after IDOK.
+// or the name of a new one. The caller fills in folder and name and reads
+// both back after IDOK.
 // Enter anywhere runs 実行 once; Esc is ignored; only 実行 (after its check)
 // and キャンセル close it.
 #pragma once

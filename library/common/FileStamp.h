@@ -38,7 +38,6 @@ public:
 
     // Whether this stamps the file at path.
     bool IsFor(const QString& path) const { return m_bKnown && m_strPath == path; }
-    bool WasMissing() const { return m_bKnown && !m_bExisted; }
     // Whether both stamp the same bytes of the same file.
     bool SameBytes(const FileStamp& other) const {
         return m_bKnown && other.m_bKnown && m_bExisted && other.m_bExisted && m_strPath == other.m_strPath &&

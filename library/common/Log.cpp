@@ -230,6 +230,18 @@ LogBatch::~LogBatch() {
     insideWriteLog = inside;
 }
 
+void LogBatch::WriteHeldLines() {
+    if (!batch || insideWriteLog) return;
+    insideWriteLog = true;
+    try {
+        if (logPaths()) appendLines(batch->m_lines);
+    } catch (...) {
+        // Lines that cannot be written are dropped; the caller goes on.
+    }
+    batch->m_lines = {};
+    insideWriteLog = false;
+}
+
 TraceRecorder::TraceRecorder() { recorder = this; }
 
 TraceRecorder::~TraceRecorder() { recorder = nullptr; }

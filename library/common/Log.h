@@ -75,6 +75,9 @@ public:
     LogBatch& operator=(const LogBatch&) = delete;
 
     LogLines& Lines() { return m_lines; }
+    // Writes the lines the batch of this thread holds so far, if there is
+    // one: before a box, so that lines written while it is open follow them.
+    static void WriteHeldLines();
 
 private:
     bool m_bOwner;

@@ -226,6 +226,24 @@ TEST(LogTest, RecordedTraceLinesAreWrittenAgainAlike) {
     EXPECT_FALSE(recorder.OnlyTraceLines());
 }
 
+// A batch writes its lines when it ends, or when asked to before a box.
+TEST(LogTest, BatchWritesItsLinesInOrderWhenItEnds) {
+    loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
+    {
+        LogBatch lines;
+        WriteLog(kF, QStringLiteral("a"));
+        WriteLog(kE, QStringLiteral("b"));
+        EXPECT_FALSE(std::filesystem::exists(logFile()));
+        LogBatch::WriteHeldLines();
+        EXPECT_EQ(logMessages("F"), std::vector<std::string>{"a\tSuccess"});
+        WriteTraceLine(QStringLiteral("c"), 2);
+        WriteLog(kF, QStringLiteral("d"));
+        EXPECT_EQ(logLines().size(), 2u);
+    }
+    EXPECT_EQ(logMessages("F"), (std::vector<std::string>{"a\tSuccess", "c\tSuccess", "c\tSuccess", "d\tSuccess"}));
+    EXPECT_EQ(logMessages("E"), std::vector<std::string>{"b"});
+}
+
 TEST(LogTest, TraceLinesAtOnceAreLeftOutWhenTheLevelIsError) {
     loadSettings("[SetMOBRIX]\nLogLevel=ERROR\n");
     WriteTraceLine(QStringLiteral("CFileIndividualSet::get_FileName"), 5);

@@ -38,8 +38,7 @@ bool ProjectFileState::ChangedElsewhere(const QString& path) {
 }
 
 bool ProjectFileState::HoldsTheFile(const QString& path, std::uint64_t changeCount) {
-    return m_bLoaded && m_loadedAt == changeCount && m_stamp.IsFor(path) && !m_stamp.WasMissing() &&
-           m_stamp.Look() == FileChange::None;
+    return m_bLoaded && m_loadedAt == changeCount && m_stamp.IsFor(path) && m_stamp.Look() == FileChange::None;
 }
 
 void ProjectFileState::KeepReloadTrace(LogLines lines) {
