@@ -297,10 +297,13 @@ QString GridControl::GetEditText() const {
     return editor ? GridDelegate::editorText(editor) : QString();
 }
 
+// While drawing is off, moving the current cell does not scroll the view
+// either: a bulk fill that visits every row costs no scrolling.
 void GridControl::PutRedraw(int redraw) {
     redrawOff_ = redraw == 0;
     model_->holdChanges(redrawOff_);
     setUpdatesEnabled(!redrawOff_);
+    setAutoScroll(!redrawOff_);
     if (!redrawOff_ && cursorPending_) {
         cursorPending_ = false;
         showCursor();

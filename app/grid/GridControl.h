@@ -135,7 +135,8 @@ public:
 
     // The text in the open editor; empty when none is open.
     QString GetEditText() const;
-    // 0: stop drawing (bulk fill); any other value: draw again.
+    // 0: stop drawing and scrolling to the current cell (bulk fill); any
+    // other value: draw again.
     void PutRedraw(int redraw);
     // Column width in pixels: the one put or dragged stays, else the
     // fitted one.

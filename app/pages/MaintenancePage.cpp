@@ -17,6 +17,7 @@
 #include "win/pickers.h"
 #include "win/shell.h"
 #include "win/strings.h"
+#include "win/waitcursor.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ void CMaintenancePage::OnBnClickedBtnSearch() {
             pattern = QStringLiteral("*.*");
             m_edtPattern->setText(pattern);
         }
+        const CWaitCursor wait;  // a large tree takes a moment to list and show
         m_arrFileNames.clear();
         GetFiles(folder, pattern, subFolder, m_arrFileNames);
         SetDataToCtrl();

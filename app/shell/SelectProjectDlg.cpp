@@ -1,15 +1,13 @@
 #include "SelectProjectDlg.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
+#include <vector>
 
-#include "common/FileSearchOrder.h"
+#include "common/FolderSearch.h"
 #include "ShellLog.h"
 #include "win/dialogunits.h"
 #include "win/pickers.h"
@@ -19,6 +17,12 @@
 namespace {
 const QString kProjectExtension = QStringLiteral(".mbxproj");
 constexpr qsizetype kMaxName = 255;
+
+// A name whose project file lies in the chosen folder itself: no folder
+// separator, and not "." or "..".
+bool IsPlainProjectName(const QString& name) {
+    return !name.contains(u'/') && !name.contains(u'\\') && name != u"." && name != u"..";
+}
 }  // namespace
 
 CSelectProjectDlg::CSelectProjectDlg(QWidget* parent)
@@ -115,20 +119,19 @@ BOOL CSelectProjectDlg::CreatComb() {
         m_cmbProjectOpen->addItem(QString());
         QStringList names;
         const QString folder = m_edtProjectFolder->text();
-        if (!folder.isEmpty()) {
-            // Only names that end exactly in ".mbxproj": the library opens name + ".mbxproj".
-            const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-            for (const QFileInfo& file : files)
-                if (file.fileName().endsWith(kProjectExtension, Qt::CaseSensitive))
-                    names << file.fileName().chopped(kProjectExtension.size()).left(kMaxName);
-        }
+        std::vector<VelmoraCOMMON::FoundEntry> entries;
+        if (!folder.isEmpty()) VelmoraCOMMON::FindFolderEntries(folder, u'*' + kProjectExtension, entries);
+        // The files in the order the folder gives them, and only names that end
+        // exactly in ".mbxproj": the library opens name + ".mbxproj".
+        for (const VelmoraCOMMON::FoundEntry& entry : entries)
+            if (!entry.isDirectory && entry.name.endsWith(kProjectExtension, Qt::CaseSensitive))
+                names << entry.name.chopped(kProjectExtension.size()).left(kMaxName);
         if (names.isEmpty()) {
             m_cmbProjectOpen->setCurrentIndex(-1);
             OnCbnSelchangeCmbProjectOpen();
             Trace("CSelectProjectDlg::CreatComb_False");
             return FALSE;
         }
-        std::sort(names.begin(), names.end(), VelmoraCOMMON::FileSearchLess);
         m_cmbProjectOpen->addItems(names);
         m_cmbProjectOpen->setCurrentIndex(-1);
         Trace("CSelectProjectDlg::CreatComb");
@@ -141,13 +144,19 @@ BOOL CSelectProjectDlg::CreatComb() {
 
 int CSelectProjectDlg::FindEntry(const QString& text, bool prefix) const {
     const int count = m_cmbProjectOpen->count();
-    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
+    auto search = [&](Qt::CaseSensitivity cs) {
         for (int step = 1; step <= count; ++step) {
             const int index = step % count;
             const QString entry = m_cmbProjectOpen->itemText(index);
             if (prefix ? entry.startsWith(text, cs) : entry.compare(text, cs) == 0) return index;
         }
-    return -1;
+        return -1;
+    };
+    if (prefix) return search(Qt::CaseInsensitive);
+    // Two files whose names differ only in case are two projects here: the
+    // stored name picks its own one first.
+    const int same = search(Qt::CaseSensitive);
+    return same >= 0 ? same : search(Qt::CaseInsensitive);
 }
 
 BOOL CSelectProjectDlg::GetDataFromCtrl() {
@@ -166,6 +175,16 @@ BOOL CSelectProjectDlg::GetDataFromCtrl() {
             win::AppMessageBox(113, MB_ICONEXCLAMATION);
             m_edtProjectNew->setFocus();
             Trace("CSelectProjectDlg::GetDataFromCtrl_Empty_False");
+            return FALSE;
+        }
+        if (!IsPlainProjectName(name)) {
+            win::AppMessageBox(QStringLiteral("プロジェクト名に「/」「\\」は使えません。「.」「..」もプロジェクト名にできません。"),
+                               MB_ICONEXCLAMATION);
+            if (selected <= 0)
+                m_edtProjectNew->setFocus();
+            else
+                m_cmbProjectOpen->setFocus();
+            Trace("CSelectProjectDlg::GetDataFromCtrl_Name_False");
             return FALSE;
         }
         m_strProjectName = name;

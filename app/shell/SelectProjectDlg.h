@@ -1,6 +1,7 @@
 // The project selection dialog (312): a project folder, then an existing
-// project of it (its project files "<name>.mbxproj") or the name of a new
-// one. The caller fills in folder and name and reads both back after IDOK.
+// project of it (its project files "<name>.mbxproj", in the folder's order)
+// or the name of a new one. The caller fills in folder and name and reads
+// both back after IDOK.
 // Enter anywhere runs 実行 once; Esc is ignored; only 実行 (after its check)
 // and キャンセル close it.
 #pragma once
@@ -24,6 +25,8 @@ public:
     // Fills the list with the folder's projects; TRUE when it held one.
     BOOL CreatComb();
     // Checks the folder and the name and takes them; FALSE keeps the dialog open.
+    // A name must keep its project file in the folder: no "/" or "\\", not
+    // "." or "..".
     BOOL GetDataFromCtrl();
 
     void OnBnClickedBtnExec();
@@ -48,8 +51,8 @@ protected:
 
 private:
     // The list entry of that text (prefix: beginning with it), searched from
-    // entry 1 on and wrapping; an entry of the same case wins over one that
-    // differs only in case. -1 when none.
+    // entry 1 on and wrapping, case ignored; for the whole text an entry of
+    // the same case wins over one that differs only in case. -1 when none.
     int FindEntry(const QString& text, bool prefix) const;
 
     QPushButton* m_btnExec;

@@ -1,7 +1,9 @@
 #include "common/Log.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +39,8 @@ constexpr off_t kRotateAbove = 2000000;  // bytes; a longer file is renamed afte
 // Set while this thread is inside WriteLog: a line asked for meanwhile (by a
 // handler of the open-error box, say) is dropped instead of recursing.
 thread_local bool insideWriteLog = false;
+thread_local TraceRecorder* recorder = nullptr;
+thread_local LogBatch* batch = nullptr;
 
 class FileDescriptor {
 public:
@@ -54,7 +58,7 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, const QByteArray& bytes) {
+bool writeAll(int fd, QByteArrayView bytes) {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -92,34 +96,106 @@ void rotateLog(const struct stat& written) {
     }
 }
 
-void writeLogLine(const QString& level, QString message) {
-    if (level == u"F") {
-        if (GetLogLevel() == u"ERROR") return;
-        message += u"\tSuccess";
-    }
+// The log's folder and file for this write; false when nothing can be logged.
+bool logPaths() {
     LogFolder = LogBaseFolder + QStringLiteral("/KORVANE/MO-BRIX/Log/");
     LogFilePath = LogFolder + kLogFileName;
-    if (LogBaseFolder.isEmpty()) return;
-    if (!PathFileExistsW(LogFolder)) {
+    return !LogBaseFolder.isEmpty();
+}
+
+// The log opened for appending, its folder made when missing; -1 when it
+// cannot be opened (after the open-error box) or its folder cannot be made
+// (silently).
+int openLog() {
+    const QByteArray path = LogFilePath.toUtf8();
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    int fd = ::open(path.constData(), kFlags, 0666);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
         // A folder made meanwhile by another process is as good as our own.
         const int created = SHCreateDirectoryExW(nullptr, LogFolder, nullptr);
-        if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) return;
+        if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) return -1;
+        fd = ::open(path.constData(), kFlags, 0666);
     }
+    if (fd < 0) AfxMessageBox(QStringLiteral("ログファイル Open Error"), MB_OK);
+    return fd;
+}
 
-    FileDescriptor file(::open(LogFilePath.toUtf8().constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-    if (file.get() < 0) {
-        AfxMessageBox(QStringLiteral("ログファイル Open Error"), MB_OK);
-        return;
+// The local time of a line, formatted again when the second or the time
+// zone asked for changes.
+QByteArray timeText() {
+    thread_local std::int64_t formattedAt = -1;
+    thread_local QByteArray zone;
+    thread_local QByteArray text;
+    const std::int64_t now = GetCurrentTimeValue();
+    const char* tz = std::getenv("TZ");
+    if (now != formattedAt || zone != QByteArrayView(tz ? tz : "")) {
+        text = FormatTimeValue(now, QStringLiteral("%Y-%m-%d %H:%M:%S")).toUtf8();
+        formattedAt = now;
+        zone = tz ? tz : "";
     }
-    const QString line = level + u'\t' +
-                         FormatTimeValue(GetCurrentTimeValue(), QStringLiteral("%Y-%m-%d %H:%M:%S")) + u'\t' +
-                         message + u'\n';
-    // One write of the whole line: O_APPEND keeps lines of several processes apart.
-    if (!writeAll(file.get(), line.toUtf8())) return;
-    struct stat written {};
-    if (::fstat(file.get(), &written) != 0) return;
-    file.close();
-    if (written.st_size > kRotateAbove) rotateLog(written);
+    return text;
+}
+
+// Appends the lines in as few writes as the rotation allows: each write
+// ends with the line after which the file, written line by line, would be
+// rotated.
+void appendLines(const LogLines& lines) {
+    qsizetype next = 0;
+    while (next < lines.Count()) {
+        FileDescriptor file(openLog());
+        if (file.get() < 0) return;
+        struct stat before {};
+        if (lines.Count() - next > 1 && ::fstat(file.get(), &before) != 0) return;
+        const qsizetype from = next == 0 ? 0 : lines.ends[std::size_t(next) - 1];
+        qsizetype to = from;
+        while (next < lines.Count()) {
+            to = lines.ends[std::size_t(next++)];
+            if (before.st_size + (to - from) > kRotateAbove) break;
+        }
+        // One write of whole lines: O_APPEND keeps lines of several processes apart.
+        if (!writeAll(file.get(), QByteArrayView(lines.text).sliced(from, to - from))) return;
+        struct stat written {};
+        if (::fstat(file.get(), &written) != 0) return;
+        file.close();
+        if (written.st_size > kRotateAbove) rotateLog(written);
+    }
+}
+
+void writeLogLine(const QString& level, QString message) {
+    if (level == u"F") {
+        if (!WritesTraceLines()) return;
+        message += u"\tSuccess";
+    }
+    const QByteArray tail = message.toUtf8() + '\n';
+    if (recorder) recorder->Record(level, tail);
+    const QByteArray start = level.toUtf8() + '\t' + timeText() + '\t';
+    if (batch) {
+        batch->Lines().Add(start, tail);
+    } else if (logPaths()) {
+        LogLines line;
+        line.Add(start, tail);
+        appendLines(line);
+    }
+}
+
+// Level "F" lines given by their text after the time (tailAt(i)), each
+// written as writeLogLine writes one.
+template <class TailAt>
+void writeTraceLines(qsizetype count, TailAt tailAt) {
+    if (count <= 0 || !WritesTraceLines() || insideWriteLog) return;
+    insideWriteLog = true;
+    try {
+        LogBatch together;
+        const QByteArray start = "F\t" + timeText() + '\t';
+        for (qsizetype i = 0; i < count; ++i) {
+            const QByteArrayView tail = tailAt(i);
+            if (recorder) recorder->Record(QStringLiteral("F"), tail);
+            batch->Lines().Add(start, tail);
+        }
+    } catch (...) {
+        // Lines that cannot be made or written are dropped; the caller goes on.
+    }
+    insideWriteLog = false;
 }
 
 }  // namespace
@@ -133,6 +209,57 @@ void WriteLog(QString level, QString message) {
         // A line that cannot be made or written is dropped; the caller goes on.
     }
     insideWriteLog = false;
+}
+
+bool WritesTraceLines() { return GetLogLevel() != u"ERROR"; }
+
+LogBatch::LogBatch() : m_bOwner(batch == nullptr) {
+    if (m_bOwner) batch = this;
+}
+
+LogBatch::~LogBatch() {
+    if (!m_bOwner) return;
+    batch = nullptr;
+    const bool inside = insideWriteLog;
+    insideWriteLog = true;
+    try {
+        if (logPaths()) appendLines(m_lines);
+    } catch (...) {
+        // Lines that cannot be written are dropped; the caller goes on.
+    }
+    insideWriteLog = inside;
+}
+
+void LogBatch::WriteHeldLines() {
+    if (!batch || insideWriteLog) return;
+    insideWriteLog = true;
+    try {
+        if (logPaths()) appendLines(batch->m_lines);
+    } catch (...) {
+        // Lines that cannot be written are dropped; the caller goes on.
+    }
+    batch->m_lines = {};
+    insideWriteLog = false;
+}
+
+TraceRecorder::TraceRecorder() { recorder = this; }
+
+TraceRecorder::~TraceRecorder() { recorder = nullptr; }
+
+void TraceRecorder::Record(const QString& level, QByteArrayView tail) {
+    if (level == u"F")
+        m_lines.Add(tail);
+    else
+        m_bOnlyTrace = false;
+}
+
+void WriteTraceLines(const LogLines& recorded) {
+    writeTraceLines(recorded.Count(), [&](qsizetype i) { return recorded.At(i); });
+}
+
+void WriteTraceLine(const QString& message, qsizetype count) {
+    const QByteArray tail = (message + QStringLiteral("\tSuccess")).toUtf8() + '\n';
+    writeTraceLines(count, [&](qsizetype) { return QByteArrayView(tail); });
 }
 
 QString ExceptionMessage(const std::exception& error) {

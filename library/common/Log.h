@@ -4,7 +4,9 @@
 // settings file's log level is "ERROR"; level "E" lines are always written.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <vector>
 
 // Appends "level\tYYYY-MM-DD hh:mm:ss\tmessage" (and "\tSuccess" for level
 // "F") as one UTF-8 line. Never throws: a line that cannot be written is dropped.
@@ -12,6 +14,75 @@ void WriteLog(QString level, QString message);
 
 // A copy of the settings object's LogLevel.
 QString GetLogLevel();
+
+// Whether level "F" lines are written (the log level is not "ERROR").
+bool WritesTraceLines();
+
+// Lines one after another: `text` holds them, line i ends at ends[i].
+struct LogLines {
+    QByteArray text;
+    std::vector<qsizetype> ends;
+
+    qsizetype Count() const { return qsizetype(ends.size()); }
+    QByteArrayView At(qsizetype i) const {
+        const qsizetype from = i == 0 ? 0 : ends[std::size_t(i) - 1];
+        return QByteArrayView(text).sliced(from, ends[std::size_t(i)] - from);
+    }
+    // Adds a line made of its parts, its end included.
+    void Add(QByteArrayView first, QByteArrayView second = {}) {
+        text += first;
+        text += second;
+        ends.push_back(text.size());
+    }
+};
+
+// Records the trace lines this thread writes while it lives, each as its
+// text after the time: the message and "\tSuccess\n" (recorders do not nest).
+class TraceRecorder {
+public:
+    TraceRecorder();
+    ~TraceRecorder();
+    TraceRecorder(const TraceRecorder&) = delete;
+    TraceRecorder& operator=(const TraceRecorder&) = delete;
+
+    // False when a line of another level than "F" came meanwhile.
+    bool OnlyTraceLines() const { return m_bOnlyTrace; }
+    LogLines Take() { return std::move(m_lines); }
+    // The logger's call for each line it writes: its level and its text
+    // after the time.
+    void Record(const QString& level, QByteArrayView tail);
+
+private:
+    LogLines m_lines;
+    bool m_bOnlyTrace = true;
+};
+
+// Writes recorded trace lines again, now, as that many WriteLog("F", ...)
+// calls would write them, with one time for all.
+void WriteTraceLines(const LogLines& recorded);
+// WriteLog("F", message), `count` times.
+void WriteTraceLine(const QString& message, qsizetype count);
+
+// Holds the lines this thread writes while it lives and writes them when it
+// ends, in order, in as few writes as the rotation allows (the log rotated
+// after the same lines as when each is written alone). For the many lines
+// of one short call; batches do not nest (an inner one adds to the outer).
+class LogBatch {
+public:
+    LogBatch();
+    ~LogBatch();
+    LogBatch(const LogBatch&) = delete;
+    LogBatch& operator=(const LogBatch&) = delete;
+
+    LogLines& Lines() { return m_lines; }
+    // Writes the lines the batch of this thread holds so far, if there is
+    // one: before a box, so that lines written while it is open follow them.
+    static void WriteHeldLines();
+
+private:
+    bool m_bOwner;
+    LogLines m_lines;
+};
 
 // The log path globals of this module. LogBaseFolder is the local
 // application-data folder, taken when the module is loaded (empty when it

@@ -3,13 +3,19 @@
 // the writer's system calls; every failure leaves the old file byte for byte.
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -29,6 +35,7 @@ struct Faults {
     int writeError = ENOSPC;
     bool fsyncFails = false;   // fsync fails with EIO
     bool renameFails = false;  // rename fails with EXDEV
+    bool killedInFsync = false;  // the process is killed (SIGKILL) while it flushes
     long written = 0;
 };
 Faults faults;
@@ -58,6 +65,7 @@ ssize_t FaultyPwrite(int fd, const void* data, size_t size, off_t offset) {
 }
 
 int FaultyFsync(int fd) {
+    if (faults.killedInFsync) ::raise(SIGKILL);
     if (faults.fsyncFails) {
         errno = EIO;
         return -1;
@@ -88,6 +96,28 @@ protected:
         for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Replaces path in a child process that is killed while it flushes, as
+    // kill -9 kills a save; answers the temporary it left.
+    std::string KilledReplacement(const fs::path& path) {
+        const std::vector<std::string> before = Entries();
+        // A child draws the parent's next random numbers: move them on, so
+        // that each child names its temporary anew.
+        QRandomGenerator::global()->generate();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            faults.killedInFsync = true;
+            ReplaceFile(QString::fromStdString(path.string()), "half written");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        for (const std::string& name : Entries())
+            if (std::find(before.begin(), before.end(), name) == before.end()) return name;
+        ADD_FAILURE() << "the killed replacement left nothing";
+        return {};
     }
 
     fs::path dir_;
@@ -161,6 +191,76 @@ TEST_F(FileReplaceTest, LongestNameSaves) {
     testsupport::writeFile(file, "old");
     ASSERT_TRUE(ReplaceFile(QString::fromStdString(file.string()), "new").ok());
     EXPECT_EQ("new", testsupport::readFile(file));
+}
+
+// What killed replacements of the same file left behind goes at its next
+// replacement; another file's temporaries stay, and so do those of earlier
+// versions (which do not tell their file) until they are a minute old.
+TEST_F(FileReplaceTest, NextReplacementRemovesWhatKilledOnesLeft) {
+    const fs::path file = dir_ / "p.mbxproj";
+    testsupport::writeFile(file, "old");
+    std::string own;
+    for (int kill = 0; kill < 3; ++kill) {
+        const std::string left = KilledReplacement(file);
+        if (!own.empty()) EXPECT_EQ(own.substr(0, own.size() - 6), left.substr(0, left.size() - 6)) << "one prefix a file";
+        own = left;
+        EXPECT_EQ((std::vector<std::string>{own, "p.mbxproj"}), Entries()) << "each killed one removed the one before";
+    }
+    EXPECT_EQ(0u, own.rfind(".mbx-", 0));
+    const std::string other = KilledReplacement(dir_ / "q.mbxproj");
+    EXPECT_NE(own.substr(0, own.size() - 6), other.substr(0, other.size() - 6));
+    testsupport::writeFile(dir_ / ".mbx-abc123", "earlier version, just now");
+    testsupport::writeFile(dir_ / ".mbx-def456", "earlier version, long ago");
+    const timespec longAgo[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    ::utimensat(AT_FDCWD, (dir_ / ".mbx-def456").c_str(), longAgo, 0);
+    testsupport::writeFile(dir_ / ".mbx-notes.txt", "not a temporary");
+    EXPECT_EQ("old", testsupport::readFile(file));
+
+    ASSERT_TRUE(ReplaceFile(QString::fromStdString(file.string()), "new").ok());
+    EXPECT_EQ("new", testsupport::readFile(file));
+    std::vector<std::string> expected{".mbx-abc123", ".mbx-notes.txt", other, "p.mbxproj"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, Entries());
+}
+
+// Replacements in one folder take turns: while another one holds the folder,
+// nothing is removed or written; a check refuses under the lock.
+TEST_F(FileReplaceTest, ReplacementsInOneFolderTakeTurns) {
+    const fs::path file = dir_ / "p.mbxproj";
+    testsupport::writeFile(file, "old");
+    const std::string running = KilledReplacement(file);  // stands for the running one's temporary
+    const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(0, ::flock(folder, LOCK_EX));
+    std::atomic<bool> done{false};
+    std::atomic<bool> checked{false};
+    std::thread next([&] {
+        const auto result = ReplaceFile(QString::fromStdString(file.string()), "new", [&] {
+            checked = true;
+            return VelmoraCOMMON::FileReplaceResult{};
+        });
+        EXPECT_TRUE(result.ok());
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(checked);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(fs::exists(dir_ / running));
+    EXPECT_EQ("old", testsupport::readFile(file));
+    fs::remove(dir_ / running);  // the running one ends
+    ::close(folder);
+    next.join();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ("new", testsupport::readFile(file));
+
+    VelmoraCOMMON::FileReplaceResult refusal;
+    refusal.hr = STG_E_NOTCURRENT;
+    refusal.reason = u"changed elsewhere"_qs;
+    const auto result =
+        ReplaceFile(QString::fromStdString(file.string()), "newer", [&] { return refusal; });
+    EXPECT_EQ(STG_E_NOTCURRENT, result.hr);
+    EXPECT_EQ(u"changed elsewhere"_qs, result.reason);
+    EXPECT_EQ("new", testsupport::readFile(file));
+    EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries());
 }
 
 }  // namespace

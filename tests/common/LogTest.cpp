@@ -200,4 +200,68 @@ TEST(LogTest, PathGlobalsFollowTheDataFolder) {
     EXPECT_EQ(LogFilePath, QString::fromStdString(logFile().string()));
 }
 
+// Trace lines recorded while written are written again as the same lines;
+// a line of another level marks the recording.
+TEST(LogTest, RecordedTraceLinesAreWrittenAgainAlike) {
+    loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
+    LogLines lines;
+    {
+        TraceRecorder recorder;
+        WriteLog(kF, QStringLiteral("CMBXProject::ReadXML_TextSets_Start"));
+        WriteLog(kF, QStringLiteral("比較"));
+        EXPECT_TRUE(recorder.OnlyTraceLines());
+        lines = recorder.Take();
+    }
+    WriteTraceLines(lines);
+    WriteTraceLine(QStringLiteral("CFileIndividualSet::get_FileName"), 3);
+    WriteTraceLine(QStringLiteral("none"), 0);
+    EXPECT_EQ(logMessages("F"),
+              (std::vector<std::string>{"CMBXProject::ReadXML_TextSets_Start\tSuccess", "比較\tSuccess",
+                                        "CMBXProject::ReadXML_TextSets_Start\tSuccess", "比較\tSuccess",
+                                        "CFileIndividualSet::get_FileName\tSuccess",
+                                        "CFileIndividualSet::get_FileName\tSuccess",
+                                        "CFileIndividualSet::get_FileName\tSuccess"}));
+    TraceRecorder recorder;
+    WriteLog(kE, QStringLiteral("x\ty"));
+    EXPECT_FALSE(recorder.OnlyTraceLines());
+}
+
+// A batch writes its lines when it ends, or when asked to before a box.
+TEST(LogTest, BatchWritesItsLinesInOrderWhenItEnds) {
+    loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
+    {
+        LogBatch lines;
+        WriteLog(kF, QStringLiteral("a"));
+        WriteLog(kE, QStringLiteral("b"));
+        EXPECT_FALSE(std::filesystem::exists(logFile()));
+        LogBatch::WriteHeldLines();
+        EXPECT_EQ(logMessages("F"), std::vector<std::string>{"a\tSuccess"});
+        WriteTraceLine(QStringLiteral("c"), 2);
+        WriteLog(kF, QStringLiteral("d"));
+        EXPECT_EQ(logLines().size(), 2u);
+    }
+    EXPECT_EQ(logMessages("F"), (std::vector<std::string>{"a\tSuccess", "c\tSuccess", "c\tSuccess", "d\tSuccess"}));
+    EXPECT_EQ(logMessages("E"), std::vector<std::string>{"b"});
+}
+
+TEST(LogTest, TraceLinesAtOnceAreLeftOutWhenTheLevelIsError) {
+    loadSettings("[SetMOBRIX]\nLogLevel=ERROR\n");
+    WriteTraceLine(QStringLiteral("CFileIndividualSet::get_FileName"), 5);
+    EXPECT_FALSE(std::filesystem::exists(logDir()));
+}
+
+// Lines written at once go over the limit exactly where lines written one by
+// one would: the rotated log ends with the line that passed the limit.
+TEST(LogTest, TraceLinesAtOnceRotateAfterTheLineThatPassedTheLimit) {
+    loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
+    std::filesystem::create_directories(logDir());
+    constexpr size_t kLine = 2 + 19 + 1 + 1 + 8 + 1;  // "F\t", time, "\t", "m", "\tSuccess", "\n"
+    fillLog(2000000 - 3 * kLine - 1);
+    WriteTraceLine(QStringLiteral("m"), 10);
+    const auto rotated = rotatedLogs();
+    ASSERT_EQ(rotated.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(logDir() / rotated[0]), 2000000u + kLine - 1);
+    EXPECT_EQ(logMessages("F").size(), 6u);
+}
+
 }  // namespace

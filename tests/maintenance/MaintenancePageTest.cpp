@@ -6,6 +6,8 @@
 // before a search, the walk of the folders (links entered once), and the
 // page in the view: edits saved on leaving reach the project file.
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +41,17 @@ void PrintTo(const Record& r, std::ostream* out) {
     *out << '{' << r.code.toStdString() << '|' << r.evidence1.toStdString() << '|' << r.evidence2.toStdString()
          << '|' << r.flag.toStdString() << '}';
 }
+
+// The page, noting the cursor while it fills its rows.
+class ProbedPage : public CMaintenancePage {
+public:
+    BOOL SetDataToCtrl() override {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        cursorsWhileFilling.push_back(cursor ? cursor->shape() : -1);
+        return CMaintenancePage::SetDataToCtrl();
+    }
+    std::vector<int> cursorsWhileFilling;
+};
 
 class MaintenancePageTest : public PagesTest {
 protected:
@@ -139,7 +152,7 @@ protected:
     }
 
     CMOBRIXDoc document_;
-    CMaintenancePage page_;
+    ProbedPage page_;
     fs::path files_;
 };
 
@@ -168,6 +181,19 @@ TEST_F(MaintenancePageTest, SearchListsOneRowPerNameWithItsRecordAndBox) {
     EXPECT_EQ(Rows(), QStringList({"A.BMP|e1||IMG00001-ロゴ|2"}));
     Search(QStringLiteral("nothing*"));
     EXPECT_EQ(Rows(), QStringList{});
+}
+
+// The search shows the wait cursor while it lists and fills, and only then.
+TEST_F(MaintenancePageTest, SearchShowsTheWaitCursorWhileItWorks) {
+    Begin();
+    page_.cursorsWhileFilling.clear();
+    Search();
+    EXPECT_EQ(page_.cursorsWhileFilling, std::vector<int>{Qt::WaitCursor});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    page_.cursorsWhileFilling.clear();
+    Search(QString(), true, files_ / "missing");
+    EXPECT_TRUE(page_.cursorsWhileFilling.empty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MaintenancePageTest, FilterKeepsRowsWithOrWithoutACode) {

@@ -1,5 +1,8 @@
 // The two extension checks: each reloads the project from its saved file,
 // then compares the lower-cased extension with the saved lists.
+#include <filesystem>
+#include <functional>
+
 #include "ProjectTest.h"
 
 namespace projecttest {
@@ -74,6 +77,81 @@ TEST_F(ExtensionCheckTest, WithoutFileTheListsInMemoryAnswerAndChildrenAreEmptie
     EXPECT_EQ(S_OK, p->CheckFileExtensionTxt(B(u"a.csv"_qs), &text));
     EXPECT_EQ(VARIANT_TRUE, text);
     EXPECT_EQ((QStringList{u"dir "_qs + QString::fromStdString(dir_.string()), u"name unsaved"_qs, u"txt txt:csv"_qs,
+                           u"img bmp:png"_qs, u"none 0"_qs, u"common"_qs}),
+              Describe(p));
+}
+
+// A check answers for the file and leaves the object as a real reload of
+// the file would, whatever changed since the object read it: nothing, the
+// object in memory (its own lists, an element through a kept pointer), or
+// the file (saved by another project object, or rewritten in place keeping
+// its size and time).
+TEST_F(ExtensionCheckTest, EveryCheckLeavesWhatAReloadGives) {
+    auto record = [](IMBXProject* p) {
+        _com_ptr_t<IFileIndividualSets> files;
+        p->get_FileIndividualSets(&files);
+        _com_ptr_t<IFileIndividualSet> file;
+        files->get_FileIndividualSet(0, &file);
+        return file;
+    };
+    struct Case {
+        const char* behaviour;
+        std::function<void(IMBXProject*)> meanwhile;
+    };
+    const Case cases[] = {
+        {"nothing", [](IMBXProject*) {}},
+        {"a list in memory", [](IMBXProject* p) { p->put_ExtensionsImg(B(u"jpg"_qs)); }},
+        {"an element through a kept pointer", [&](IMBXProject* p) { record(p)->put_EvidenceString1(B(u"x"_qs)); }},
+        {"another project saved the file", [&](IMBXProject*) {
+             ProjectPtr other = NewProject();
+             other->Open();
+             other->put_ExtensionsImg(B(u"gif"_qs));
+             record(other)->put_EvidenceString2(B(u"other"_qs));
+             other->Save();
+         }},
+        {"rewritten in place, size and time kept", [&](IMBXProject*) {
+             std::string bytes = testsupport::readFile(FileOf());
+             bytes.replace(bytes.find("<Imgs>bmp:png"), 13, "<Imgs>bmp:jpg");
+             RewriteKeepingItsTime(FileOf(), bytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        ProjectPtr p = NewProject();
+        Fill(p);
+        ASSERT_EQ(S_OK, p->Save());
+        ASSERT_EQ(S_OK, p->Open());
+        VARIANT_BOOL image = 5;
+        for (int check = 0; check < 3; ++check) {
+            if (check == 1) c.meanwhile(p);
+            EXPECT_EQ(S_OK, p->CheckFileExtensionImg(B(u"a.gif"_qs), &image));
+            ProjectPtr reread = NewProject();
+            ASSERT_EQ(S_OK, reread->Open());
+            EXPECT_EQ(Describe(reread), Describe(p)) << c.behaviour << ", check " << check;
+        }
+    }
+}
+
+// A check on an unchanged file keeps the elements themselves; one on a
+// removed file empties the children as a reload of a missing file does.
+TEST_F(ExtensionCheckTest, UnchangedFileKeepsTheElementsRemovedFileEmptiesThem) {
+    ProjectPtr p = NewProject();
+    Fill(p);
+    ASSERT_EQ(S_OK, p->Save());
+    ASSERT_EQ(S_OK, p->Open());
+    _com_ptr_t<ITextSets> texts;
+    p->get_TextSets(&texts);
+    _com_ptr_t<ITextSet> first;
+    texts->get_TextSet(0, &first);
+    VARIANT_BOOL text = 5;
+    EXPECT_EQ(S_OK, p->CheckFileExtensionTxt(B(u"a.csv"_qs), &text));
+    _com_ptr_t<ITextSet> again;
+    texts->get_TextSet(0, &again);
+    EXPECT_EQ(first.GetInterfacePtr(), again.GetInterfacePtr());
+
+    std::filesystem::remove(FileOf());
+    EXPECT_EQ(S_OK, p->CheckFileExtensionTxt(B(u"a.csv"_qs), &text));
+    EXPECT_EQ(VARIANT_TRUE, text);
+    EXPECT_EQ((QStringList{u"dir "_qs + QString::fromStdString(dir_.string()), u"name sample"_qs, u"txt txt:csv"_qs,
                            u"img bmp:png"_qs, u"none 0"_qs, u"common"_qs}),
               Describe(p));
 }

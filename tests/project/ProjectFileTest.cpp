@@ -2,8 +2,13 @@
 // save leaves behind.
 #include <QDir>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "ProjectTest.h"
 
@@ -148,7 +153,7 @@ TEST_F(ProjectFileTest, ReadsTheWindowsProgramsFile) {
     testsupport::writeFile(FileOf(), ToCp932(xml));
     ProjectPtr p = NewProject();
     ASSERT_EQ(S_OK, p->Open());
-    EXPECT_EQ((QStringList{u"dir "_qs + QString::fromStdString(dir_.string()), u"name サンプル～①"_qs,
+    EXPECT_EQ((QStringList{u"dir "_qs + QString::fromStdString(dir_.string()), u"name sample"_qs,
                            u"txt csv:dat:htm:html:log:tab:txt:xml"_qs, u"img bmp:png"_qs, u"none 0"_qs,
                            u"text|TXT00001|ログⅰ＼－|0|1|0|2|0|"_qs, u"  width 5"_qs, u"  width -7"_qs,
                            u"  rule ^\\d+～<$|1|2|3|4|日付😀"_qs, u"common"_qs, u"  rect 10,20,30,40 flag -1"_qs,
@@ -164,12 +169,12 @@ struct ReadCase {
 
 TEST_F(ProjectFileTest, ReaderEdgeCases) {
     const ReadCase cases[] = {
-        {"the second ProjectSet wins and the file's folder is never read",
+        {"the second ProjectSet wins; the file's folder and name are never read",
          u"<MBXPROJECTS><ProjectSet><ProjectDirectory>/elsewhere</ProjectDirectory><ProjectName>first</ProjectName>"
          "<ExtensionSet><Txts>a</Txts><Imgs>b</Imgs><TxtNone>0</TxtNone></ExtensionSet></ProjectSet>"
          "<ProjectSet><ProjectName>second</ProjectName><ExtensionSet><Txts>c</Txts></ExtensionSet></ProjectSet>"
          "</MBXPROJECTS>"_qs,
-         {u"dir DIR"_qs, u"name second"_qs, u"txt c"_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
+         {u"dir DIR"_qs, u"name sample"_qs, u"txt c"_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
         {"no ProjectSet keeps the folder and name and empties the lists",
          u"<MBXPROJECTS><Unknown>x</Unknown></MBXPROJECTS>"_qs,
          {u"dir DIR"_qs, u"name sample"_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
@@ -195,9 +200,10 @@ TEST_F(ProjectFileTest, ReaderEdgeCases) {
          u"<MBXPROJECTS><ProjectSet><ExtensionSet><TxtNone>false</TxtNone></ExtensionSet></ProjectSet></MBXPROJECTS>"_qs,
          {u"dir DIR"_qs, u"name sample"_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
         {"a root nested deeper is found",
-         u"<Outer><Other/><Wrap><MBXPROJECTS><ProjectSet><ProjectName>deep</ProjectName></ProjectSet></MBXPROJECTS>"
-         "</Wrap><MBXPROJECTS><ProjectSet><ProjectName>later</ProjectName></ProjectSet></MBXPROJECTS></Outer>"_qs,
-         {u"dir DIR"_qs, u"name deep"_qs, u"txt "_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
+         u"<Outer><Other/><Wrap><MBXPROJECTS><ProjectSet><ExtensionSet><Txts>deep</Txts></ExtensionSet></ProjectSet>"
+         "</MBXPROJECTS></Wrap><MBXPROJECTS><ProjectSet><ExtensionSet><Txts>later</Txts></ExtensionSet></ProjectSet>"
+         "</MBXPROJECTS></Outer>"_qs,
+         {u"dir DIR"_qs, u"name sample"_qs, u"txt deep"_qs, u"img "_qs, u"none -1"_qs, u"common"_qs}},
     };
     for (const ReadCase& c : cases) {
         WriteProjectFile(kDeclaration + c.xml);
@@ -240,11 +246,11 @@ TEST_F(ProjectFileTest, EntitiesAndDtdsAreNeitherExpandedNorLoaded) {
     const std::string secretFile = (dir_ / "secret.txt").string();
     const QString documents[] = {
         u"<!DOCTYPE MBXPROJECTS [<!ENTITY secret SYSTEM \"file://"_qs + QString::fromStdString(secretFile) +
-            u"\">]><MBXPROJECTS><ProjectSet><ProjectName>&secret;</ProjectName></ProjectSet></MBXPROJECTS>"_qs,
+            u"\">]><MBXPROJECTS><ProjectSet><ExtensionSet><Txts>&secret;</Txts></ExtensionSet></ProjectSet></MBXPROJECTS>"_qs,
         u"<!DOCTYPE MBXPROJECTS [<!ENTITY a \"SECRET\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
-        "<MBXPROJECTS><ProjectSet><ProjectName>&b;</ProjectName></ProjectSet></MBXPROJECTS>"_qs,
-        u"<!DOCTYPE MBXPROJECTS SYSTEM \"secret.dtd\"><MBXPROJECTS><ProjectSet><ProjectName>&secret;</ProjectName>"
-        "</ProjectSet></MBXPROJECTS>"_qs,
+        "<MBXPROJECTS><ProjectSet><ExtensionSet><Txts>&b;</Txts></ExtensionSet></ProjectSet></MBXPROJECTS>"_qs,
+        u"<!DOCTYPE MBXPROJECTS SYSTEM \"secret.dtd\"><MBXPROJECTS><ProjectSet><ExtensionSet><Txts>&secret;</Txts>"
+        "</ExtensionSet></ProjectSet></MBXPROJECTS>"_qs,
     };
     for (const QString& xml : documents) {
         WriteProjectFile(kDeclaration + xml);
@@ -344,11 +350,13 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFile) {
     }
 }
 
-// Files without a usable ProjectSet keep the folder and name the caller set,
-// so the next save goes back to the file that was opened.
+// A project is the file it was opened from: whatever name or folder the
+// file holds (none, "../escaped", ".", 300 bytes), the save goes back to that
+// file, writes the name it was opened under, and touches nothing else.
 TEST_F(ProjectFileTest, ReproducersSaveBackToTheirOwnFile) {
     for (const char* fixture : {"project-without-ProjectSet.mbxproj", "project-no-projectset-forgets-folder.mbxproj",
-                                "project-name-with-dotdot.mbxproj"}) {
+                                "project-name-with-dotdot.mbxproj", "project-name-dot.mbxproj",
+                                "project-name-300-bytes.mbxproj"}) {
         fs::remove_all(dir_);
         const fs::path folder = dir_ / "proj";
         fs::create_directories(folder);
@@ -362,28 +370,167 @@ TEST_F(ProjectFileTest, ReproducersSaveBackToTheirOwnFile) {
         EXPECT_EQ(u"name p"_qs, lines[1]) << fixture;
 
         testsupport::ModalRecorder boxes;
+        p->put_ExtensionsImg(B(u"jpg"_qs));
         ASSERT_EQ(S_OK, p->Save()) << fixture;
         EXPECT_TRUE(boxes.seen.empty()) << fixture;
         EXPECT_EQ(std::vector<std::string>{"proj"}, Entries()) << fixture << ": nothing outside the folder";
         EXPECT_EQ(1, std::distance(fs::directory_iterator(folder), fs::directory_iterator())) << fixture;
-        EXPECT_NE(std::string::npos, testsupport::readFile(folder / "p.mbxproj").find("<ProjectName>p</ProjectName>"));
+        const std::string saved = testsupport::readFile(folder / "p.mbxproj");
+        EXPECT_NE(std::string::npos, saved.find("<ProjectName>p</ProjectName>")) << fixture;
+        EXPECT_NE(std::string::npos, saved.find("<Imgs>jpg</Imgs>")) << fixture;
     }
 }
 
-// Names that would leave the folder are not taken from the file; others are.
-TEST_F(ProjectFileTest, NameFromTheFileMustStayInTheFolder) {
-    const std::pair<QString, QString> cases[] = {
-        {u"renamed"_qs, u"renamed"_qs},  {u"../escaped"_qs, u"sample"_qs}, {u"a/b"_qs, u"sample"_qs},
-        {u"a\\b"_qs, u"sample"_qs},      {u".."_qs, u"sample"_qs},         {u""_qs, u"sample"_qs},
-        {u"日本語 名前"_qs, u"日本語 名前"_qs},
-    };
-    for (const auto& [inFile, expected] : cases) {
+// A copy of a project file opened under its own name is its own project:
+// saving it changes the copy, never the file it was copied from.
+TEST_F(ProjectFileTest, CopiedProjectFileSavesToTheCopy) {
+    fs::copy_file(fs::path(PROJECT_FIXTURES) / "project-copied-orig.mbxproj", FileOf(u"orig"_qs));
+    fs::copy_file(fs::path(PROJECT_FIXTURES) / "project-copied-copy.mbxproj", FileOf(u"copy"_qs));
+    const std::string original = testsupport::readFile(FileOf(u"orig"_qs));
+    ProjectPtr p = NewProject(u"copy"_qs);
+    ASSERT_EQ(S_OK, p->Open());
+    EXPECT_EQ(u"name copy"_qs, Describe(p)[1]);
+    EXPECT_EQ(u"txt csv:txt"_qs, Describe(p)[2]);
+    p->put_ExtensionsTxt(B(u"csv:txt:dat"_qs));
+    ASSERT_EQ(S_OK, p->Save());
+    EXPECT_EQ(original, testsupport::readFile(FileOf(u"orig"_qs)));
+    const std::string copy = testsupport::readFile(FileOf(u"copy"_qs));
+    EXPECT_NE(std::string::npos, copy.find("<ProjectName>copy</ProjectName>"));
+    EXPECT_NE(std::string::npos, copy.find("<Txts>csv:txt:dat</Txts>"));
+    EXPECT_EQ((std::vector<std::string>{"copy.mbxproj", "orig.mbxproj"}), Entries());
+}
+
+// The name in the file is never taken, whatever it is.
+TEST_F(ProjectFileTest, NameInTheFileIsNeverTaken) {
+    for (const QString& inFile : {u"renamed"_qs, u"../escaped"_qs, u"a/b"_qs, u"a\\b"_qs, u"."_qs, u".."_qs, u""_qs,
+                                  u"日本語 名前"_qs}) {
         WriteProjectFile(kDeclaration + u"<MBXPROJECTS><ProjectSet><ProjectName>"_qs + inFile +
                          u"</ProjectName></ProjectSet></MBXPROJECTS>"_qs);
         ProjectPtr p = NewProject();
         ASSERT_EQ(S_OK, p->Open());
-        EXPECT_EQ(u"name "_qs + expected, Describe(p)[1]) << inFile.toStdString();
+        EXPECT_EQ(u"name sample"_qs, Describe(p)[1]) << inFile.toStdString();
     }
+}
+
+// Saves killed in the middle (kill -9) may leave a temporary each; the next
+// save removes it, and each killed one removed the one before.
+TEST_F(ProjectFileTest, KilledSavesLeaveNothingAfterTheNextSave) {
+    ProjectPtr p = NewProject();
+    Fill(p);
+    ASSERT_EQ(S_OK, p->Save());
+    auto temporaries = [&] {
+        int count = 0;
+        for (const std::string& name : Entries()) count += name.rfind(".mbx-", 0) == 0;
+        return count;
+    };
+    // Kills land anywhere in the first two saves of each child.
+    const auto start = std::chrono::steady_clock::now();
+    for (int save = 0; save < 5; ++save) p->Save();
+    const auto oneSave = (std::chrono::steady_clock::now() - start) / 5;
+    int left = 0;
+    for (int kill = 0; kill < 2000 && left == 0; ++kill) {
+        const pid_t child = ::fork();
+        if (child == 0)
+            for (;;) p->Save();
+        std::this_thread::sleep_for(oneSave * (kill % 20) / 10);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        left = temporaries();
+    }
+    ASSERT_EQ(1, left) << "a killed save leaves its temporary";
+    ASSERT_EQ(S_OK, p->Save());
+    EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
+    ProjectPtr read = NewProject();
+    ASSERT_EQ(S_OK, read->Open());
+    EXPECT_EQ(Describe(p), Describe(read));
+}
+
+const QString kChangedElsewhere =
+    u"読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。"
+    "上書きするとその変更が失われるため保存していません。プロジェクト選択（Ctrl+O）で開き直してください。"_qs;
+
+// Two programs on one project file save in turn: a save never overwrites
+// what the other saved since this one read or wrote the file. It fails with
+// the reason in the box and the log and leaves the file alone, until the
+// project is opened again.
+TEST_F(ProjectFileTest, SaveNeverUndoesAnotherProgramsSave) {
+    ProjectPtr a = NewProject();
+    a->put_ExtensionsTxt(B(u"txt"_qs));
+    ASSERT_EQ(S_OK, a->Save());
+    ProjectPtr b = NewProject();
+    ASSERT_EQ(S_OK, b->Open());
+    a->put_ExtensionsTxt(B(u"txt:csv"_qs));
+    ASSERT_EQ(S_OK, a->Save());
+    const std::string saved = testsupport::readFile(FileOf());
+
+    const QString file = QString::fromStdString(FileOf().string());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        testsupport::ModalRecorder boxes;
+        b->put_ExtensionsImg(B(u"png"_qs));
+        EXPECT_EQ(E_FAIL, b->Save());
+        ASSERT_EQ(1u, boxes.seen.size());
+        EXPECT_EQ(u"Save Error: 80030102\n"_qs + file + u": "_qs + kChangedElsewhere + u"\n"_qs, boxes.seen[0].text);
+        EXPECT_TRUE(boxes.seen[0].flags & MB_ICONSTOP);
+        EXPECT_EQ(saved, testsupport::readFile(FileOf()));
+    }
+    EXPECT_TRUE(LogText().contains(u"\tCMBXProject::WriteXML_Comerr\t"_qs + file + u": "_qs + kChangedElsewhere + u'\n'));
+
+    // Opened again, B has A's extension and saves on top of it; now A's save would undo B's.
+    ASSERT_EQ(S_OK, b->Open());
+    EXPECT_EQ(u"txt txt:csv"_qs, Describe(b)[2]);
+    b->put_ExtensionsImg(B(u"png"_qs));
+    ASSERT_EQ(S_OK, b->Save());
+    testsupport::ModalRecorder boxes;
+    EXPECT_EQ(E_FAIL, a->Save());
+    ProjectPtr read = NewProject();
+    ASSERT_EQ(S_OK, read->Open());
+    EXPECT_EQ(Describe(b), Describe(read));
+}
+
+// What counts as another program's change: other bytes, also when the size
+// and the time of the last change were kept, and a file made where this
+// object found none. The same bytes written again, or a removed file, are not.
+TEST_F(ProjectFileTest, OnlyOtherBytesStopASave) {
+    struct Case {
+        const char* behaviour;
+        std::function<void()> meanwhile;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the same bytes written again", [&] {
+             const std::string bytes = testsupport::readFile(FileOf());
+             fs::remove(FileOf());
+             testsupport::writeFile(FileOf(), bytes);
+         }, false},
+        {"the file removed", [&] { fs::remove(FileOf()); }, false},
+        {"other bytes in place, size and time kept", [&] {
+             std::string bytes = testsupport::readFile(FileOf());
+             bytes[bytes.find("<Txts>txt") + 6] = 'T';
+             RewriteKeepingItsTime(FileOf(), bytes);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        ProjectPtr p = NewProject();
+        p->put_ExtensionsTxt(B(u"txt"_qs));
+        ASSERT_EQ(S_OK, p->Save());
+        c.meanwhile();
+        testsupport::ModalRecorder boxes;
+        p->put_ExtensionsImg(B(u"png"_qs));
+        EXPECT_EQ(c.refused ? E_FAIL : S_OK, p->Save()) << c.behaviour;
+        EXPECT_EQ(c.refused ? 1u : 0u, boxes.seen.size()) << c.behaviour;
+    }
+
+    // A project found missing, whose file another program made meanwhile.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ProjectPtr late = NewProject();
+    ASSERT_EQ(S_FALSE, late->Open());
+    ProjectPtr first = NewProject();
+    ASSERT_EQ(S_OK, first->Save());
+    testsupport::ModalRecorder boxes;
+    EXPECT_EQ(E_FAIL, late->Save());
 }
 
 // The new file takes the old one's place and its permissions.

@@ -1,7 +1,10 @@
 #include "ProjectTest.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace projecttest {
 
@@ -163,6 +166,16 @@ std::string ToCp932(const QString& text) {
     EXPECT_NE(size_t(-1), done) << "not in code page 932";
     out.resize(out.size() - outLeft);
     return out;
+}
+
+void RewriteKeepingItsTime(const std::filesystem::path& file, const std::string& bytes) {
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(file.c_str(), &before));
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_EQ(ssize_t(bytes.size()), ::pwrite(fd, bytes.data(), bytes.size(), 0));
+    ::close(fd);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
 }
 
 QString LogText() {

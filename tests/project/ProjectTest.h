@@ -34,6 +34,10 @@ std::string ToCp932(const QString& text);
 // The log file's text.
 QString LogText();
 
+// Writes `bytes` over the file in place (same inode) and sets its times back
+// to what they were, as a program that keeps a file's size and time would.
+void RewriteKeepingItsTime(const std::filesystem::path& file, const std::string& bytes);
+
 class ProjectTest : public testsupport::ComTest {
 protected:
     void SetUp() override;

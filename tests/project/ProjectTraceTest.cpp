@@ -1,5 +1,7 @@
 // The trace lines of the project object and its project file, and how the
 // reader treats a setting class that is not registered.
+#include <QList>
+#include <filesystem>
 #include <stdexcept>
 
 #include "ProjectTest.h"
@@ -16,6 +18,8 @@ protected:
     void SetUp() override {
         // The library reads the log level when it is loaded.
         testsupport::enableTracing();
+        // Each test reads the lines of its own calls only.
+        std::filesystem::remove_all(testsupport::dataFolder() / "Log");
         ProjectTest::SetUp();
     }
 
@@ -136,6 +140,75 @@ TEST_F(ProjectTraceTest, ChildPropertiesTraceBeforeTheChildAndReleaseTracesLast)
                           u"F CFileIndividualSets::FinalRelease"_qs, u"F CTextSets::FinalRelease"_qs,
                           u"F CMBXProject::FinalRelease"_qs};
     EXPECT_EQ(one + one, released);
+}
+
+// The project's text setting at a position (no reference kept).
+ITextSet* TextSetAt(IMBXProject* p, LONG index) {
+    _com_ptr_t<ITextSets> texts;
+    p->get_TextSets(&texts);
+    _com_ptr_t<ITextSet> set;
+    texts->get_TextSet(index, &set);
+    return set.GetInterfacePtr();
+}
+
+// Every extension check writes the lines of a reload of the project file,
+// also when the file and the object are unchanged and the reading itself is
+// left out: the same lines as the real reload of the first check.
+TEST_F(ProjectTraceTest, EveryCheckWritesTheLinesOfItsReload) {
+    ProjectPtr p = NewProject();
+    Fill(p);
+    ASSERT_EQ(S_OK, p->Save());
+    ASSERT_EQ(S_OK, p->Open());
+    std::filesystem::remove_all(testsupport::dataFolder() / "Log");
+    VARIANT_BOOL answer = 5;
+    ITextSet* afterFirst = nullptr;
+    for (int check = 0; check < 3; ++check) {
+        EXPECT_EQ(S_OK, p->CheckFileExtensionTxt(B(u"a.csv"_qs), &answer));
+        if (check == 0) afterFirst = TextSetAt(p, 0);
+        EXPECT_EQ(S_OK, p->CheckFileExtensionImg(B(u"a.csv"_qs), &answer));
+    }
+    EXPECT_EQ(afterFirst, TextSetAt(p, 0)) << "the later checks read nothing: the elements stay";
+    QList<QStringList> checks{{}};
+    const QStringList ofTextSetAt{u"F CMBXProject::get_TextSets"_qs, u"F CTextSets::get_TextSet"_qs};
+    for (const QString& line : logMessages(QString())) {
+        if (ofTextSetAt.contains(line)) continue;
+        checks.back() << line;
+        if (line.startsWith(u"F CMBXProject::CheckFileExtension"_qs)) checks << QStringList();
+    }
+    ASSERT_EQ(7, checks.size());
+    const QStringList& first = checks[0];
+    EXPECT_TRUE(first.contains(u"F CMBXProject::ReadXML_Setdata_Start"_qs));
+    EXPECT_TRUE(first.contains(u"F CFileIndividualSet::FinalRelease"_qs));
+    EXPECT_EQ(u"F CMBXProject::CheckFileExtensionTxt"_qs, first.back());
+    for (int check = 1; check < 6; ++check) {
+        QStringList expected = first;
+        expected.back() = check % 2 ? u"F CMBXProject::CheckFileExtensionImg"_qs : u"F CMBXProject::CheckFileExtensionTxt"_qs;
+        EXPECT_EQ(expected, checks[check]) << "check " << check;
+    }
+}
+
+// A lookup by file name writes the getter line of every record a reading
+// lookup visits: those up to the one found, or all.
+TEST_F(ProjectTraceTest, LookupByNameWritesTheLinesOfTheRecordsItPasses) {
+    ProjectPtr p = NewProject();
+    _com_ptr_t<IFileIndividualSets> files;
+    p->get_FileIndividualSets(&files);
+    for (const QString& name : {u"a.txt"_qs, u"b.txt"_qs, u"c.txt"_qs}) {
+        _com_ptr_t<IFileIndividualSet> file(CLSID_FileIndividualSet);
+        files->Add(file);
+        file->put_FileName(B(name));
+    }
+    for (const auto& [name, passed] : {std::pair{u"b.txt"_qs, 2}, std::pair{u"x.txt"_qs, 3}, std::pair{u"a.txt"_qs, 1}}) {
+        std::filesystem::remove_all(testsupport::dataFolder() / "Log");
+        _com_ptr_t<IFileIndividualSet> found;
+        files->get_FileIndividualSetByFileName(B(name), &found);
+        QStringList expected{u"F CFileIndividualSets::FindDataByFileName"_qs};
+        for (int i = 0; i < passed; ++i) expected << u"F CFileIndividualSet::get_FileName"_qs;
+        expected << u"F CFileIndividualSets::FindData"_qs;
+        expected << (found ? u"F CFileIndividualSets::get_FileIndividualSetByFileName"_qs
+                           : u"F CFileIndividualSets::get_FileIndividualSetByFileName_Indexerr"_qs);
+        EXPECT_EQ(expected, logMessages(QString())) << name.toStdString();
+    }
 }
 
 // A project whose getters raise the class library's exception.

@@ -3,6 +3,8 @@
 // no wait cursor behind.
 #include <QCursor>
 #include <QGuiApplication>
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "ComText.h"
@@ -120,6 +122,68 @@ TEST_F(DocumentTest, CtrlNOnADamagedFileReportsItAndClosesTheProgram) {
     EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("p"))), "damaged");
     app.CloseDocument();
     app.ExitInstance();
+}
+
+// The project the document opened from <folder>/<name>.mbxproj is saved to
+// that file, whatever name the file holds: a copy of another project, the
+// name ".", a name of 300 bytes.
+TEST_F(DocumentTest, SaveGoesToTheFileTheProjectWasOpenedFrom) {
+    namespace fs = std::filesystem;
+    const fs::path fixtures(PROJECT_FIXTURES);
+    struct Case {
+        const char* fixture;
+        QString name;
+    };
+    for (const Case& c : {Case{"project-copied-copy.mbxproj", QStringLiteral("copy")},
+                          Case{"project-name-dot.mbxproj", QStringLiteral("p")},
+                          Case{"project-name-300-bytes.mbxproj", QStringLiteral("p")}}) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::copy_file(fixtures / "project-copied-orig.mbxproj", ProjectFile(QStringLiteral("orig")));
+        fs::copy_file(fixtures / c.fixture, ProjectFile(c.name));
+        const std::string original = testsupport::readFile(ProjectFile(QStringLiteral("orig")));
+        CMOBRIXDoc document;
+        ASSERT_EQ(S_OK, document.m_pProject.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
+        ASSERT_TRUE(document.OpenProject(Q(dir_), c.name)) << c.fixture;
+        EXPECT_EQ(document.GetTitle(), c.name) << c.fixture;
+        document.m_pProject->PutExtensionsTxt(ToBstr(QStringLiteral("dat")));
+        ASSERT_TRUE(document.SaveProject()) << c.fixture;
+
+        EXPECT_TRUE(boxes.empty()) << c.fixture;
+        EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("orig"))), original) << c.fixture;
+        const std::string saved = testsupport::readFile(ProjectFile(c.name));
+        EXPECT_NE(saved.find("<ProjectName>" + c.name.toStdString() + "</ProjectName>"), std::string::npos) << c.fixture;
+        EXPECT_NE(saved.find("<Txts>dat</Txts>"), std::string::npos) << c.fixture;
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::directory_iterator(dir_)) entries.push_back(entry.path().filename().string());
+        std::sort(entries.begin(), entries.end());
+        std::vector<std::string> expected{"orig.mbxproj", c.name.toStdString() + ".mbxproj"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries, expected) << c.fixture;
+    }
+}
+
+// Two programs on one project: the second one's save after the first one's
+// fails with the library's box naming the reason, then the document's; the
+// file keeps what the first one saved.
+TEST_F(DocumentTest, SaveAfterAnotherProgramsSaveIsRefused) {
+    CMOBRIXDoc first, second;
+    for (CMOBRIXDoc* document : {&first, &second}) {
+        ASSERT_EQ(S_OK, document->m_pProject.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
+        ASSERT_TRUE(document->OpenProject(Q(dir_), QStringLiteral("shared")));
+    }
+    first.m_pProject->PutExtensionsTxt(ToBstr(QStringLiteral("txt:csv")));
+    ASSERT_TRUE(first.SaveProject());
+    const std::string saved = testsupport::readFile(ProjectFile(QStringLiteral("shared")));
+    boxes.clear();
+    second.m_pProject->PutExtensionsImg(ToBstr(QStringLiteral("png")));
+    EXPECT_FALSE(second.SaveProject());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("10|Save Error: 80030102\n") + Q(ProjectFile(QStringLiteral("shared"))) +
+                                    QStringLiteral(": 読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。")))
+        << boxes[0].toStdString();
+    EXPECT_EQ(boxes[1], QStringLiteral("30|保存に失敗しました"));
+    EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("shared"))), saved);
 }
 
 TEST_F(DocumentTest, FailedSaveShowsTheSaveMessageAndAThrowLeavesNoWaitCursor) {

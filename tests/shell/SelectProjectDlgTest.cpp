@@ -74,11 +74,14 @@ TEST_F(SelectProjectDlgTest, FolderTextNamingAFilePassesTheFolderCheck) {
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(SelectProjectDlgTest, ListsExactProjectFilesInFileSearchOrder) {
-    Projects({"b.mbxproj", "C.mbxproj", "a.mbxproj", "A.mbxproj", "X.MBXPROJ", "y.mbxproj.bak", "z.Mbxproj"});
+// The folder's order is that of the whole file names: "proj 2.mbxproj" and
+// "proj-2.mbxproj" come before "proj.mbxproj" (space and hyphen sort before the dot).
+TEST_F(SelectProjectDlgTest, ListsExactProjectFilesInTheFoldersOrder) {
+    Projects({"b.mbxproj", "C.mbxproj", "a.mbxproj", "A.mbxproj", "X.MBXPROJ", "y.mbxproj.bak", "z.Mbxproj",
+              "proj.mbxproj", "proj-2.mbxproj", "proj 2.mbxproj"});
     std::filesystem::create_directories(dir_ / "folder.mbxproj");
     Open(dir_, QString());
-    EXPECT_EQ(Entries(), (QStringList{QString(), u"A"_qs, u"a"_qs, u"b"_qs, u"C"_qs}));
+    EXPECT_EQ(Entries(), (QStringList{QString(), u"A"_qs, u"a"_qs, u"b"_qs, u"C"_qs, u"proj 2"_qs, u"proj-2"_qs, u"proj"_qs}));
 }
 
 TEST_F(SelectProjectDlgTest, StoredNameSelectsIgnoringCaseButPrefersTheSameCase) {
@@ -110,6 +113,55 @@ TEST_F(SelectProjectDlgTest, LeavingTheNewNameSelectsTheProjectItBegins) {
     dialog.m_edtProjectNew->setFocus();
     dialog.m_cmbProjectOpen->setFocus();
     EXPECT_EQ(Selected(), QString());
+}
+
+// The prefix search ignores case from entry 1 on: "ab" selects the first
+// entry that begins with it, whatever its case.
+TEST_F(SelectProjectDlgTest, LeavingTheNewNameSearchesIgnoringCase) {
+    Projects({"abd.mbxproj", "Abc.mbxproj", "x.mbxproj"});
+    const std::pair<QString, QString> cases[] = {{u"ab"_qs, u"Abc"_qs}, {u"ABD"_qs, u"abd"_qs}, {u"X"_qs, u"x"_qs},
+                                                 {u"abe"_qs, QString()}};
+    for (const auto& [typed, selected] : cases) {
+        dialog.m_strProjectDirectory = Q(dir_);
+        dialog.m_strProjectName = QString();
+        dialog.SetDataToCtrl();
+        dialog.m_edtProjectNew->setText(typed);
+        dialog.OnKillfocusEdtProjectNew();
+        EXPECT_EQ(Selected(), selected) << typed.toStdString();  // no match keeps the empty entry
+        EXPECT_EQ(dialog.m_edtProjectNew->text(), selected.isEmpty() ? typed : QString()) << typed.toStdString();
+    }
+}
+
+// A typed name must keep its project file in the chosen folder: a name with
+// a folder separator, "." or ".." is refused with a box and nothing is chosen.
+TEST_F(SelectProjectDlgTest, NameThatLeavesTheFolderIsRefused) {
+    const std::filesystem::path folder = dir_ / "projects";
+    std::filesystem::create_directories(folder);
+    Open(folder, QString());
+    for (const QString& name : {u"../esc"_qs, u"sub/x"_qs, u"a\\b"_qs, u"."_qs, u".."_qs}) {
+        boxes.clear();
+        dialog.m_edtProjectNew->setText(name);
+        QTest::keyClick(dialog.m_edtProjectNew, Qt::Key_Return);
+        EXPECT_EQ(Settle(), 0) << name.toStdString();
+        EXPECT_EQ(boxes, std::vector<QString>{
+                             u"30|プロジェクト名に「/」「\\」は使えません。「.」「..」もプロジェクト名にできません。"_qs})
+            << name.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), dialog.m_edtProjectNew) << name.toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.m_strProjectName.isEmpty());
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    // Dots inside a name are no folder.
+    for (const QString& name : {u"a..b"_qs, u"日本語 名前"_qs}) {
+        boxes.clear();
+        dialog.m_edtProjectNew->setText(name);
+        QTest::keyClick(dialog.m_edtProjectNew, Qt::Key_Return);
+        EXPECT_EQ(Settle(), IDOK) << name.toStdString();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(dialog.m_strProjectName, name);
+        dialog.setResult(0);
+    }
 }
 
 TEST_F(SelectProjectDlgTest, ExecuteTakesTheSelectedProjectEnterTheTypedName) {

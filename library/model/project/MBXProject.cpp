@@ -170,6 +170,7 @@ STDMETHODIMP CMBXProject::get_ExtensionsTxt(BSTR* pVal) { return ToBstr(m_strExt
 
 STDMETHODIMP CMBXProject::put_ExtensionsTxt(BSTR newVal) {
     m_strExtensionsTxt = FromBstr(newVal);
+    CountModelChange();
     return S_OK;
 }
 
@@ -177,6 +178,7 @@ STDMETHODIMP CMBXProject::get_ExtensionsImg(BSTR* pVal) { return ToBstr(m_strExt
 
 STDMETHODIMP CMBXProject::put_ExtensionsImg(BSTR newVal) {
     m_strExtensionsImg = FromBstr(newVal);
+    CountModelChange();
     return S_OK;
 }
 
@@ -188,12 +190,14 @@ STDMETHODIMP CMBXProject::get_ExtensionsTxtNone(VARIANT_BOOL* pVal) {
 
 STDMETHODIMP CMBXProject::put_ExtensionsTxtNone(VARIANT_BOOL newVal) {
     m_ExtensionsTxtNone = newVal;
+    CountModelChange();
     return S_OK;
 }
 
 // ExtensionFlag is left alone.
 STDMETHODIMP CMBXProject::ClearData() {
     return MemberFrame(Label("ClearData"), [&] {
+        CountModelChange();
         m_strProjectDirectory.clear();
         m_strProjectName.clear();
         m_pImageCommonSet->ClearData();
@@ -213,6 +217,7 @@ STDMETHODIMP CMBXProject::ClearData() {
 STDMETHODIMP CMBXProject::CopyData(IMBXProject* pVal) {
     return MemberFrame(Label("CopyData"), [&] {
         if (!pVal) return E_POINTER;
+        CountModelChange();
         m_strProjectDirectory = CopyString(pVal, &IMBXProject::get_ProjectDirectory);
         m_strProjectName = CopyString(pVal, &IMBXProject::get_ProjectName);
         CopyChild(pVal, &IMBXProject::get_ImageCommonSet, m_pImageCommonSet);
@@ -245,16 +250,40 @@ STDMETHODIMP CMBXProject::Save() {
     return WriteXML();
 }
 
+void CMBXProject::Reload() {
+    const bool upToDate = m_fileState.HoldsTheFile(ProjectFilePath(), ModelChangeCount());
+    if (upToDate && !WritesTraceLines()) return;
+    const bool replayable = upToDate && ElementsHeldOnlyHere();
+    if (replayable && m_fileState.ReloadTrace()) {
+        WriteTraceLines(*m_fileState.ReloadTrace());
+        return;
+    }
+    if (!replayable) {
+        ReadXML();
+        return;
+    }
+    TraceRecorder recorder;
+    if (ReadXML() == S_OK && m_fileState.ReadTheSameAgain() && recorder.OnlyTraceLines())
+        m_fileState.KeepReloadTrace(recorder.Take());
+}
+
+bool CMBXProject::ElementsHeldOnlyHere() const {
+    return static_cast<const CTextSets*>(m_pTextSets.get())->ElementsHeldOnlyHere() &&
+           static_cast<const CImageIndividualSets*>(m_pImageIndividualSets.get())->ElementsHeldOnlyHere() &&
+           static_cast<const CFileIndividualSets*>(m_pFileIndividualSets.get())->ElementsHeldOnlyHere();
+}
+
 // Answers for the project as last saved: the object is reloaded from its file
 // first (result ignored), replacing unsaved changes.
 HRESULT CMBXProject::CheckFileExtension(const char* member, BSTR bstrFileName, VARIANT_BOOL* pVal, bool text) {
+    const LogBatch lines;  // many lines in a moment (the reload's)
     return MemberFrame(Label(member), [&] {
         if (!pVal) return E_POINTER;
         *pVal = VARIANT_FALSE;
         QString extension = VelmoraCOMMON::GetExtension(FromBstr(bstrFileName));
         if (extension.startsWith(u'.')) extension.remove(0, 1);
         extension = extension.toLower();
-        ReadXML();
+        Reload();
         const QString& list = text ? m_strExtensionsTxt : m_strExtensionsImg;
         for (QStringView piece : QStringView(list).split(u':', Qt::SkipEmptyParts)) {
             if (piece == extension) {

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "model/project/ProjectFileState.h"
 #include "model/settings/ComClass.h"
 
 class CMBXProject : public com::CoClass<CMBXProject, IMBXProject> {
@@ -47,18 +48,30 @@ public:
     QString CreatProjectFileName();
     // Writes the whole project to its file; the old file stays byte for byte
     // unless the new one is complete and flushed. S_OK, or E_FAIL after an
-    // error (a "Save Error" box naming the file and the reason).
+    // error (a "Save Error" box naming the file and the reason). A file that
+    // another program changed after this object read or wrote it is not
+    // overwritten: that is an error too.
     HRESULT WriteXML();
     // Empties the project and refills it from its file. S_OK; S_FALSE when the
     // file is missing or not well-formed (only the children are emptied);
     // E_FAIL for a file without MBXPROJECTS (nothing changed) or after an error.
-    // The folder and name stay unless the file gives a name of a file in the
-    // same folder (not empty, no path separator, no "..").
+    // The folder and the name stay as set: the file's ProjectName element is
+    // not read, so a project saves back to the file it was read from.
     HRESULT ReadXML();
 
 private:
     // CreatProjectFileName without its trace line.
     QString ProjectFilePath() const;
+    // ReadXML for the extension checks. When the object holds exactly what
+    // its file holds (read from it, nothing changed since in the model or in
+    // the file), reading it again would change nothing: the object is left
+    // as it is (its elements stay the same objects) and only the reading's
+    // trace lines are written, as recorded when it was last read from that
+    // state.
+    void Reload();
+    // Whether no one but the project's collections holds one of their
+    // elements, so that a reading releases every one of them.
+    bool ElementsHeldOnlyHere() const;
     // Shared body of the two extension checks.
     HRESULT CheckFileExtension(const char* member, BSTR bstrFileName, VARIANT_BOOL* pVal, bool text);
 
@@ -72,4 +85,5 @@ private:
     QString m_strExtensionsTxt;
     QString m_strExtensionsImg;
     VARIANT_BOOL m_ExtensionsTxtNone = VARIANT_FALSE;
+    ProjectFileState m_fileState;
 };

@@ -9,6 +9,7 @@
 
 #include "common/ComError.h"
 #include "common/FileReplace.h"
+#include "common/FileStamp.h"
 #include "common/Log.h"
 #include "common/XmlHelpers.h"
 #include "model/project/MBXProject.h"
@@ -22,6 +23,11 @@ using namespace VelmoraCOMMON;
 namespace {
 
 QString Label(const char* member) { return QStringLiteral("CMBXProject::") + QLatin1String(member); }
+
+// Why a save leaves the file alone that another program changed meanwhile.
+const QString kChangedElsewhere = QStringLiteral(
+    "読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。"
+    "上書きするとその変更が失われるため保存していません。プロジェクト選択（Ctrl+O）で開き直してください。");
 
 // "Open Error: %08X\n%s\n" and the like, without using the message as a format.
 QString ErrorBoxText(const char* title, const ComError& error) {
@@ -225,12 +231,6 @@ QString FindUncarriableValue(xmlNodePtr parent, const QString& setting, const QS
 
 // ---- reading
 
-// A project name that keeps the file in its folder: not empty, no path
-// separator, no "..".
-bool IsPlainFileName(const QString& name) {
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QStringLiteral(".."));
-}
-
 bool IsElement(xmlNodePtr node, const char* name) {
     return node->type == XML_ELEMENT_NODE && !node->ns && xmlStrEqual(node->name, BAD_CAST name);
 }
@@ -393,8 +393,16 @@ HRESULT CMBXProject::WriteXML() {
         const QByteArray bytes = project::SerializeProjectFile(root);
         if (!XmlDocument(ParseXmlMemory(bytes)))
             throw ComError(E_FAIL, QStringLiteral("the written text does not read back"));
-        const FileReplaceResult written = ReplaceFile(fileName, bytes);
+        const FileReplaceResult written = ReplaceFile(fileName, bytes, [&] {
+            FileReplaceResult refused;
+            if (m_fileState.ChangedElsewhere(fileName)) {
+                refused.hr = STG_E_NOTCURRENT;
+                refused.reason = kChangedElsewhere;
+            }
+            return refused;
+        });
         if (!written.ok()) throw ComError(written.hr, written.reason);
+        m_fileState.Wrote(fileName, written.written, bytes);
         document.reset();
         Trace(Label("WriteXML"));
         return S_OK;
@@ -411,7 +419,12 @@ HRESULT CMBXProject::WriteXML() {
 
 HRESULT CMBXProject::ReadXML() {
     try {
-        XmlDocument document(ParseXmlFile(CreatProjectFileName()));
+        const QString fileName = CreatProjectFileName();
+        QByteArray bytes;
+        FileIdentity identity;
+        const int readError = ReadFileWithIdentity(fileName, bytes, identity);
+        m_fileState.Read(fileName, readError, identity, bytes);
+        XmlDocument document(readError ? nullptr : ParseXmlMemory(bytes));
         if (!document) {
             m_pImageCommonSet->ClearData();
             m_pImageIndividualSets->ClearData();
@@ -425,9 +438,9 @@ HRESULT CMBXProject::ReadXML() {
             return E_FAIL;
         }
 
-        // The folder is never read from the file, and the name only when the
-        // file gives one that names a file in that folder: what the caller set
-        // stays, so the next save goes where this one was read from.
+        // Neither the folder nor the name is taken from the file: a project is
+        // the file it was opened from (a copied file is a project of its own),
+        // so the next save goes back to that file.
         const QString directory = m_strProjectDirectory;
         const QString name = m_strProjectName;
         ClearData();
@@ -435,8 +448,6 @@ HRESULT CMBXProject::ReadXML() {
         m_strProjectName = name;
         Trace(Label("ReadXML_ProjectSetData_Start"));
         for (xmlNodePtr projectSet : SelectNodes(root, "ProjectSet")) {
-            const QString nameInFile = SelectNodeAndGetString(projectSet, QStringLiteral("ProjectName"));
-            if (IsPlainFileName(nameInFile)) m_strProjectName = nameInFile;
             m_strExtensionsTxt = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Txts"));
             m_strExtensionsImg = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Imgs"));
             const QString none = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/TxtNone"));
@@ -481,9 +492,11 @@ HRESULT CMBXProject::ReadXML() {
         }
 
         document.reset();
+        m_fileState.Loaded(ModelChangeCount());
         Trace(Label("ReadXML"));
         return S_OK;
     } catch (const ComError& error) {
+        LogBatch::WriteHeldLines();  // an extension check's reload holds its lines
         AfxMessageBox(ErrorBoxText("Open Error", error), MB_OK | MB_ICONSTOP);
         WriteLog(QStringLiteral("E"), Label("ReadXML_ComErr") + u'\t' + error.ErrorMessage());
     } catch (const std::exception& e) {

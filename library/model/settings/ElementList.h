@@ -30,6 +30,7 @@ public:
     void Append(I* element) {
         items_.push_back(element);
         element->AddRef();
+        CountModelChange();
     }
 
     // Removes the entry at a position inside the list and drops its reference.
@@ -37,6 +38,7 @@ public:
         I* element = items_[static_cast<std::size_t>(index)];
         items_.erase(items_.begin() + index);
         if (element) element->Release();
+        CountModelChange();
     }
 
     // Drops every reference in order; the list is empty afterwards. The
@@ -45,8 +47,20 @@ public:
     void ReleaseAll() {
         std::vector<I*> released;
         released.swap(items_);
+        CountModelChange();
         for (I* element : released)
             if (element) element->Release();
+    }
+
+    // Whether the list's own reference is the only one to each element.
+    bool HeldOnlyHere() const {
+        for (I* element : items_) {
+            if (!element) continue;
+            const ULONG count = element->AddRef();
+            element->Release();
+            if (count != 2) return false;
+        }
+        return true;
     }
 
     // Position of the first element whose property equals `key` exactly

@@ -20,6 +20,8 @@ HRESULT PutText(const char* member, QString& field, BSTR newVal, bool traced = t
 
 CFileIndividualSet::CFileIndividualSet() { ClearData(); }
 
+QString CFileIndividualSet::FileNameGetterLine() { return Label("get_FileName"); }
+
 HRESULT CFileIndividualSet::FinalConstruct() {
     Trace(Label("FinalConstruct"));
     return S_OK;
@@ -61,6 +63,7 @@ STDMETHODIMP CFileIndividualSet::ClearData() {
         for (QString* field : {&m_strFileName, &m_strIndividualSetCD, &m_strEvidenceString1, &m_strEvidenceString2,
                                &m_strImgComSetFlag})
             field->clear();
+        CountModelChange();
         Trace(Label("ClearData"));
         return S_OK;
     });
@@ -72,6 +75,7 @@ STDMETHODIMP CFileIndividualSet::CopyData(IFileIndividualSet* pVal) {
     return MemberFrame(Label("CopyData"), [&] {
         if (!pVal) return E_POINTER;
         if (pVal != static_cast<IFileIndividualSet*>(this)) {
+            CountModelChange();
             const std::pair<HRESULT (STDMETHODCALLTYPE IFileIndividualSet::*)(BSTR*), QString*> fields[] = {
                 {&IFileIndividualSet::get_FileName, &m_strFileName},
                 {&IFileIndividualSet::get_IndividualSetCD, &m_strIndividualSetCD},

@@ -24,6 +24,11 @@ public:
     STDMETHOD(ClearData)() override;
     STDMETHOD(CopyData)(IFileIndividualSet* pVal) override;
 
+    // The file name, read without a member call (no trace line).
+    const QString& FileName() const { return m_strFileName; }
+    // The trace line get_FileName writes.
+    static QString FileNameGetterLine();
+
 private:
     QString m_strFileName;
     QString m_strIndividualSetCD;

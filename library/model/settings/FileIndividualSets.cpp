@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "model/settings/FileIndividualSet.h"
+
 using namespace settings;
 
 namespace {
@@ -9,6 +11,36 @@ namespace {
 constexpr auto kByFileName = &IFileIndividualSet::get_FileName;
 
 }  // namespace
+
+namespace settings {
+
+LONG FileIndividualSetList::Look(KeyGetter key, BSTR value) const {
+    if (key != kByFileName || !Indexed()) return SetCollection::Look(key, value);
+    const auto found = m_first.constFind(FromBstr(value));
+    const LONG index = found == m_first.cend() ? -1 : *found;
+    // A reading lookup calls the getter of every record up to the one found.
+    WriteTraceLine(CFileIndividualSet::FileNameGetterLine(), index < 0 ? Count() : index + 1);
+    return index;
+}
+
+bool FileIndividualSetList::Indexed() const {
+    if (m_bIndexed && m_indexedAt == ModelChangeCount()) return m_bUsable;
+    m_first.clear();
+    m_bUsable = true;
+    for (LONG i = 0; i < Count() && m_bUsable; ++i) {
+        const auto* record = dynamic_cast<const CFileIndividualSet*>(At(i));
+        if (!record)
+            m_bUsable = false;
+        else if (!m_first.contains(record->FileName()))
+            m_first.insert(record->FileName(), i);
+    }
+    if (!m_bUsable) m_first.clear();
+    m_bIndexed = true;
+    m_indexedAt = ModelChangeCount();
+    return m_bUsable;
+}
+
+}  // namespace settings
 
 HRESULT CFileIndividualSets::FinalConstruct() {
     Trace(m_arrFileIndividualSet.Label("FinalConstruct"));

@@ -2,8 +2,38 @@
 // settings (coclass FileIndividualSets), looked up by file name and code.
 #pragma once
 
+#include <QHash>
+#include <cstdint>
+
 #include "model/settings/ComClass.h"
 #include "model/settings/SetCollection.h"
+
+namespace settings {
+
+// The records of a collection, looked up by file name through an index of
+// where each name stands first, so that a lookup need not read every
+// record's name. The index is made from the records themselves (no getter
+// is called) and made again after any change to the model; a lookup writes
+// the trace lines of the getters a reading lookup would have called. While
+// a record of another implementation is stored, lookups read.
+class FileIndividualSetList final : public SetCollection<IFileIndividualSet> {
+public:
+    using SetCollection::SetCollection;
+
+protected:
+    LONG Look(KeyGetter key, BSTR value) const override;
+
+private:
+    // Makes the index when the model changed since; false when it cannot be made.
+    bool Indexed() const;
+
+    mutable QHash<QString, LONG> m_first;
+    mutable bool m_bIndexed = false;
+    mutable bool m_bUsable = false;
+    mutable std::uint64_t m_indexedAt = 0;
+};
+
+}  // namespace settings
 
 class CFileIndividualSets : public com::CoClass<CFileIndividualSets, IFileIndividualSets> {
 public:
@@ -24,6 +54,9 @@ public:
     STDMETHOD(ClearByIndividualSetCD)(BSTR bstrIndividualSetCD) override;
     STDMETHOD(FindDataByIndividualSetCD)(BSTR bstrCD, LONG* pVal) override;
 
+    // Whether the collection holds the only reference to each of its elements.
+    bool ElementsHeldOnlyHere() const { return m_arrFileIndividualSet.HeldOnlyHere(); }
+
 private:
-    settings::SetCollection<IFileIndividualSet> m_arrFileIndividualSet{"CFileIndividualSets"};
+    settings::FileIndividualSetList m_arrFileIndividualSet{"CFileIndividualSets"};
 };

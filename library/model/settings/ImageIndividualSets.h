@@ -25,6 +25,9 @@ public:
     STDMETHOD(DeleteAll)() override;
     STDMETHOD(CreateCD)(BSTR* pVal) override;
 
+    // Whether the collection holds the only reference to each of its elements.
+    bool ElementsHeldOnlyHere() const { return m_arrImageIndividualSet.HeldOnlyHere(); }
+
 private:
     settings::SetCollection<IImageIndividualSet> m_arrImageIndividualSet{"CImageIndividualSets"};
 };

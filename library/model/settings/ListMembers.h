@@ -24,6 +24,7 @@ HRESULT DeleteAtMember(const QString& label, std::vector<T>& list, LONG index) {
     return MemberFrame(label, [&] {
         if (!InList(index, list.size())) return E_FAIL;
         list.erase(list.begin() + index);
+        CountModelChange();
         Trace(label);
         return S_OK;
     });
@@ -34,6 +35,7 @@ template <class T>
 HRESULT DeleteAllMember(const QString& label, std::vector<T>& list) {
     return MemberFrame(label, [&] {
         list.clear();
+        CountModelChange();
         Trace(label);
         return S_OK;
     });

@@ -10,6 +10,7 @@
 
 #include "com/oleauto.h"
 #include "common/Log.h"
+#include "model/settings/ModelChanges.h"
 
 namespace settings {
 
@@ -68,6 +69,7 @@ inline HRESULT GetTextMember(const QString& label, const QString& field, BSTR* p
 inline HRESULT PutTextMember(const QString& label, QString& field, BSTR newVal, bool traced = true) {
     return MemberFrame(label, [&] {
         field = FromBstr(newVal);
+        CountModelChange();
         if (traced) Trace(label);
         return S_OK;
     });

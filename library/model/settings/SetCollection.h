@@ -15,13 +15,14 @@ public:
     using typename ElementList<I>::KeyGetter;
 
     explicit SetCollection(const char* className) : className_(QLatin1String(className)) {}
+    virtual ~SetCollection() = default;
 
     QString Label(const char* member) const { return className_ + QStringLiteral("::") + QLatin1String(member); }
 
     // Position of the first element whose key equals `value`, or -1.
     LONG FindData(KeyGetter key, BSTR value) const {
         try {
-            const LONG index = this->Find(key, value);
+            const LONG index = Look(key, value);
             Trace(Label("FindData"));
             return index;
         } catch (const std::exception& e) {
@@ -69,6 +70,7 @@ public:
     // hit "<member>"; without one, "<member>" is traced either way.
     HRESULT GetBy(const char* member, const char* findLine, KeyGetter key, BSTR value, I** ppVal,
                   const char* missSuffix) const {
+        const LogBatch lines;  // a line for each element passed, in a moment
         return MemberFrame(Label(member), [&] {
             if (!ppVal) return E_POINTER;
             *ppVal = nullptr;
@@ -80,6 +82,7 @@ public:
 
     HRESULT PutBy(const char* member, const char* findLine, KeyGetter key, BSTR value, I* newVal,
                   const char* missSuffix) const {
+        const LogBatch lines;  // a line for each element passed, in a moment
         return MemberFrame(Label(member), [&] {
             const LONG index = FindFor(member, findLine, key, value, missSuffix);
             if (index < 0) return S_FALSE;
@@ -183,6 +186,10 @@ public:
                                      pVal);
         });
     }
+
+protected:
+    // The search behind FindData: each element's key read through its getter.
+    virtual LONG Look(KeyGetter key, BSTR value) const { return this->Find(key, value); }
 
 private:
     LONG FindFor(const char* member, const char* findLine, KeyGetter key, BSTR value, const char* missSuffix) const {

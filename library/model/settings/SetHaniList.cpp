@@ -7,6 +7,7 @@ HRESULT SetHaniList::Count(LONG* pVal) const { return CountMember(Label("get_Cou
 HRESULT SetHaniList::Add(LONG lLeft, LONG lTop, LONG lRight, LONG lBottom, VARIANT_BOOL BTaisyo) {
     return MemberFrame(Label("AddSetHani"), [&] {
         m_arrSetHani.push_back({BTaisyo, lLeft, lTop, lRight, lBottom});
+        CountModelChange();
         Trace(Label("AddSetHani"));
         return S_OK;
     });
@@ -32,6 +33,7 @@ HRESULT SetHaniList::Put(LONG lIndex, LONG lLeft, LONG lTop, LONG lRight, LONG l
     return MemberFrame(Label("PutSetHani"), [&] {
         if (!InList(lIndex, m_arrSetHani.size())) return E_INVALIDARG;
         m_arrSetHani[static_cast<std::size_t>(lIndex)] = {BTaisyo, lLeft, lTop, lRight, lBottom};
+        CountModelChange();
         Trace(Label("PutSetHani"));
         return S_OK;
     });

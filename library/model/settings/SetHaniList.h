@@ -35,12 +35,16 @@ public:
     HRESULT Delete(LONG lIndex);
     HRESULT DeleteAll();
     // Empties the list without a trace line (part of ClearData).
-    void Clear() { m_arrSetHani.clear(); }
+    void Clear() {
+        m_arrSetHani.clear();
+        CountModelChange();
+    }
 
     // Replaces the records with the source's, read through its interface
     // (I is IImageCommonSet or IImageIndividualSet); results not examined.
     template <class I>
     void CopyFrom(I* source) {
+        CountModelChange();
         m_arrSetHani.clear();
         LONG count = 0;
         source->get_CountSetHani(&count);

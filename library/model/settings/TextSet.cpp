@@ -55,6 +55,7 @@ STDMETHODIMP CTextSet::ClearData() {
         for (QString* field : {&m_strCD, &m_strName, &m_strFileType, &m_strSampleRow, &m_strTitleRow,
                                &m_strQuotationMK, &m_strDelimiterID, &m_strDelimiter})
             field->clear();
+        CountModelChange();
         Trace(Label("ClearData"));
         return S_OK;
     });
@@ -66,6 +67,7 @@ STDMETHODIMP CTextSet::CopyData(ITextSet* pVal) {
     return MemberFrame(Label("CopyData"), [&] {
         if (!pVal) return E_POINTER;
         if (pVal != static_cast<ITextSet*>(this)) {
+            CountModelChange();
             m_arrFix.clear();
             LONG count = 0;
             pVal->get_CountFix(&count);
@@ -111,6 +113,7 @@ STDMETHODIMP CTextSet::CopyData(ITextSet* pVal) {
 STDMETHODIMP CTextSet::AddFix(LONG lLen) {
     return MemberFrame(Label("AddFix"), [&] {
         m_arrFix.push_back(lLen);
+        CountModelChange();
         Trace(Label("AddFix"));
         return S_OK;
     });
@@ -119,6 +122,7 @@ STDMETHODIMP CTextSet::AddFix(LONG lLen) {
 STDMETHODIMP CTextSet::AddExc(BSTR bstrReg, LONG lSetType, LONG lstartNo, LONG lLen, LONG lColNo, BSTR bstrMemo) {
     return MemberFrame(Label("AddExc"), [&] {
         m_arrExc.push_back({FromBstr(bstrReg), lSetType, lstartNo, lLen, lColNo, FromBstr(bstrMemo)});
+        CountModelChange();
         Trace(Label("AddExc"));
         return S_OK;
     });
@@ -145,6 +149,7 @@ STDMETHODIMP CTextSet::PutFix(LONG lIndex, LONG lLen) {
     return MemberFrame(Label("PutFix"), [&] {
         if (!InList(lIndex, m_arrFix.size())) return E_INVALIDARG;
         m_arrFix[static_cast<std::size_t>(lIndex)] = lLen;
+        CountModelChange();
         Trace(Label("PutFix"));
         return S_OK;
     });
@@ -177,6 +182,7 @@ STDMETHODIMP CTextSet::PutExc(LONG lIndex, BSTR bstrReg, LONG lSetType, LONG lst
         if (!InList(lIndex, m_arrExc.size())) return E_INVALIDARG;
         m_arrExc[static_cast<std::size_t>(lIndex)] = {FromBstr(bstrReg), lSetType, lstartNo, lLen, lColNo,
                                                       FromBstr(bstrMemo)};
+        CountModelChange();
         Trace(Label("PutExc"));
         return S_OK;
     });

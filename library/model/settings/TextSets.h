@@ -27,6 +27,9 @@ public:
     STDMETHOD(DeleteAll)() override;
     STDMETHOD(CreateCD)(BSTR* pVal) override;
 
+    // Whether the collection holds the only reference to each of its elements.
+    bool ElementsHeldOnlyHere() const { return m_arrTextSet.HeldOnlyHere(); }
+
 private:
     settings::SetCollection<ITextSet> m_arrTextSet{"CTextSets"};
 };

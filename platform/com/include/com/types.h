@@ -135,6 +135,7 @@ inline constexpr GUID GUID_NULL{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 #define STG_E_READFAULT            _HR(0x8003001E)  // file could not be read
 #define STG_E_FILEALREADYEXISTS    _HR(0x80030050)  // file exists and will not be replaced
 #define STG_E_LOCKVIOLATION        _HR(0x80030021)  // file is locked by another program
+#define STG_E_NOTCURRENT           _HR(0x80030102)  // file changed since it was last read or written
 
 #define FACILITY_WIN32 7
 #define HRESULT_FROM_WIN32(x) \

@@ -1,0 +1,132 @@
+#include "common/FileStamp.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace VelmoraCOMMON {
+namespace {
+
+// How far apart two changes of a file must be for its times to differ: the
+// kernel's clock tick on the local file systems that keep nanoseconds, else
+// the coarsest resolution in use (FAT's two seconds; shares keep the
+// server's times).
+std::int64_t TimeResolutionNs(const QString& path) {
+    struct statfs fs {};
+    if (::statfs(QFile::encodeName(path).constData(), &fs) == 0) {
+        switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+        case 0x01021994:  // tmpfs
+        case 0xF2F52010:  // f2fs
+            return 50'000'000;
+        }
+    }
+    return 2'000'000'000;
+}
+
+QByteArray Hash(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256); }
+
+timespec Now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// Reads an open file to its end; 0 or the error.
+int ReadAll(int fd, off_t sizeHint, QByteArray& bytes) {
+    bytes.clear();
+    bytes.reserve(qsizetype(sizeHint));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        bytes.append(buffer, n);
+    }
+}
+
+}  // namespace
+
+int ReadFileWithIdentity(const QString& path, QByteArray& bytes, FileIdentity& identity) {
+    // Not blocking: a pipe in the file's place must not hang the reader.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat before {}, after {};
+        if (::fstat(fd, &before) != 0) {
+            error = errno;
+            break;
+        }
+        if (!S_ISREG(before.st_mode)) {
+            error = EISDIR;
+            break;
+        }
+        if (::lseek(fd, 0, SEEK_SET) < 0 || (error = ReadAll(fd, before.st_size, bytes)) != 0) {
+            if (!error) error = errno;
+            break;
+        }
+        if (::fstat(fd, &after) != 0) {
+            error = errno;
+            break;
+        }
+        // Written in place while it was read: read it again.
+        identity = FileIdentity::Of(after);
+        if (FileIdentity::Of(before) == identity && after.st_size == bytes.size()) break;
+    }
+    ::close(fd);
+    return error;
+}
+
+FileStamp FileStamp::Of(const QString& path, const FileIdentity& identity, const QByteArray& bytes) {
+    FileStamp stamp;
+    stamp.m_strPath = path;
+    stamp.m_bKnown = true;
+    stamp.m_bExisted = true;
+    stamp.m_identity = identity;
+    stamp.m_hash = Hash(bytes);
+    stamp.m_resolutionNs = TimeResolutionNs(path);
+    stamp.m_takenAt = Now();
+    return stamp;
+}
+
+FileStamp FileStamp::Missing(const QString& path) {
+    FileStamp stamp;
+    stamp.m_strPath = path;
+    stamp.m_bKnown = true;
+    stamp.m_takenAt = Now();
+    return stamp;
+}
+
+bool FileStamp::IdentityIsProof() const {
+    return Nanoseconds(m_takenAt) - Nanoseconds(m_identity.changed) > m_resolutionNs;
+}
+
+FileChange FileStamp::Look() {
+    struct stat st {};
+    const bool regular = ::stat(QFile::encodeName(m_strPath).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular) return m_bExisted ? FileChange::Removed : FileChange::None;
+    if (!m_bExisted) return FileChange::Changed;
+    if (FileIdentity::Of(st) == m_identity && IdentityIsProof()) return FileChange::None;
+
+    QByteArray bytes;
+    FileIdentity identity;
+    if (const int error = ReadFileWithIdentity(m_strPath, bytes, identity))
+        return error == ENOENT || error == EISDIR ? FileChange::Removed : FileChange::Changed;
+    if (Hash(bytes) != m_hash) return FileChange::Changed;
+    m_identity = identity;
+    m_takenAt = Now();
+    return FileChange::None;
+}
+
+}  // namespace VelmoraCOMMON

@@ -1,0 +1,64 @@
+// What a file held when this program last read or wrote it, to tell later
+// whether another program has changed it since.
+//
+// The system's identity of the file (FileIdentity) answers quickly when it is
+// unchanged and the file's last change lies clearly before the stamp was
+// taken (more than the file system's time resolution: 50 ms on the local
+// file systems that keep nanoseconds, else 2 s); a change within that
+// resolution could leave it unchanged, so otherwise, and whenever the
+// identity differs, the file's bytes are read and compared (by a hash kept
+// of them).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+#include "common/FileReplace.h"
+
+namespace VelmoraCOMMON {
+
+// Reads the whole file at path and the identity of what was read. 0, or the
+// error (ENOENT: no such file; EISDIR: not a regular file).
+int ReadFileWithIdentity(const QString& path, QByteArray& bytes, FileIdentity& identity);
+
+enum class FileChange {
+    None,     // the same bytes, or still no file
+    Changed,  // other bytes, or a file where there was none
+    Removed,  // no regular file any more where there was one
+};
+
+class FileStamp {
+public:
+    FileStamp() = default;  // stamps no file
+    // The file at path held `bytes` when it had `identity`, just now.
+    static FileStamp Of(const QString& path, const FileIdentity& identity, const QByteArray& bytes);
+    // There was no file at path just now.
+    static FileStamp Missing(const QString& path);
+
+    // Whether this stamps the file at path.
+    bool IsFor(const QString& path) const { return m_bKnown && m_strPath == path; }
+    // Whether both stamp the same bytes of the same file.
+    bool SameBytes(const FileStamp& other) const {
+        return m_bKnown && other.m_bKnown && m_bExisted && other.m_bExisted && m_strPath == other.m_strPath &&
+               m_hash == other.m_hash;
+    }
+    // How the file differs from the stamp now. A file found unchanged after
+    // its bytes were compared is stamped again, so the next look is quick
+    // once its last change is old enough.
+    FileChange Look();
+
+private:
+    // Whether an unchanged identity alone proves unchanged bytes.
+    bool IdentityIsProof() const;
+
+    QString m_strPath;
+    bool m_bKnown = false;
+    bool m_bExisted = false;
+    FileIdentity m_identity;
+    QByteArray m_hash;
+    std::int64_t m_resolutionNs = 0;
+    timespec m_takenAt{};
+};
+
+}  // namespace VelmoraCOMMON
