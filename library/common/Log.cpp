@@ -38,6 +38,9 @@ constexpr off_t kRotateAbove = 2000000;  // bytes; a longer file is renamed afte
 // handler of the open-error box, say) is dropped instead of recursing.
 thread_local bool insideWriteLog = false;
 
+// Where this thread's lines go while a CLogCapture lives.
+thread_local LogLines* captureInto = nullptr;
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -124,7 +127,22 @@ void writeLogLine(const QString& level, QString message) {
 
 }  // namespace
 
+CLogCapture::CLogCapture(LogLines& into) : m_pOuter(captureInto) { captureInto = &into; }
+
+CLogCapture::~CLogCapture() { captureInto = m_pOuter; }
+
+void WriteLogLines(const LogLines& lines) {
+    for (const stLogLine& line : lines) WriteLog(line.level, line.message);
+}
+
 void WriteLog(QString level, QString message) {
+    if (captureInto) {
+        try {
+            captureInto->push_back({std::move(level), std::move(message)});
+        } catch (...) {  // as a line that cannot be written: dropped
+        }
+        return;
+    }
     if (insideWriteLog) return;
     insideWriteLog = true;
     try {

@@ -5,10 +5,34 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 // Appends "level\tYYYY-MM-DD hh:mm:ss\tmessage" (and "\tSuccess" for level
 // "F") as one UTF-8 line. Never throws: a line that cannot be written is dropped.
 void WriteLog(QString level, QString message);
+
+// Lines of work done ahead of its turn (on the run's worker threads, say): while a
+// CLogCapture lives, WriteLog on its thread keeps the lines in it instead of writing
+// them; WriteLogLines writes them later, in their order, where they belong.
+struct stLogLine {
+    QString level;
+    QString message;
+};
+using LogLines = std::vector<stLogLine>;
+
+class CLogCapture {
+public:
+    explicit CLogCapture(LogLines& into);
+    ~CLogCapture();
+    CLogCapture(const CLogCapture&) = delete;
+    CLogCapture& operator=(const CLogCapture&) = delete;
+
+private:
+    LogLines* m_pOuter;
+};
+
+// WriteLog of every line, in order.
+void WriteLogLines(const LogLines& lines);
 
 // A copy of the settings object's LogLevel.
 QString GetLogLevel();

@@ -7,15 +7,20 @@
 // The object is also the line matcher of the text run (CTextMatcher), whose
 // layout and rules it reads from its own project (FileSettingRead). The text
 // run parks the result lines of each compared pair in a temporary file
-// (CLineSpill) until the workbook writes that pair's sheet.
+// (CLineSpill) until the workbook writes that pair's sheet. Its comparison loop
+// matches pairs ahead of their turn on worker threads (engine/text/MatchAhead.h)
+// and keeps every trace line, dialog step and record as matching them one
+// after the other gives.
 #pragma once
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/compare/ImageRunInfo.h"
 #include "engine/listing/FolderListing.h"
+#include "engine/text/MatchAhead.h"
 #include "engine/text/TextMatch.h"
 #include "model/settings/ComClass.h"
 
@@ -84,6 +89,11 @@ public:
     void AddCompareOnlyTextRecords(const VelmoraCOMMON::FileListing& comRows);
     // The per-file setting of the file's name and its text setting, from the own project.
     bool FileSettingRead(const QString& path, int32_t& fileType, char16_t& delimiter, char16_t& quote) override;
+    // The reading part of FileSettingRead: FALSE when the project has no setting for the
+    // file that it should have; `setting` empty when the file has no per-file setting.
+    bool ReadFileSetting(const QString& path, std::optional<stTextFileSetting>& setting);
+    // ReadFileSetting done ahead of its turn: its result with the lines it wrote.
+    stSettingRead ReadSettingAhead(const QString& path);
     // The text run's evidence workbook.
     BOOL CreatTextEvidence();
 
