@@ -7,8 +7,10 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "core/Metrics.h"
+#include "core/PngEncoder.h"
 #include "server/Objects.h"
 
 using namespace excel::server;
@@ -40,9 +42,8 @@ excel::PictureBytes keepAside(QByteArray bytes, const QString& file) {
     return {{}, std::move(bytes)};
 }
 
-// The PNG of an image, made on a worker thread at a fast compression level while the
-// caller goes on, and put aside into file; at most as many encodings in flight as there
-// are cores.
+// The PNG of an image (core/PngEncoder.h), made on a worker thread while the caller goes
+// on, and put aside into file; at most as many encodings in flight as there are cores.
 std::shared_future<excel::PictureBytes> encodePngAside(QImage image, QString file) {
     static std::mutex lock;
     static std::deque<std::shared_future<excel::PictureBytes>> running;
@@ -56,11 +57,8 @@ std::shared_future<excel::PictureBytes> encodePngAside(QImage image, QString fil
     // The task keeps its lambda as long as the future lives: the picture is moved out of it,
     // so that the decoded pixels go as soon as they are encoded.
     auto done = std::async(std::launch::async, [image = std::move(image), file = std::move(file)]() mutable {
-                    const QImage pixels = std::move(image);
-                    QBuffer out;
-                    out.open(QIODevice::WriteOnly);
-                    pixels.save(&out, "PNG", 80);  // quality 80: zlib level 1
-                    return keepAside(out.data(), file);
+                    QByteArray png = excel::encodePng(std::exchange(image, QImage()));
+                    return keepAside(std::move(png), file);
                 }).share();
     running.push_back(done);
     return done;
