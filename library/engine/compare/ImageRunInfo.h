@@ -2,7 +2,6 @@
 // from one run to the next ClearData or run.
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <vector>
 
@@ -25,5 +24,4 @@ struct CImageRunState {
     std::vector<stImageCompareInfo> Records;  // in folder-listing order, then the compare-only entries
     QString DeferDir;    // result folder with its trailing separator, once made
     QString DeferError;  // set when the result folder could not be made: the run's error
-    QImage Source;       // the decoded source image of the pair being compared, released after it
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/compare/ImageRunInfo.h"
+#include "engine/image/ImageCompare.h"
 #include "engine/listing/FolderListing.h"
 #include "engine/text/MatchAhead.h"
 #include "engine/text/TextMatch.h"
@@ -102,7 +103,11 @@ public:
     void AddImageRecord(const VelmoraCOMMON::FileListRow& row);
     int Compare_Image();
     BOOL CompareImageAll();
-    BOOL CompareImage(stImageCompareInfo& record, size_t index);
+    // CompareImage in two parts: the settings read from the own project (the record's
+    // evidence texts too), and the record updated from the pair's comparison.
+    BOOL ReadImageSettings(stImageCompareInfo& record, VelmoraIMAGE::ImageHaniSettings& settings);
+    static BOOL UsePairOutcome(stImageCompareInfo& record, const VelmoraIMAGE::ImageCompareOutcome& outcome,
+                               const QString& caught);
     void AddCompareOnlyImageRecords(const VelmoraCOMMON::FileListing& comRows);
     BOOL CreatEvidence();
     const std::vector<stImageCompareInfo>& ImageRecords() const { return m_imageRun.Records; }
