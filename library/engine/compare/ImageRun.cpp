@@ -86,7 +86,7 @@ int CMBXCompare::Compare_Image() {
 namespace {
 
 // Images decoded and compared at a time ahead of the loop.
-size_t ImageWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4); }
+size_t ImageWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 6); }
 
 // What CompareImage does with a pair once its settings are read, with the lines it wrote.
 struct stPairOutcome {
