@@ -57,7 +57,8 @@ bool DeflateRun::pump(std::string_view in, int flush, std::string& out) {
     z.avail_in = uInt(in.size());
     do {
         const std::size_t at = out.size();
-        const std::size_t room = std::max<std::size_t>(kOutStep, deflateBound(&z, z.avail_in) / 2);
+        // Room for what the input may give, in steps; a small run (a part's head) takes little.
+        const std::size_t room = std::min<std::size_t>(kOutStep, deflateBound(&z, z.avail_in) + 16);
         out.resize(at + room);
         z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
         z.avail_out = uInt(room);

@@ -297,8 +297,8 @@ Status ZipWriter::add(const QString& name, PackedPart part) {
 
 Status ZipWriter::pack(ChunkProducer& producer, std::size_t number, PackedPart& out) {
     constexpr std::size_t kRunBytes = 1 << 20;
-    constexpr std::size_t kInMemory = std::size_t(16) << 20;  // beyond this, into a temporary file
-    const std::size_t most = 2 * std::max(1u, std::thread::hardware_concurrency());
+    constexpr std::size_t kInMemory = std::size_t(4) << 20;  // beyond this, into a temporary file
+    const std::size_t most = std::max(1u, std::thread::hardware_concurrency()) + 2;
     std::deque<std::future<Run>> running;
     PackedPiece inMemory, onDisk;
     QFile file;

@@ -59,7 +59,7 @@ public:
     // The bytes of a file, read at close(); the file must stay until then.
     Status addFile(const QString& name, const QString& file, Packing packing);
     // Streamed parts are made at close(), one after the other, each compressed in runs of about
-    // a megabyte on worker threads (as many as there are cores), kept in memory up to 16 MiB and
+    // a megabyte on worker threads (as many as there are cores), kept in memory up to 4 MiB and
     // beyond in a temporary file under the temporary folder, and copied in as they are.
     Status add(const QString& name, std::unique_ptr<ChunkProducer> producer);
     // A part compressed already, stored as it is (its files must stay until close()).
