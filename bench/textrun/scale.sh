@@ -52,7 +52,7 @@ for pairs in $counts; do
   g=$(goal "$pairs")
   nt=$(cut -d' ' -f1 "$work/new-$pairs" | median); nm=$(cut -d' ' -f2 "$work/new-$pairs" | median)
   missed=""
-  if [ "$g" != - ] && [ "$nm" -gt "$g" ]; then missed=", MISSED"; fi
+  if [ "$g" != - ] && awk "BEGIN { exit !($nm > $g) }"; then missed=", MISSED"; fi
   dt=$(median <"$work/diff-$pairs")
   tg=$(time_goal "$pairs")
   ratio=$(awk "BEGIN { printf \"%.2f\", $nt / ($dt ? $dt : 1) }")
