@@ -1,7 +1,7 @@
 // The text run's evidence workbook: a results list with one row per file of
 // the run, and one detail sheet per compared pair with its lines.
-#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "common/Log.h"
 #include "common/PathHelpers.h"
@@ -21,11 +21,13 @@ class Cell {
 public:
     Cell(const char* column, size_t row) {
         char digits[24];
-        const int n = std::snprintf(digits, sizeof digits, "%zu", row);
-        const size_t letters = std::strlen(column);  // two at most
+        char* first = std::end(digits);
+        do *--first = char('0' + row % 10);
+        while (row /= 10);
+        const size_t letters = std::strlen(column), n = size_t(std::end(digits) - first);  // two letters at most
         std::memcpy(m_text, column, letters);
-        std::memcpy(m_text + letters, digits, size_t(n));
-        m_nSize = letters + size_t(n);
+        std::memcpy(m_text + letters, first, n);
+        m_nSize = letters + n;
     }
     operator QAnyStringView() const { return QLatin1StringView(m_text, qsizetype(m_nSize)); }
 

@@ -65,6 +65,10 @@ std::size_t memoSlot(const DispTable& table, const char16_t* name) {
 }
 
 bool sameName(const char16_t* name, const char16_t* member) {
+    // Callers mostly spell a name as declared: that is told at once.
+    const char16_t *a = name, *b = member;
+    while (*a == *b && *a) ++a, ++b;
+    if (*a == *b) return true;
     const NameMatch m = asciiMatch(name, member);
     return m == NameMatch::Undecided ? QStringView(name).compare(QStringView(member), Qt::CaseInsensitive) == 0
                                      : m == NameMatch::Equal;
