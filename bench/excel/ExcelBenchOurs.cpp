@@ -1,7 +1,9 @@
 // Writes ROWS x 4 text cells through the server exactly as the library does, through its own
 // Xls helpers: for every cell the address and the text as BSTRs, Range (GetIDsOfNames +
 // Invoke), Value2 (GetIDsOfNames + Invoke), Release; then SaveAs.
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,8 +32,11 @@ char16_t* put(char16_t* at, const char* text) {
     return at;
 }
 char16_t* put(char16_t* at, long n) {
-    char digits[24];
-    return put(at, (std::snprintf(digits, sizeof digits, "%ld", n), digits));
+    char16_t digits[24];
+    char16_t* first = std::end(digits);
+    do *--first = char16_t(u'0' + n % 10);
+    while (n /= 10);
+    return std::copy(first, std::end(digits), at);
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 #include <optional>
 
 #include "core/SpillArea.h"
-#include "xlsx/DeflateRun.h"
-
 #include "xlsx/ContentTypes.h"
+#include "xlsx/DeflateRun.h"
 #include "xlsx/DrawingPart.h"
 #include "xlsx/Relationships.h"
 #include "xlsx/StylesPart.h"
