@@ -9,6 +9,20 @@ namespace excel::xlsx {
 namespace {
 constexpr std::size_t kOutStep = 64 * 1024;
 constexpr char kFinalEmptyBlock[] = {0x03, 0x00};  // BFINAL, fixed codes, end of block
+
+void takeInput(z_stream& z, std::string_view in) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = uInt(in.size());
+}
+
+// Points the stream's output at `room` more bytes at the end of out; returns where they begin.
+std::size_t growOutput(z_stream& z, std::string& out, std::size_t room) {
+    const std::size_t at = out.size();
+    out.resize(at + room);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
+    z.avail_out = uInt(room);
+    return at;
+}
 }  // namespace
 
 std::uint32_t crc32Of(std::string_view bytes, std::uint32_t crc) {
@@ -53,15 +67,11 @@ DeflateRun::~DeflateRun() {
 bool DeflateRun::pump(std::string_view in, int flush, std::string& out) {
     if (!z_->ok) return false;
     z_stream& z = z_->z;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = uInt(in.size());
+    takeInput(z, in);
     do {
-        const std::size_t at = out.size();
         // Room for what the input may give, in steps; a small run (a part's head) takes little.
         const std::size_t room = std::min<std::size_t>(kOutStep, deflateBound(&z, z.avail_in) + 16);
-        out.resize(at + room);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
-        z.avail_out = uInt(room);
+        const std::size_t at = growOutput(z, out, room);
         const int rc = deflate(&z, flush);
         out.resize(at + room - z.avail_out);
         if (rc == Z_STREAM_ERROR) return false;
@@ -93,14 +103,10 @@ InflateRun::~InflateRun() {
 bool InflateRun::add(std::string_view in, std::string& out) {
     if (!z_->ok) return false;
     z_stream& z = z_->z;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = uInt(in.size());
+    takeInput(z, in);
     do {
-        const std::size_t at = out.size();
         const std::size_t room = std::max<std::size_t>(kOutStep, std::size_t(z.avail_in) * 4);
-        out.resize(at + room);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
-        z.avail_out = uInt(room);
+        const std::size_t at = growOutput(z, out, room);
         const int rc = inflate(&z, Z_NO_FLUSH);
         const std::size_t got = room - z.avail_out;
         out.resize(at + got);
