@@ -9,13 +9,15 @@
 #                                benches' peer, for bench/ (the image benches fetch
 #                                odiff with npm, which comes with Node.js)
 set -e
-# Build: compilers, CMake, Qt, libxml2, libzip, Boost.Regex; python3 runs the IDL compiler.
+# Build: compilers, CMake, Qt, libxml2, libzip, zlib (the spreadsheet server compresses sheet
+# parts in runs itself), libdeflate (its fast PNG encoding of pictures, see
+# platform/excel/README.md), Boost.Regex; python3 runs the IDL compiler.
 # Tests: GoogleTest; the workbook readers use openpyxl, which reads pictures only with
 # Pillow (python3-pil). Windows show Japanese texts (fonts-ipafont-gothic), Qt's own
 # buttons and pickers too (its translations, qt6-translations-l10n); windows are
 # looked at headless through xvfb-run (xvfb, xauth) and screenshots (imagemagick).
 packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libxml2-dev
-  libzip-dev libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl python3-pil
+  libzip-dev zlib1g-dev libdeflate-dev libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl python3-pil
   fonts-ipafont-gothic xvfb xauth imagemagick"
 case "$1" in
   fuzz) packages="$packages clang libclang-rt-14-dev llvm" ;;

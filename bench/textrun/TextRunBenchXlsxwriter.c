@@ -1,5 +1,7 @@
 /* The cells a text run writes for DATA/src and DATA/com, through libxlsxwriter:
- * a results list and one detail sheet per pair, its rows taken from DATA/plan. */
+ * a results list and one detail sheet per pair, its rows taken from DATA/plan.
+ * With "constant" as third argument, in libxlsxwriter's constant_memory mode (each
+ * sheet's rows streamed to a temporary file as they are written). */
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,7 +42,7 @@ static int by_name(const void* a, const void* b) { return strcmp(*(char* const*)
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: textrun_bench_xlsxwriter DATA OUTPUT.xlsx\n");
+        fprintf(stderr, "usage: textrun_bench_xlsxwriter DATA OUTPUT.xlsx [constant]\n");
         return 2;
     }
     const char* data = argv[1];
@@ -60,7 +62,9 @@ int main(int argc, char** argv) {
     closedir(dir);
     qsort(names, count, sizeof(char*), by_name);
 
-    lxw_workbook* wb = workbook_new(argv[2]);
+    lxw_workbook_options options = {0};
+    options.constant_memory = argc > 3 && strcmp(argv[3], "constant") == 0 ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* wb = workbook_new_opt(argv[2], &options);
     lxw_format* bold = workbook_add_format(wb);
     format_set_bold(bold);
     lxw_format* red = workbook_add_format(wb);

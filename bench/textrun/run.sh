@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds in Release and times a whole text run (workbook included) on 100 pairs of
 # 10,000-line files against GNU diff -r on the same folders and against libxlsxwriter
-# writing the same cells, over several rounds; prints medians, ratios and peak memory.
+# writing the same cells (normal and constant_memory mode), interleaved round by round;
+# prints medians, ratios beside their goals, peak memory and the load.
 # Usage: bench/textrun/run.sh [BUILD_DIR] [ROUNDS] [PAIRS] [LINES]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,31 +17,40 @@ cmake --build "$build" --target textrun_bench textrun_bench_xlsxwriter -j 3 >/de
 
 . "$here/../support/bench.sh"
 python3 "$here/gen.py" "$work/data" "$pairs" "$lines"
-echo "$pairs pairs x $lines lines, $(du -sm "$work/data/src" | cut -f1) MB a side, $rounds rounds"
+echo "$pairs pairs x $lines lines, $(du -sm "$work/data/src" | cut -f1) MB a side, $rounds rounds; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 cat "$work/data"/src/* "$work/data"/com/* >/dev/null  # warm the page cache
 
 for ((i = 1; i <= rounds; ++i)); do
-  rm -f "$work/ours.xlsx" "$work/xlsxwriter.xlsx"
+  rm -f "$work/ours.xlsx" "$work/xlsxwriter.xlsx" "$work/constant.xlsx"
   measure ours "$build/bin/textrun_bench" "$work/data/src" "$work/data/com" "$work/ours.xlsx"
   grep -q '^ExecuteText' "$work/ours.out" && grep -q 'Normally Terminated' "$work/ours.err" ||
     { cat "$work/ours.out" "$work/ours.err"; exit 1; }
   sed -n 's/^ExecuteText \(.*\) s$/\1/p' "$work/ours.out" >>"$work/execute"
   measure diff diff -r "$work/data/src" "$work/data/com"
   measure xlsxwriter "$build/bin/textrun_bench_xlsxwriter" "$work/data" "$work/xlsxwriter.xlsx"
+  measure constant "$build/bin/textrun_bench_xlsxwriter" "$work/data" "$work/constant.xlsx" constant
   echo "  round $i: ours $(tail -1 "$work/ours" | cut -d' ' -f1) s (ExecuteText $(tail -1 "$work/execute") s)," \
-    "diff -r $(tail -1 "$work/diff" | cut -d' ' -f1) s, libxlsxwriter $(tail -1 "$work/xlsxwriter" | cut -d' ' -f1) s"
+    "diff -r $(tail -1 "$work/diff" | cut -d' ' -f1) s, libxlsxwriter $(tail -1 "$work/xlsxwriter" | cut -d' ' -f1) s," \
+    "constant_memory $(tail -1 "$work/constant" | cut -d' ' -f1) s; load $(cut -d' ' -f1 /proc/loadavg)"
 done
 
 ours=$(cut -d' ' -f1 "$work/ours" | median)
 execute=$(median <"$work/execute")
 diff=$(cut -d' ' -f1 "$work/diff" | median)
 xlsx=$(cut -d' ' -f1 "$work/xlsxwriter" | median)
-echo "median wall time: ours $ours s (ExecuteText $execute s), diff -r $diff s, libxlsxwriter $xlsx s"
-echo "peak memory: ours $(peak ours) MiB, diff -r $(peak diff) MiB, libxlsxwriter $(peak xlsxwriter) MiB"
+constant=$(cut -d' ' -f1 "$work/constant" | median)
+echo "median wall time: ours $ours s (ExecuteText $execute s), diff -r $diff s, libxlsxwriter $xlsx s, constant_memory $constant s"
+echo "peak memory: ours $(peak ours) MiB, diff -r $(peak diff) MiB, libxlsxwriter $(peak xlsxwriter) MiB, constant_memory $(peak constant) MiB"
 echo "workbooks: ours $(($(stat -c %s "$work/ours.xlsx") / 1024)) KiB, libxlsxwriter $(($(stat -c %s "$work/xlsxwriter.xlsx") / 1024)) KiB"
 # Ratios of the medians, and medians of the rounds' own ratios (steadier on a busy machine).
-paste -d' ' "$work/ours" "$work/diff" "$work/xlsxwriter" >"$work/rounds"
+paste -d' ' "$work/ours" "$work/diff" "$work/xlsxwriter" "$work/constant" >"$work/rounds"
 by_diff=$(awk '{ print $1 / $3 }' "$work/rounds" | median)
 by_xlsx=$(awk '{ print $1 / $5 }' "$work/rounds" | median)
-awk "BEGIN { r = $ours / $diff; printf \"ratio ours / diff -r: %.2f (per round median %.2f; goal: at most 3)%s\n\", r, $by_diff, r <= 3 ? \"\" : \"  MISSED\";
-             printf \"ratio ours / libxlsxwriter: %.2f (per round median %.2f)\n\", $ours / $xlsx, $by_xlsx }"
+by_constant=$(awk '{ print $1 / $7 }' "$work/rounds" | median)
+goal() {  # label, ratio, per-round ratio, goal: at most
+  awk "BEGIN { printf \"ratio ours / %s: %.2f (per round median %.2f; goal: at most %s)%s\n\", \"$1\", $2, $3, $4, ($2 <= $4 ? \"\" : \"  MISSED\") }"
+}
+goal "diff -r" "$ours / $diff" "$by_diff" 1.8
+goal "libxlsxwriter" "$ours / $xlsx" "$by_xlsx" 0.25
+goal "libxlsxwriter constant_memory" "$ours / $constant" "$by_constant" 0.6
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -42,6 +42,9 @@ thread_local bool insideWriteLog = false;
 thread_local TraceRecorder* recorder = nullptr;
 thread_local LogBatch* batch = nullptr;
 
+// Where this thread's lines go while a CLogCapture lives.
+thread_local CapturedLines* captureInto = nullptr;
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -182,7 +185,18 @@ void writeLogLine(const QString& level, QString message) {
 // written as writeLogLine writes one.
 template <class TailAt>
 void writeTraceLines(qsizetype count, TailAt tailAt) {
-    if (count <= 0 || !WritesTraceLines() || insideWriteLog) return;
+    if (count <= 0 || !WritesTraceLines()) return;
+    if (captureInto) {
+        // Kept for later as WriteLog keeps a line: the message, without "\tSuccess\n".
+        constexpr qsizetype kSuccessTail = 9;
+        try {
+            for (qsizetype i = 0; i < count; ++i)
+                captureInto->push_back({QStringLiteral("F"), QString::fromUtf8(tailAt(i).chopped(kSuccessTail))});
+        } catch (...) {  // as lines that cannot be written: dropped
+        }
+        return;
+    }
+    if (insideWriteLog) return;
     insideWriteLog = true;
     try {
         LogBatch together;
@@ -200,7 +214,22 @@ void writeTraceLines(qsizetype count, TailAt tailAt) {
 
 }  // namespace
 
+CLogCapture::CLogCapture(CapturedLines& into) : m_pOuter(captureInto) { captureInto = &into; }
+
+CLogCapture::~CLogCapture() { captureInto = m_pOuter; }
+
+void WriteLogLines(const CapturedLines& lines) {
+    for (const stLogLine& line : lines) WriteLog(line.level, line.message);
+}
+
 void WriteLog(QString level, QString message) {
+    if (captureInto) {
+        try {
+            captureInto->push_back({std::move(level), std::move(message)});
+        } catch (...) {  // as a line that cannot be written: dropped
+        }
+        return;
+    }
     if (insideWriteLog) return;
     insideWriteLog = true;
     try {

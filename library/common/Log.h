@@ -12,6 +12,30 @@
 // "F") as one UTF-8 line. Never throws: a line that cannot be written is dropped.
 void WriteLog(QString level, QString message);
 
+// Lines of work done ahead of its turn (on the run's worker threads, say): while a
+// CLogCapture lives, WriteLog (and WriteTraceLines, WriteTraceLine) on its thread keeps
+// the lines in it instead of writing them; WriteLogLines writes them later, in their
+// order, where they belong.
+struct stLogLine {
+    QString level;
+    QString message;
+};
+using CapturedLines = std::vector<stLogLine>;
+
+class CLogCapture {
+public:
+    explicit CLogCapture(CapturedLines& into);
+    ~CLogCapture();
+    CLogCapture(const CLogCapture&) = delete;
+    CLogCapture& operator=(const CLogCapture&) = delete;
+
+private:
+    CapturedLines* m_pOuter;
+};
+
+// WriteLog of every line, in order.
+void WriteLogLines(const CapturedLines& lines);
+
 // A copy of the settings object's LogLevel.
 QString GetLogLevel();
 

@@ -196,3 +196,67 @@ TEST(ExcelSheetSpill, SheetsUsedAgainWhileTheirSpillIsUnderWayKeepEveryCell) {
                 << i << " B" << r;
     }
 }
+
+namespace {
+
+// Texts the part must escape or keep as they are, and styles whose cell formats coincide
+// ("General", "G/標準" and the default all save as the default format).
+const QString kTrickyTexts[] = {
+    QStringLiteral("_x0041_ stays literal"), QStringLiteral("a_x005F_b"), QStringLiteral("\u0001 control"),
+    QStringLiteral(" leading space"), QStringLiteral("trailing tab\t"), QStringLiteral("two\nlines"),
+    QStringLiteral("<tag> & \"q\" 'a'"), QStringLiteral("日本語の行 ␊ ␍"), QStringLiteral("\uFFFE odd"),
+    QStringLiteral("😀 pair"), QString(5000, u'x'), QStringLiteral("=SUM(A1)"),
+};
+const QString kFormats[] = {QString(), QStringLiteral("General"), QStringLiteral("G/標準"), QStringLiteral("@")};
+
+void fillTricky(Workbook& wb, Sheet& s) {
+    s.setColumnWidth(at("A:A"), 16.0);
+    s.restyle(at("C:D"), wb.styles(), [](Style& st) { st.bold = true; });
+    for (int r = 1; r <= 400; ++r) {
+        const int k = r % int(std::size(kTrickyTexts));
+        const CellRange b{r, 2, r, 2}, e{r, 5, r, 5};
+        s.restyle(b, wb.styles(), [&](Style& st) { st.numberFormat = kFormats[r % 4]; });
+        s.setText(b, kTrickyTexts[k]);
+        if (r % 7 == 0) s.restyle(e, wb.styles(), [](Style& st) { st.fontColor = 255; });  // styled, no text
+        if (r % 5 == 0) s.setText(CellRange{r, 4, r, 4}, QStringLiteral("bold column %1").arg(r));
+    }
+    s.setText(at("XFD1048576"), QStringLiteral("last cell"));
+}
+
+}  // namespace
+
+// A sheet left untouched after its spill goes into the package as its spill file holds it:
+// the very bytes of a sheet saved from memory. Read back, it gives every cell and style.
+TEST(ExcelSheetSpill, ASpilledSheetIsStoredAsItsPartAndReadsBackCellForCell) {
+    const fs::path dir = testsupport::freshDir("spill-stored");
+    auto spilled = Workbook::createNew();
+    fillTricky(*spilled, *spilled->sheet(0));
+    spilled->addSheet(1)->setText(at("A1"), QStringLiteral("second"));
+    ASSERT_TRUE(spilled->sheet(0)->spilled());
+    spilled->spillFolder();  // settled
+    ASSERT_TRUE(spilled->sheet(0)->spilledRows());
+    ASSERT_TRUE(spilled->saveAs(q(dir / "spilled.xlsx")).ok());
+
+    auto inMemory = Workbook::createNew();
+    fillTricky(*inMemory, *inMemory->sheet(0));
+    ASSERT_TRUE(inMemory->saveAs(q(dir / "memory.xlsx")).ok());
+    const Package fromSpill = partsOf(dir / "spilled.xlsx"), fromMemory = partsOf(dir / "memory.xlsx");
+    const QByteArray* a = fromSpill.find(QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray* b = fromMemory.find(QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b);
+
+    Sheet& back = *spilled->sheet(0);  // read back now
+    const Sheet& want = *inMemory->sheet(0);
+    for (int r = 1; r <= 400; ++r)
+        for (int c = 1; c <= 5; ++c) {
+            ASSERT_EQ(back.text(r, c), want.text(r, c)) << r << "," << c;
+            const Style& got = spilled->styles().at(back.styleAt(r, c));
+            const Style& expected = inMemory->styles().at(want.styleAt(r, c));
+            ASSERT_TRUE(got == expected) << r << "," << c << " " << got.numberFormat.toStdString();
+        }
+    EXPECT_EQ(back.text(kMaxRows, kMaxColumns), u"last cell");
+    EXPECT_EQ(back.columnChars(1), 16.0);
+    EXPECT_TRUE(spilled->styles().at(back.styleAt(2000, 3)).bold);
+    EXPECT_FALSE(back.lost());
+}

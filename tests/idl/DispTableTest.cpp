@@ -113,6 +113,35 @@ TEST(DispTable, EveryMemberNameGivesItsDispatchIdentifier) {
     }
 }
 
+// Answers are remembered by the name's address: a buffer used again for another name, or
+// for the same name on another table, still gets that name's own answer there.
+TEST(DispTable, ANameAskedAgainAtTheSameAddressIsCheckedNotTrusted) {
+    const com::DispTable& compare = com::DispTableOf<IMBXCompare>::value;
+    const com::DispTable& project = com::DispTableOf<IMBXProject>::value;
+    char16_t buffer[32];
+    const auto ask = [&](const com::DispTable& table, std::u16string_view name) {
+        std::fill(std::begin(buffer), std::end(buffer), u'\0');
+        std::copy(name.begin(), name.end(), buffer);
+        LPOLESTR names[] = {buffer};
+        DISPID id = 12345;
+        const HRESULT hr = com::DispGetIDsOfNames(table, names, 1, &id);
+        EXPECT_EQ(hr == S_OK, id != DISPID_UNKNOWN);
+        return id;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(ask(compare, u"ExecuteText"), 52);
+        EXPECT_EQ(ask(compare, u"Execute"), 51);  // the same address, a shorter name
+        EXPECT_EQ(ask(compare, u"EXECUTE"), 51);
+        EXPECT_EQ(ask(project, u"Execute"), DISPID_UNKNOWN);
+        EXPECT_EQ(ask(project, u"Save"), 53);
+        EXPECT_EQ(ask(compare, u"Save"), DISPID_UNKNOWN);
+        EXPECT_EQ(ask(compare, u"ClearData"), 50);
+        EXPECT_EQ(ask(project, u"ClearData"), 50);
+        EXPECT_EQ(ask(project, u"ProjectName"), 1);
+    }
+}
+
 TEST(DispTable, ExtensionTypeEnumValues) {
     const LONG values[] = {etBmp, etPng, etTxt, etCsv, etTab, etDat, etLog,
                            etHtm, etHtml, etXml, etDocx, etXlsx, etPdf, MAX_COUNT_EXTENSION_TYPE};

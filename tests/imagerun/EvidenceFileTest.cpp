@@ -118,6 +118,7 @@ TEST_F(EvidenceFile, WriterErrorShowsItsBoxAndEndsTheRun) {
     ASSERT_GT(StringFromGUID2(excel, clsid, 40), 0);
     ASSERT_EQ(0, RegDeleteTreeW(HKEY_CLASSES_ROOT, (u"CLSID\\" + std::u16string(clsid) + u"\\InprocServer32").c_str()));
 
+    const qsizetype before = logMessages(QStringLiteral("CEvidenceFile::")).size();  // earlier tests' lines
     EvidencePtr object = Object(project, Q(src), Q(dir / "ev.xlsx"));
     EXPECT_EQ(E_FAIL, object->Execute());
     EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました")), ResultLines());
@@ -130,7 +131,7 @@ TEST_F(EvidenceFile, WriterErrorShowsItsBoxAndEndsTheRun) {
                            "F CEvidenceFile::put_EvidenceFile",
                            "E CEvidenceFile::CreatEvidence", "F CEvidenceFile::ClearData",
                            "E CEvidenceFile::Execute"}),
-              logMessages(QStringLiteral("CEvidenceFile::")).mid(2));
+              logMessages(QStringLiteral("CEvidenceFile::")).mid(before + 2));
     const QString log = QString::fromStdString(testsupport::readFile(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt"));
     EXPECT_TRUE(log.contains(QStringLiteral("CEvidenceFile::CreatEvidence\tExcel.Applicacationの作成に失敗しました")));
     EXPECT_TRUE(log.contains(QStringLiteral("CEvidenceFile::Execute\tエビデンスの作成に失敗しました")));
@@ -145,6 +146,9 @@ TEST_F(EvidenceFile, MembersAndWriterWriteTheirTraceLines) {
     auto project = Project();
     ASSERT_EQ(S_OK, project->Save());
     WriteImage(src / "a.png", 8, 8, Qt::white);
+    // Only this test's lines: the log holds those of the tests before it in the process.
+    const qsizetype before = logMessages(QStringLiteral("CEvidenceFile::")).size();
+    const qsizetype insertsBefore = logMessages(QStringLiteral("VelmoraCOMMON::Insert")).size();
     {
         EvidencePtr object = Object(project, Q(src), Q(dir / "ev.xlsx"));
         BSTR text = nullptr;
@@ -161,8 +165,9 @@ TEST_F(EvidenceFile, MembersAndWriterWriteTheirTraceLines) {
          {"ClearData", "FinalConstruct", "ClearData", "put_Project", "put_Directory", "put_EvidenceFile",
           "get_Directory", "get_EvidenceFile", "get_Project", "ClearData_Save", "ClearData", "Execute", "FinalRelease"})
         expected << QStringLiteral("F CEvidenceFile::") + QLatin1String(line);
-    EXPECT_EQ(expected, logMessages(QStringLiteral("CEvidenceFile::")));
-    EXPECT_EQ(QStringList{"F VelmoraCOMMON::InsertImageForXLS"}, logMessages(QStringLiteral("VelmoraCOMMON::Insert")));
+    EXPECT_EQ(expected, logMessages(QStringLiteral("CEvidenceFile::")).mid(before));
+    EXPECT_EQ(QStringList{"F VelmoraCOMMON::InsertImageForXLS"},
+              logMessages(QStringLiteral("VelmoraCOMMON::Insert")).mid(insertsBefore));
 }
 
 }  // namespace

@@ -237,6 +237,55 @@ TEST_F(ImageRun, ResultBitmapsAreNumberedInFolderListingOrder) {
     EXPECT_EQ(QStringLiteral("sub/a.png"), ReadBack(dir / "evidence.xlsx").Text("B33"));
 }
 
+// The images are decoded and compared ahead of their turn on worker threads: the trace
+// still comes image by image, each pairing, settings reading and comparison in its
+// place, whatever each image's outcome, over more images than are compared at a time.
+TEST_F(ImageRun, TraceLinesComeImageByImageInTheirOrder) {
+    auto project = Project();
+    AssignFileSetting(project, QStringLiteral("b.png"), QStringLiteral("IMG00001"), QStringLiteral("one"),
+                      QStringLiteral("two"));
+    ASSERT_EQ(S_OK, project->Save());
+    for (const char* name : {"a", "b", "e", "f", "g", "h", "i"}) {
+        WriteImage(src / (std::string(name) + ".png"), 8, 6, Qt::white);
+        WriteImage(com / (std::string(name) + ".png"), 8, 6, Qt::white, name[0] == 'b' ? 3 : -1, 2, Qt::black);
+    }
+    WriteImage(src / "c.png", 8, 6, Qt::white);  // no counterpart
+    testsupport::writeFile(src / "d.png", "not a picture");
+    testsupport::writeFile(com / "d.png", "not a picture");
+    WriteImage(src / "z.png", 8, 6, Qt::white);
+    testsupport::writeFile(com / "z.png", "not a picture either");
+    const qsizetype before = logMessages(QString()).size();
+
+    ComparePtr object = Compare(project, dir / "evidence.xlsx");
+    EXPECT_EQ(S_OK, object->Execute());
+    EXPECT_EQ(QStringLiteral("  1/  7"), ResultLines().value(2));
+    // The comparison loop's lines, from the first progress step to the loop's end.
+    QStringList trace = logMessages(QString()).mid(before);
+    trace = trace.mid(trace.indexOf(QStringLiteral("F CMBXCompare::SearchFile_OK")) - 1);
+    trace = trace.mid(0, trace.indexOf(QStringLiteral("F CMBXCompare::CompareImageAll")) + 1);
+    QStringList steps;
+    for (const QString& line : trace) {
+        if (line == u"F VelmoraCOMMON::GetFileName") steps << QStringLiteral("name");  // a progress step among them
+        else if (line == u"F CMBXProject::get_ImageCommonSet") steps << QStringLiteral("read");  // a settings read
+        else if (line.startsWith(u"F CMBXCompare::")) steps << line.mid(15);
+        else if (line.startsWith(u"E CMBXCompare::")) steps << QStringLiteral("E:") + line.section(u'\t', 0, 0).mid(15);
+    }
+    // Each turn: the progress step's file name, the pairing, the settings read (the per-file
+    // setting looked up by name) and the comparison's lines.
+    const QString equal = QStringLiteral("name SearchFile_OK read name CompareImage");
+    EXPECT_EQ(steps.join(u' '),
+              QStringList({equal,                                                                    // a
+                           QStringLiteral("name SearchFile_OK read name PtInRectByIndivSet_nullptr "
+                                          "CompareImage_Diff CompareImage"),                         // b
+                           QStringLiteral("name SearchFile"),                                        // c
+                           QStringLiteral("name"),                                                   // d
+                           equal, equal, equal, equal, equal,                                        // e to i
+                           QStringLiteral("name SearchFile_OK read name E:CompareImage"),           // z
+                           QStringLiteral("CompareImageAll")})
+                  .join(u' '))
+        << trace.join(u'\n').toStdString();
+}
+
 }  // namespace
 
 namespace {

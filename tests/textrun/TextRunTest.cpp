@@ -561,6 +561,7 @@ TEST_F(TextRun, PropertiesKeepTheirValuesAndTheProjectIsCopied) {
 }
 
 TEST_F(TextRun, MembersWriteTheirTraceLines) {
+    const qsizetype before = logMessages(QStringLiteral("CMBXCompare::")).size();  // earlier tests' lines
     {
         ComparePtr object = Create<IMBXCompare>(CLSID_MBXCompare);
         ProjectPtr project = Project();
@@ -594,7 +595,71 @@ TEST_F(TextRun, MembersWriteTheirTraceLines) {
           "put_DirHierarchyCount", "get_DirHierarchyCount", "put_CommonEnableFlag", "get_CommonEnableFlag",
           "put_IndividualEnableFlag", "get_IndividualEnableFlag", "ClearData", "FinalRelease"})
         expected << QStringLiteral("F CMBXCompare::") + QLatin1String(member);
-    EXPECT_EQ(expected, logMessages(QStringLiteral("CMBXCompare::")));
+    EXPECT_EQ(expected, logMessages(QStringLiteral("CMBXCompare::")).mid(before));
+}
+
+// The pairs are matched ahead of their turn on worker threads: the trace still
+// comes record by record, each pairing, settings reading and matching in its
+// place, whatever each pair's outcome, over more pairs than are matched at a time.
+TEST_F(TextRun, TraceLinesComeRecordByRecordInTheirOrder) {
+    ProjectPtr project = Project();
+    AssignTextSetting(project, QStringLiteral("b.txt"), QStringLiteral("TXT00001"), true);
+    AssignTextSetting(project, QStringLiteral("e.txt"), QStringLiteral("TXT00099"), false);  // no such setting
+    ASSERT_EQ(S_OK, project->Save());
+    for (const char* name : {"a", "f", "g", "h", "i", "j"}) {
+        Write(src / (std::string(name) + ".txt"), "same\n");
+        Write(com / (std::string(name) + ".txt"), "same\n");
+    }
+    Write(src / "b.txt", "one\n#note\n");
+    Write(com / "b.txt", "one\n#other\nthree\n");
+    Write(src / "c.txt", "alone\n");
+    Write(src / "d.txt", "");
+    Write(com / "d.txt", "added\n");
+    Write(src / "e.txt", "unreadable by its setting\n");
+    Write(com / "e.txt", "unreadable by its setting\n");
+    Write(src / "z.txt", "compare side unreadable\n");
+    fs::create_symlink(dir / "gone.txt", com / "z.txt");
+    const qsizetype before = logMessages(QString()).size();
+
+    ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+    RunText(object, S_OK);
+    // The comparison loop's lines, from the first progress step to the loop's end.
+    QStringList trace = logMessages(QString()).mid(before);
+    trace = trace.mid(trace.indexOf(QStringLiteral("F CMBXCompare::SearchFile_OK")) - 1);
+    trace = trace.mid(0, trace.indexOf(QStringLiteral("F CMBXCompare::CompareTextAll")) + 1);
+    // Each record's turn: the progress step names the file, then its pairing comes.
+    // A lookup by file name writes a line per record it passes: inside its turn, after the read.
+    const QString passed = QStringLiteral("F CFileIndividualSet::get_FileName");
+    QStringList turns, steps;
+    bool readInTurn = false;
+    for (qsizetype i = 0; i < trace.size(); ++i) {
+        const QString& line = trace[i];
+        if (line.startsWith(u"F CMBXCompare::SearchFile")) {
+            turns << QString();
+            readInTurn = false;
+            EXPECT_EQ(trace.value(i - 1), u"F VelmoraCOMMON::GetFileName") << "turn " << turns.size();
+        }
+        if (line == passed) EXPECT_TRUE(readInTurn) << "line " << i;
+        if (line == u"F CMBXProject::get_FileIndividualSets") {
+            steps << QStringLiteral("read");  // a setting read
+            readInTurn = true;
+        } else if (line.startsWith(u"F CMBXCompare::")) {
+            steps << line.mid(15);
+        }
+    }
+    EXPECT_GT(trace.count(passed), 0);
+    const QString paired = QStringLiteral("SearchFile_OK read read CompareText");
+    EXPECT_EQ(steps.join(u' '),
+              QStringList({paired,                                                         // a
+                           QStringLiteral("SearchFile_OK read read CompareText_Diff CompareText"),  // b
+                           QStringLiteral("SearchFile"),                                       // c
+                           QStringLiteral("SearchFile_OK read CompareTextIsEmpty read CompareText_Diff CompareText"),
+                           QStringLiteral("SearchFile_OK read get_TextSet"),                   // e
+                           paired, paired, paired, paired, paired,                             // f to j
+                           QStringLiteral("SearchFile_OK read read CompareSorToComError"),     // z
+                           QStringLiteral("CompareTextAll")})
+                  .join(u' '));
+    EXPECT_EQ(turns.size(), 11);
 }
 
 // A failed check writes no error line; a run writes its closing trace.

@@ -1,7 +1,11 @@
 // The image run's steps inside the shared frame (RunFrame.cpp): its records,
 // the comparison loop and the rectangles each image is compared with. The
 // pixel work is the image core's (engine/image).
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "com/comdef.h"
 #include "common/Log.h"
@@ -81,6 +85,62 @@ int CMBXCompare::Compare_Image() {
     return 1;
 }
 
+namespace {
+
+// Images decoded and compared at a time ahead of the loop.
+size_t ImageWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 6); }
+
+// The pixels that the turns started ahead of the loop may hold at once: two
+// images at the ceiling. A turn is counted as three images of its source's
+// size (source, compare image, result), so large images are taken one or two
+// at a time while small ones fill every worker.
+qint64 AheadPixelBudget() { return 2 * VelmoraIMAGE::ImagePixelCeiling(); }
+
+qint64 TurnPixels(const QString& sorPath) {
+    const QSize size = VelmoraIMAGE::ReadImageSize(sorPath);
+    return size.isValid() ? 3 * qint64(size.width()) * size.height() : 0;
+}
+
+// What CompareImage does with a pair once its settings are read, with the lines it wrote.
+struct stPairOutcome {
+    VelmoraIMAGE::ImageCompareOutcome Outcome;
+    QString Caught;  // the message of an exception, which failed the pair
+    CapturedLines Log;
+};
+
+stPairOutcome ComparePairAhead(VelmoraIMAGE::ImageComparePair pair, VelmoraIMAGE::ImageHaniSettings settings) {
+    stPairOutcome done;
+    CLogCapture capture(done.Log);
+    try {
+        done.Outcome = VelmoraIMAGE::CompareImagePair(pair, settings);
+    } catch (const std::exception& e) {
+        TraceCaught(QStringLiteral("CMBXCompare::CompareImage"), e);
+        done.Caught = ExceptionMessage(e);
+    }
+    return done;
+}
+
+// A record of the image run prepared ahead of its turn: its source image decoded on a
+// worker; then, on the loop's thread, its pairing and the reading of its settings from the
+// project with their trace kept; then the pair compared on a worker with its own trace.
+struct stImageTurn {
+    std::future<VelmoraIMAGE::ImageFileRead> Source;
+    qint64 Pixels = 0;  // what the turn counts against the budget
+    VelmoraIMAGE::ImageReadResult SourceRead = VelmoraIMAGE::ImageReadResult::NotAnImage;
+    QString Unusable;   // why a recognised source cannot be compared (damaged, too large)
+    BOOL Found = FALSE;
+    QString ComPath;
+    BOOL SettingsRead = FALSE;
+    QString Caught;  // an exception while the settings were read
+    CapturedLines Log;
+    std::future<stPairOutcome> Compared;
+};
+
+}  // namespace
+
+// The images are decoded and compared ahead of their turn on worker threads, as the text
+// run matches its pairs (engine/text/MatchAhead.h): each record's turn then writes the
+// trace of its pairing, its settings and its comparison in its place, and takes its outcome.
 BOOL CMBXCompare::CompareImageAll() {
     try {
         m_imageRun.RunError.clear();
@@ -101,108 +161,159 @@ BOOL CMBXCompare::CompareImageAll() {
             m_pStatusDlg->m_nTotal = int(count);
             m_pStatusDlg->ShowWindow();
         }
-        for (size_t i = 0; i < count; ++i) {
-            stImageCompareInfo& record = m_imageRun.Records[i];
-            if (m_pStatusDlg) m_pStatusDlg->UpdateStatus(int(i + 1), 1, VelmoraCOMMON::GetFileName(record.SorPath));
-            PumpMessages();
-            VelmoraIMAGE::ImageFileRead source = VelmoraIMAGE::ReadImageFile(record.SorPath);
-            if (source.Result == VelmoraIMAGE::ImageReadResult::NotAnImage) {
-                record.EvidenceString1 = kNotAnImage;
-                record.Valid = FALSE;
-                continue;
-            }
+        const size_t workers = ImageWorkers();
+        const qint64 budget = AheadPixelBudget();
+        qint64 held = 0;  // pixels of the turns started and not yet taken
+        std::vector<stImageTurn> turns(count);
+        size_t decoding = 0, prepared = 0;  // records started in the first two steps
+        size_t comparing = 0, compared = 0;  // pairs whose comparison was started, and taken
+        const auto prepare = [&](size_t j) {
+            stImageTurn& turn = turns[j];
+            stImageCompareInfo& record = m_imageRun.Records[j];
+            VelmoraIMAGE::ImageFileRead source = turn.Source.get();
+            turn.SourceRead = source.Result;
+            if (source.Result == VelmoraIMAGE::ImageReadResult::NotAnImage) return;
+            CLogCapture capture(turn.Log);
             // An image that cannot be read to its end, or is too large, is
             // still paired: its counterpart is shown beside it, not as a
             // compare-only image.
-            m_imageRun.Source = std::move(source.Image);
-            QString comPath;
-            const bool paired = SearchFile(comPath, record.SorPath, record.Key, comRows);
-            if (paired) record.ComPath = comPath;
+            turn.Found = SearchFile(turn.ComPath, record.SorPath, record.Key, comRows);
+            if (turn.Found) record.ComPath = turn.ComPath;
             if (source.Result != VelmoraIMAGE::ImageReadResult::Ok) {
-                record.EvidenceString1 = VelmoraIMAGE::ImageReadMessage(QStringLiteral("比較元画像"), record.SorPath, source);
+                turn.Unusable = VelmoraIMAGE::ImageReadMessage(QStringLiteral("比較元画像"), record.SorPath, source);
+                return;
+            }
+            if (!turn.Found) return;
+            VelmoraIMAGE::ImageHaniSettings settings;
+            try {
+                turn.SettingsRead = ReadImageSettings(record, settings);
+            } catch (const std::exception& e) {
+                TraceCaught(QStringLiteral("CMBXCompare::CompareImage"), e);
+                turn.Caught = ExceptionMessage(e);
+            }
+            if (!turn.SettingsRead) return;
+            VelmoraIMAGE::ImageComparePair pair;
+            pair.SorPath = record.SorPath;
+            pair.ComPath = record.ComPath;
+            pair.Source = std::move(source.Image);
+            pair.DeferDir = m_imageRun.DeferDir;
+            pair.Number = int(j + 1);
+            turn.Compared = std::async(std::launch::async | std::launch::deferred, ComparePairAhead, std::move(pair),
+                                       std::move(settings));
+            ++comparing;
+        };
+        for (size_t i = 0; i < count; ++i) {
+            while (decoding < count && decoding < i + workers) {
+                const qint64 pixels = TurnPixels(m_imageRun.Records[decoding].SorPath);
+                if (decoding > i && held + pixels > budget) break;  // the record of this turn always starts
+                turns[decoding].Pixels = pixels;
+                held += pixels;
+                turns[decoding].Source = std::async(std::launch::async | std::launch::deferred,
+                                                    VelmoraIMAGE::ReadImageFile, m_imageRun.Records[decoding].SorPath);
+                ++decoding;
+            }
+            while (prepared < count &&
+                   (prepared <= i || (comparing - compared < workers && prepared < decoding &&
+                                      turns[prepared].Source.wait_for(std::chrono::seconds(0)) ==
+                                          std::future_status::ready)))
+                prepare(prepared++);
+
+            stImageCompareInfo& record = m_imageRun.Records[i];
+            if (m_pStatusDlg) m_pStatusDlg->UpdateStatus(int(i + 1), 1, VelmoraCOMMON::GetFileName(record.SorPath));
+            PumpMessages();
+            stImageTurn turn = std::move(turns[i]);
+            if (turn.SourceRead == VelmoraIMAGE::ImageReadResult::NotAnImage) {
+                record.EvidenceString1 = kNotAnImage;
                 record.Valid = FALSE;
-            } else if (paired) {
-                if (CompareImage(record, i)) {
+            } else {
+                WriteLogLines(turn.Log);
+                BOOL ok = FALSE;
+                if (!turn.Unusable.isEmpty()) {
+                    record.EvidenceString1 = turn.Unusable;
+                } else if (turn.SettingsRead) {
+                    const stPairOutcome done = turn.Compared.get();
+                    ++compared;
+                    WriteLogLines(done.Log);
+                    ok = UsePairOutcome(record, done.Outcome, done.Caught);
+                } else if (!turn.Caught.isEmpty()) {
+                    record.EvidenceString1 = turn.Caught;
+                }
+                if (ok) {
                     ++m_nCompareCount;
                     if (record.Differ) ++m_nDifferCount;
-                } else {
+                } else if (turn.Found || !turn.Unusable.isEmpty()) {
                     record.Valid = FALSE;  // not compared, for whatever reason: a faulty pair
                 }
             }
-            m_imageRun.Source = QImage();
+            held -= turn.Pixels;
             m_imageRun.Read = i + 1;
         }
         AddCompareOnlyImageRecords(comRows);
         TraceF("CMBXCompare::CompareImageAll");
         return TRUE;
     } catch (const std::exception& e) {
-        m_imageRun.Source = QImage();
         TraceCaught(QStringLiteral("CMBXCompare::CompareImageAll"), e);
     }
     return FALSE;
 }
 
-// TRUE when the pair was compared; the caller marks any other pair faulty.
-// A failed comparison leaves its reason as the first evidence text.
-BOOL CMBXCompare::CompareImage(stImageCompareInfo& record, size_t index) {
-    try {
-        VelmoraIMAGE::ImageHaniSettings settings;
-        settings.CommonEnableFlag = m_bCommonEnableFlag;
-        settings.IndividualEnableFlag = m_bIndividualEnableFlag;
+// The settings part of CompareImage: the rectangles that apply to the record's image and
+// its evidence texts. FALSE (with its trace) when the project lacks a collection.
+BOOL CMBXCompare::ReadImageSettings(stImageCompareInfo& record, VelmoraIMAGE::ImageHaniSettings& settings) {
+    settings.CommonEnableFlag = m_bCommonEnableFlag;
+    settings.IndividualEnableFlag = m_bIndividualEnableFlag;
 
-        ComRef<IImageCommonSet> common;
-        m_pProject->get_ImageCommonSet(common.put());
-        if (!common) {
-            TraceF("CMBXCompare::CompareImage_get_ImageCommonSet");
-            return FALSE;
-        }
-        settings.CommonHani = ReadHani(common.get());
-
-        ComRef<IFileIndividualSets> fileSets;
-        m_pProject->get_FileIndividualSets(fileSets.put());
-        if (!fileSets) {
-            TraceF("CMBXCompare::CompareImage_get_FileIndividualSets");
-            return FALSE;
-        }
-        ComRef<IFileIndividualSet> fileSet;
-        const HRESULT found = fileSets->get_FileIndividualSetByFileName(
-            Bstr(VelmoraCOMMON::GetFileName(record.SorPath)).GetBSTR(), fileSet.put());
-        if (found == S_OK && fileSet) {
-            record.EvidenceString1 = Text(fileSet.get(), &IFileIndividualSet::get_EvidenceString1);
-            record.EvidenceString2 = Text(fileSet.get(), &IFileIndividualSet::get_EvidenceString2);
-            settings.HasFileSet = true;
-            settings.ImgComSetFlag = Text(fileSet.get(), &IFileIndividualSet::get_ImgComSetFlag);
-            ComRef<IImageIndividualSets> imageSets;
-            m_pProject->get_ImageIndividualSets(imageSets.put());
-            if (!imageSets) {
-                TraceF("CMBXCompare::CompareImage_get_ImageIndividualSets");
-                return FALSE;
-            }
-            const QString code = Text(fileSet.get(), &IFileIndividualSet::get_IndividualSetCD);
-            ComRef<IImageIndividualSet> individual;
-            const HRESULT hr = imageSets->get_ImageIndividualSetByCD(Bstr(code).GetBSTR(), individual.put());
-            if (hr == S_OK && individual) settings.IndividualHani = ReadHani(individual.get());
-        }
-
-        VelmoraIMAGE::ImageComparePair pair;
-        pair.SorPath = record.SorPath;
-        pair.ComPath = record.ComPath;
-        pair.Source = m_imageRun.Source;
-        pair.DeferDir = m_imageRun.DeferDir;
-        pair.Number = int(index + 1);
-        const VelmoraIMAGE::ImageCompareOutcome outcome = VelmoraIMAGE::CompareImagePair(pair, settings);
-        if (outcome.Result == VelmoraIMAGE::ImageCompareResult::Failed) {
-            record.EvidenceString1 = outcome.Message;
-            return FALSE;
-        }
-        record.Differ = outcome.Result == VelmoraIMAGE::ImageCompareResult::Differ ? TRUE : FALSE;
-        if (record.Differ) record.ResultPath = outcome.ResultPath;
-        return TRUE;
-    } catch (const std::exception& e) {
-        TraceCaught(QStringLiteral("CMBXCompare::CompareImage"), e);
-        record.EvidenceString1 = ExceptionMessage(e);
+    ComRef<IImageCommonSet> common;
+    m_pProject->get_ImageCommonSet(common.put());
+    if (!common) {
+        TraceF("CMBXCompare::CompareImage_get_ImageCommonSet");
+        return FALSE;
     }
-    return FALSE;
+    settings.CommonHani = ReadHani(common.get());
+
+    ComRef<IFileIndividualSets> fileSets;
+    m_pProject->get_FileIndividualSets(fileSets.put());
+    if (!fileSets) {
+        TraceF("CMBXCompare::CompareImage_get_FileIndividualSets");
+        return FALSE;
+    }
+    ComRef<IFileIndividualSet> fileSet;
+    const HRESULT found = fileSets->get_FileIndividualSetByFileName(
+        Bstr(VelmoraCOMMON::GetFileName(record.SorPath)).GetBSTR(), fileSet.put());
+    if (found == S_OK && fileSet) {
+        record.EvidenceString1 = Text(fileSet.get(), &IFileIndividualSet::get_EvidenceString1);
+        record.EvidenceString2 = Text(fileSet.get(), &IFileIndividualSet::get_EvidenceString2);
+        settings.HasFileSet = true;
+        settings.ImgComSetFlag = Text(fileSet.get(), &IFileIndividualSet::get_ImgComSetFlag);
+        ComRef<IImageIndividualSets> imageSets;
+        m_pProject->get_ImageIndividualSets(imageSets.put());
+        if (!imageSets) {
+            TraceF("CMBXCompare::CompareImage_get_ImageIndividualSets");
+            return FALSE;
+        }
+        const QString code = Text(fileSet.get(), &IFileIndividualSet::get_IndividualSetCD);
+        ComRef<IImageIndividualSet> individual;
+        const HRESULT hr = imageSets->get_ImageIndividualSetByCD(Bstr(code).GetBSTR(), individual.put());
+        if (hr == S_OK && individual) settings.IndividualHani = ReadHani(individual.get());
+    }
+    return TRUE;
+}
+
+// The comparison part of CompareImage, from its outcome: TRUE when the pair was compared;
+// a failed comparison leaves its reason as the first evidence text.
+BOOL CMBXCompare::UsePairOutcome(stImageCompareInfo& record, const VelmoraIMAGE::ImageCompareOutcome& outcome,
+                                 const QString& caught) {
+    if (!caught.isEmpty()) {
+        record.EvidenceString1 = caught;
+        return FALSE;
+    }
+    if (outcome.Result == VelmoraIMAGE::ImageCompareResult::Failed) {
+        record.EvidenceString1 = outcome.Message;
+        return FALSE;
+    }
+    record.Differ = outcome.Result == VelmoraIMAGE::ImageCompareResult::Differ ? TRUE : FALSE;
+    if (record.Differ) record.ResultPath = outcome.ResultPath;
+    return TRUE;
 }
 
 void CMBXCompare::AddCompareOnlyImageRecords(const VelmoraCOMMON::FileListing& comRows) {

@@ -2,7 +2,6 @@
 // from one run to the next ClearData or run.
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <vector>
 
@@ -25,6 +24,5 @@ struct CImageRunState {
     std::vector<stImageCompareInfo> Records;  // in folder-listing order, then the compare-only entries
     QString DeferDir;    // result folder with its trailing separator, once made
     QString RunError;    // set when the run cannot go on (no result folder, an unreadable compare folder)
-    QImage Source;       // the decoded source image of the pair being compared, released after it
     size_t Read = 0;     // the leading records whose images the loop has read to their end
 };

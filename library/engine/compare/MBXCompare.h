@@ -7,15 +7,21 @@
 // The object is also the line matcher of the text run (CTextMatcher), whose
 // layout and rules it reads from its own project (FileSettingRead). The text
 // run parks the result lines of each compared pair in a temporary file
-// (CLineSpill) until the workbook writes that pair's sheet.
+// (CLineSpill) until the workbook writes that pair's sheet. Its comparison loop
+// matches pairs ahead of their turn on worker threads (engine/text/MatchAhead.h)
+// and keeps every trace line, dialog step and record as matching them one
+// after the other gives.
 #pragma once
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/compare/ImageRunInfo.h"
+#include "engine/image/ImageCompare.h"
 #include "engine/listing/FolderListing.h"
+#include "engine/text/MatchAhead.h"
 #include "engine/text/TextMatch.h"
 #include "model/settings/ComClass.h"
 
@@ -87,6 +93,11 @@ public:
     void AddCompareOnlyTextRecords(const VelmoraCOMMON::FileListing& comRows);
     // The per-file setting of the file's name and its text setting, from the own project.
     bool FileSettingRead(const QString& path, int32_t& fileType, char16_t& delimiter, char16_t& quote) override;
+    // The reading part of FileSettingRead: FALSE when the project has no setting for the
+    // file that it should have; `setting` empty when the file has no per-file setting.
+    bool ReadFileSetting(const QString& path, std::optional<stTextFileSetting>& setting);
+    // ReadFileSetting done ahead of its turn: its result with the lines it wrote.
+    stSettingRead ReadSettingAhead(const QString& path);
     // The text run's evidence workbook.
     BOOL CreatTextEvidence();
 
@@ -95,7 +106,11 @@ public:
     void AddImageRecord(const VelmoraCOMMON::FileListRow& row);
     int Compare_Image();
     BOOL CompareImageAll();
-    BOOL CompareImage(stImageCompareInfo& record, size_t index);
+    // CompareImage in two parts: the settings read from the own project (the record's
+    // evidence texts too), and the record updated from the pair's comparison.
+    BOOL ReadImageSettings(stImageCompareInfo& record, VelmoraIMAGE::ImageHaniSettings& settings);
+    static BOOL UsePairOutcome(stImageCompareInfo& record, const VelmoraIMAGE::ImageCompareOutcome& outcome,
+                               const QString& caught);
     void AddCompareOnlyImageRecords(const VelmoraCOMMON::FileListing& comRows);
     BOOL CreatEvidence();
     const std::vector<stImageCompareInfo>& ImageRecords() const { return m_imageRun.Records; }

@@ -1,5 +1,8 @@
 // The text run's evidence workbook: a results list with one row per file of
 // the run, and one detail sheet per compared pair with its lines.
+#include <cstring>
+#include <iterator>
+
 #include "common/Log.h"
 #include "common/PathHelpers.h"
 #include "common/TimeValue.h"
@@ -12,7 +15,26 @@
 
 namespace {
 
-QString Cell(const char* column, size_t row) { return QLatin1String(column) + QString::number(row); }
+// A cell's A1 address ("G123"), made without allocating: a detail sheet addresses
+// several cells per line.
+class Cell {
+public:
+    Cell(const char* column, size_t row) {
+        char digits[24];
+        char* first = std::end(digits);
+        do *--first = char('0' + row % 10);
+        while (row /= 10);
+        const size_t letters = std::strlen(column), n = size_t(std::end(digits) - first);  // two letters at most
+        std::memcpy(m_text, column, letters);
+        std::memcpy(m_text + letters, first, n);
+        m_nSize = letters + n;
+    }
+    operator QAnyStringView() const { return QLatin1StringView(m_text, qsizetype(m_nSize)); }
+
+private:
+    char m_text[32];
+    size_t m_nSize;
+};
 
 // Every column of the current worksheet 3.0 characters wide.
 void NarrowColumns(CXlsWriterSession& xls) {
@@ -21,13 +43,13 @@ void NarrowColumns(CXlsWriterSession& xls) {
     if (cells) XlsSetColumnWidth(cells, 3.0);
 }
 
-void SetBoldText(CXlsWriterSession& xls, const QString& address, const QString& text) {
+void SetBoldText(CXlsWriterSession& xls, QAnyStringView address, const QString& text) {
     xls.SetText(address, text);
     xls.MakeBold(address);
 }
 
 // A cell in text format ("@") holding text; an empty text leaves it empty.
-void SetTextCell(CXlsWriterSession& xls, const QString& address, const QString& text) {
+void SetTextCell(CXlsWriterSession& xls, QAnyStringView address, QAnyStringView text) {
     IDispatchPtr range;
     range.Attach(xls.Range(address));
     if (range) XlsSetNumberFormatLocal(range, QStringLiteral("@"));
@@ -73,8 +95,8 @@ void WriteDetailLines(CXlsWriterSession& xls, const CFileTextInfo& record) {
         if (!state.isEmpty()) xls.SetText(Cell("A", row), state);
         const QString exclusion = ExclusionLabel(line);
         if (!exclusion.isEmpty()) xls.SetText(Cell("C", row), exclusion);
-        SetTextCell(xls, Cell("G", row), line.m_nState == stateAdded ? QString() : line.m_strSorText.toString());
-        SetTextCell(xls, Cell("AG", row), line.m_strComText.toString());
+        SetTextCell(xls, Cell("G", row), line.m_nState == stateAdded ? QAnyStringView() : line.m_strSorText.view());
+        SetTextCell(xls, Cell("AG", row), line.m_strComText.view());
         ++row;
     }
 }

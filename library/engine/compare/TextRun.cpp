@@ -1,5 +1,9 @@
 // The text run's steps: its records, the comparison loop, the pairing of
 // files and the reading of each file's layout and rules from the project.
+#include <algorithm>
+#include <deque>
+#include <thread>
+
 #include "com/comdef.h"
 #include "common/Log.h"
 #include "common/PathHelpers.h"
@@ -7,6 +11,7 @@
 #include "engine/dialogs/PumpMessages.h"
 #include "engine/dialogs/StatusDlg.h"
 #include "engine/pairing/FilePairing.h"
+#include "engine/text/MatchAhead.h"
 #include "model/settings/MemberFrame.h"
 
 using namespace settings;
@@ -60,6 +65,23 @@ int CMBXCompare::Compare_Text() {
     return 1;
 }
 
+namespace {
+
+// Pairs matched at a time ahead of the loop, and records prepared ahead at most.
+size_t MatchWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4); }
+constexpr size_t kRecordsAhead = 64;
+
+// A record prepared ahead of its turn: its pairing and the lines that wrote.
+struct stTurn {
+    BOOL Found = FALSE;
+    QString ComPath;
+    CapturedLines PairingLog;
+};
+
+}  // namespace
+
+// The pairs are paired, their settings read and their lines matched ahead of
+// their turn (MatchAhead.h); each record's turn then writes what that did.
 int CMBXCompare::CompareTextAll() {
     VelmoraCOMMON::FileListing comRows;
     ThrowIfUnreadable(VelmoraCOMMON::ListFolderTree(m_strCompareDirectory, QStringLiteral("比較先フォルダ"), comRows));
@@ -69,21 +91,47 @@ int CMBXCompare::CompareTextAll() {
         m_pStatusDlg->m_nTotal = int(count);
         m_pStatusDlg->ShowWindow();
     }
+    CMatchAhead ahead(MatchWorkers());
+    std::deque<stTurn> turns;
+    size_t prepared = 0;
+    const auto prepare = [&] {
+        const CFileTextInfo& record = *m_arrTextInfo[prepared++];
+        stTurn turn;
+        {
+            CLogCapture capture(turn.PairingLog);
+            turn.Found = SearchFile(turn.ComPath, record.m_strSorPath, record.m_strKey, comRows);
+        }
+        if (turn.Found) {
+            stMatchJob job{record.m_strSorPath, turn.ComPath, ReadSettingAhead(record.m_strSorPath),
+                           ReadSettingAhead(turn.ComPath)};
+            ahead.Submit(std::move(job));
+        }
+        turns.push_back(std::move(turn));
+    };
     for (size_t i = 0; i < count; ++i) {
+        while (prepared < count && (prepared == i || (!ahead.Full() && prepared - i < kRecordsAhead))) prepare();
         CFileTextInfo& record = *m_arrTextInfo[i];
         if (m_pStatusDlg) m_pStatusDlg->UpdateStatus(int(i + 1), 1, VelmoraCOMMON::GetFileName(record.m_strSorPath));
         PumpMessages();
-        QString comPath;
-        if (!SearchFile(comPath, record.m_strSorPath, record.m_strKey, comRows)) continue;
+        const stTurn turn = std::move(turns.front());
+        turns.pop_front();
+        WriteLogLines(turn.PairingLog);
+        if (!turn.Found) continue;
         record.m_bComFound = TRUE;
-        record.m_strComPath = comPath;
-        if (CompareText(record)) {
+        record.m_strComPath = turn.ComPath;
+        stMatchOutcome outcome = ahead.Take();
+        WriteLogLines(outcome.Log);
+        record.m_bDiffer = outcome.Differ;
+        record.m_bSorReadable = outcome.SorReadable;
+        record.m_bComReadable = outcome.ComReadable;
+        if (outcome.Compared) {
             ++m_nCompareCount;
             if (record.m_bDiffer) ++m_nDifferCount;
         }
         // The workbook needs the lines only when it writes this pair's sheet;
-        // parked until then, the run holds one pair's lines at a time.
-        m_lineSpill.Park(record.m_arrLines, record.m_parked);
+        // parked until then, the run holds the lines of a few pairs at a time.
+        if (!outcome.Packed || !m_lineSpill.Store(outcome.Block, record.m_parked))
+            record.m_arrLines = std::move(outcome.Lines);
     }
     AddCompareOnlyTextRecords(comRows);
     TraceF("CMBXCompare::CompareTextAll");
@@ -106,8 +154,27 @@ void CMBXCompare::AddCompareOnlyTextRecords(const VelmoraCOMMON::FileListing& co
 }
 
 bool CMBXCompare::FileSettingRead(const QString& path, int32_t& fileType, char16_t& delimiter, char16_t& quote) {
+    ClearFileSetting();
+    std::optional<stTextFileSetting> setting;
+    if (!ReadFileSetting(path, setting)) return false;
     try {
-        ClearFileSetting();
+        return UseFileSetting(setting ? &*setting : nullptr, fileType, delimiter, quote);
+    } catch (const std::exception& e) {
+        TraceCaught(QStringLiteral("CMBXCompare::FileSettingRead"), e);
+    }
+    return false;
+}
+
+stSettingRead CMBXCompare::ReadSettingAhead(const QString& path) {
+    stSettingRead read;
+    CLogCapture capture(read.Log);
+    read.Ok = ReadFileSetting(path, read.Setting);
+    return read;
+}
+
+bool CMBXCompare::ReadFileSetting(const QString& path, std::optional<stTextFileSetting>& out) {
+    try {
+        out.reset();
         ComRef<IFileIndividualSets> fileSets;
         m_pProject->get_FileIndividualSets(fileSets.put());
         if (!fileSets) {
@@ -117,8 +184,7 @@ bool CMBXCompare::FileSettingRead(const QString& path, int32_t& fileType, char16
         ComRef<IFileIndividualSet> fileSet;
         const HRESULT found =
             fileSets->get_FileIndividualSetByFileName(Bstr(VelmoraCOMMON::GetFileName(path)).GetBSTR(), fileSet.put());
-        if (found != S_OK || !fileSet)  // no per-file setting: lines used as read
-            return UseFileSetting(nullptr, fileType, delimiter, quote);
+        if (found != S_OK || !fileSet) return true;  // no per-file setting: lines used as read
 
         ComRef<ITextSets> textSets;
         m_pProject->get_TextSets(textSets.put());
@@ -155,7 +221,8 @@ bool CMBXCompare::FileSettingRead(const QString& path, int32_t& fileType, char16
             LONG width = 0;
             if (SUCCEEDED(textSet->GetFix(i, &width))) setting.Fix.push_back(int32_t(width));
         }
-        return UseFileSetting(&setting, fileType, delimiter, quote);
+        out = std::move(setting);
+        return true;
     } catch (const std::exception& e) {
         TraceCaught(QStringLiteral("CMBXCompare::FileSettingRead"), e);
     }

@@ -1,6 +1,8 @@
 #include "engine/excel/XlsWriterSession.h"
 
 #include <QFileInfo>
+#include <cstring>
+#include <type_traits>
 
 #include "common/Log.h"
 #include "common/PathHelpers.h"
@@ -9,15 +11,32 @@
 
 namespace {
 
-// The text as a BSTR, up to its first NUL as a C string would end. Made from constData():
-// utf16() would turn a text that borrows its characters (a line of a file read whole) into a
-// copy of its own, kept by the caller for the rest of the run.
-_variant_t textVariant(const QString& s) {
-    const qsizetype nul = s.indexOf(QChar(u'\0'));
+// The text as a BSTR, up to its first NUL as a C string would end. A text that
+// borrows its characters (a line of a file read whole) is copied straight into
+// the BSTR, not into a string of its own first.
+_variant_t textVariant(QAnyStringView text) {
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.constData()), UINT(nul < 0 ? s.size() : nul));
+    text.visit([&v](auto s) {
+        using View = decltype(s);
+        if constexpr (std::is_same_v<View, QStringView>) {
+            const qsizetype nul = s.indexOf(QChar(u'\0'));
+            v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.utf16()), UINT(nul < 0 ? s.size() : nul));
+        } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+            const void* nul = std::memchr(bytes, 0, std::size_t(s.size()));
+            const qsizetype n = nul ? static_cast<const unsigned char*>(nul) - bytes : s.size();
+            v.bstrVal = SysAllocStringLen(nullptr, UINT(n));
+            if (v.bstrVal)
+                for (qsizetype i = 0; i < n; ++i) v.bstrVal[i] = char16_t(bytes[i]);
+        } else {
+            const QString decoded = s.toString();
+            const qsizetype nul = decoded.indexOf(QChar(u'\0'));
+            v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(decoded.constData()),
+                                          UINT(nul < 0 ? decoded.size() : nul));
+        }
+    });
     return _variant_t(v, false);
 }
 
@@ -113,38 +132,38 @@ bool CXlsWriterSession::IsSheetNameTaken(const QString& name) const {
     return false;
 }
 
-IDispatch* CXlsWriterSession::Range(const QString& address) const {
+IDispatch* CXlsWriterSession::Range(QAnyStringView address) const {
     return XlsGetRange(m_worksheet, textVariant(address), vtMissing);
 }
 
-void CXlsWriterSession::SetText(const QString& address, const QString& text) {
+void CXlsWriterSession::SetText(QAnyStringView address, QAnyStringView text) {
     IDispatchPtr range;
     range.Attach(Range(address));
     if (range) XlsSetValue2(range, textVariant(text));
 }
 
-void CXlsWriterSession::MakeRed(const QString& address) {
+void CXlsWriterSession::MakeRed(QAnyStringView address) {
     IDispatchPtr range, font;
     range.Attach(Range(address));
     font.Attach(XlsGetFont(range));
     if (font) XlsSetColor(font, kXlsColorRed);
 }
 
-void CXlsWriterSession::MakeBold(const QString& address) {
+void CXlsWriterSession::MakeBold(QAnyStringView address) {
     IDispatchPtr range, font;
     range.Attach(Range(address));
     font.Attach(XlsGetFont(range));
     if (font) XlsSetBold(font, TRUE);
 }
 
-void CXlsWriterSession::Fill(const QString& address) {
+void CXlsWriterSession::Fill(QAnyStringView address) {
     IDispatchPtr range, interior;
     range.Attach(Range(address));
     interior.Attach(XlsGetInterior(range));
     if (interior) XlsSetColor(interior, kXlsColorHeader);
 }
 
-void CXlsWriterSession::CellPosition(const QString& address, double& left, double& top) const {
+void CXlsWriterSession::CellPosition(QAnyStringView address, double& left, double& top) const {
     IDispatchPtr range;
     range.Attach(Range(address));
     left = XlsGetLeft(range);

@@ -18,6 +18,7 @@
 //   return TRUE;
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
 #include <functional>
 
@@ -82,14 +83,16 @@ public:
     bool IsSheetNameTaken(const QString& name) const;
 
     // Cells of the current worksheet by A1 address: "A1", "A:A", "B5:I5".
-    // A range Excel does not return leaves the cells unwritten.
-    IDispatch* Range(const QString& address) const;  // a new reference, or nullptr
-    void SetText(const QString& address, const QString& text);  // Value2, always as text
-    void MakeRed(const QString& address);   // font colour 255
-    void MakeBold(const QString& address);  // font bold
-    void Fill(const QString& address);      // interior colour 0xF1D9C5
+    // A range Excel does not return leaves the cells unwritten. Texts are
+    // taken in any encoding and passed to Excel as BSTRs, without a QString
+    // made in between.
+    IDispatch* Range(QAnyStringView address) const;  // a new reference, or nullptr
+    void SetText(QAnyStringView address, QAnyStringView text);  // Value2, always as text
+    void MakeRed(QAnyStringView address);   // font colour 255
+    void MakeBold(QAnyStringView address);  // font bold
+    void Fill(QAnyStringView address);      // interior colour 0xF1D9C5
     // The top-left corner of a cell in points (0, 0 when Excel does not say).
-    void CellPosition(const QString& address, double& left, double& top) const;
+    void CellPosition(QAnyStringView address, double& left, double& top) const;
 
     // Saves: a new workbook by SaveAs under `evidenceFile` exactly as given,
     // an opened one in place. On failure shows "比較結果書き込みできませんでした。"

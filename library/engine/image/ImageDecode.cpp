@@ -125,6 +125,12 @@ ImageFileRead ReadImageFile(const QString& path) {
     return read;
 }
 
+QSize ReadImageSize(const QString& path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead() ? reader.size() : QSize();
+}
+
 QString ImageReadMessage(const QString& what, const QString& path, const ImageFileRead& read) {
     if (read.Result != ImageReadResult::TooLarge) return QStringLiteral("%1(%2)を読み込めません").arg(what, path);
     return QStringLiteral("%1(%2)は大きすぎて読み込めません(%3×%4ピクセル、上限%5メガピクセル)")

@@ -33,6 +33,10 @@ struct ImageFileRead {
 // Decodes the image file by its content.
 ImageFileRead ReadImageFile(const QString& path);
 
+// The size the file's header gives, without decoding the pixels; invalid
+// when no decoder recognises the content or the header gives none.
+QSize ReadImageSize(const QString& path);
+
 // The most pixels an image may have to be decoded: 250,000,000 (1 GB at four
 // bytes a pixel), and at most what an eighth of physicalMemory holds at four
 // bytes a pixel (a comparison holds two images and its result, the settings

@@ -98,23 +98,13 @@ LineText textOf(uint8_t kind, const char* data, uint32_t units)
 CLineSpill::CLineSpill() = default;
 CLineSpill::~CLineSpill() = default;
 
-bool CLineSpill::Park(CategorySorList& lines, stParkedLines& where)
+bool CLineSpill::Pack(const CategorySorList& lines, QByteArray& block)
 {
-    where = stParkedLines();
     try {
-        if (!m_file) {
-            auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/mobrix-lines-XXXXXX"));
-            if (!file->open())
-                return false;
-            m_file = std::move(file);
-            m_end = 0;
-        }
         if (lines.empty()) {
-            lines = CategorySorList();
-            where = {true, m_end, 0};
+            block.clear();
             return true;
         }
-
         qsizetype total = kCountBytes + qsizetype(lines.size() * sizeof(LineHead));
         for (const CategorySor& line : lines) {
             const Piece sor = pieceOf(line.m_strSorText);
@@ -123,8 +113,6 @@ bool CLineSpill::Park(CategorySorList& lines, stParkedLines& where)
                 return false;
             total += padded(sor.bytes) + (samePiece(sor, com) ? 0 : padded(com.bytes));
         }
-        // The block is made in memory kept from list to list: fresh pages are dear.
-        QByteArray& block = m_writeBlock;
         block.resize(total);
         char* const base = block.data();
         const uint64_t count = lines.size();
@@ -149,15 +137,37 @@ bool CLineSpill::Park(CategorySorList& lines, stParkedLines& where)
                 text += padded(p->bytes);
             }
         }
-        if (!m_file->seek(m_end) || m_file->write(block) != block.size())
-            return false;
-        where = {true, m_end, block.size()};
-        m_end += block.size();
-        lines = CategorySorList();
         return true;
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+bool CLineSpill::Store(const QByteArray& block, stParkedLines& where)
+{
+    where = stParkedLines();
+    if (!m_file) {
+        auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/mobrix-lines-XXXXXX"));
+        if (!file->open())
+            return false;
+        m_file = std::move(file);
+        m_end = 0;
+    }
+    if (!block.isEmpty() && (!m_file->seek(m_end) || m_file->write(block) != block.size()))
+        return false;
+    where = {true, m_end, block.size()};
+    m_end += block.size();
+    return true;
+}
+
+bool CLineSpill::Park(CategorySorList& lines, stParkedLines& where)
+{
+    where = stParkedLines();
+    // The block is made in memory kept from list to list: fresh pages are dear.
+    if (!Pack(lines, m_writeBlock) || !Store(m_writeBlock, where))
+        return false;
+    lines = CategorySorList();
+    return true;
 }
 
 void CLineSpill::Fetch(const stParkedLines& where, CategorySorList& lines)

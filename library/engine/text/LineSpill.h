@@ -29,6 +29,10 @@ public:
     // Writes the lines to the spill file and frees the list. When the file
     // cannot take them the lines stay in memory and false is returned.
     bool Park(CategorySorList& lines, stParkedLines& where);
+    // Park in two steps: the block of the lines (on any thread), then the
+    // block written to the spill file (false when the file cannot take it).
+    static bool Pack(const CategorySorList& lines, QByteArray& block);
+    bool Store(const QByteArray& block, stParkedLines& where);
     // Reads parked lines back into the list (nothing to do when not parked);
     // throws std::runtime_error when the spill file cannot give them back.
     void Fetch(const stParkedLines& where, CategorySorList& lines);

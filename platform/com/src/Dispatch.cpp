@@ -1,5 +1,7 @@
 // Name lookup, argument access and member calls over the generated type tables.
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <new>
 
 #include "com/comdef.h"
@@ -47,24 +49,57 @@ NameMatch asciiMatch(const char16_t* a, const char16_t* b) {
 
 }  // namespace
 
+// Member names looked up are remembered: late-bound callers pass the same names (literals) for
+// every call, so the answer for a name at an address is kept in a small table shared by all
+// threads, and only checked against the member's own name when the name comes again. An entry
+// is one atomic word: the name's address and the member's index in its table.
+namespace {
+
+constexpr std::size_t kMemoSlots = 512;
+std::atomic<std::uint64_t> memo[kMemoSlots];
+
+std::size_t memoSlot(const DispTable& table, const char16_t* name) {
+    const std::uint64_t k = (reinterpret_cast<std::uintptr_t>(name) ^ (reinterpret_cast<std::uintptr_t>(&table) << 7)) *
+                            0x9E3779B97F4A7C15ull;
+    return std::size_t(k >> 55) % kMemoSlots;
+}
+
+bool sameName(const char16_t* name, const char16_t* member) {
+    // Callers mostly spell a name as declared: that is told at once.
+    const char16_t *a = name, *b = member;
+    while (*a == *b && *a) ++a, ++b;
+    if (*a == *b) return true;
+    const NameMatch m = asciiMatch(name, member);
+    return m == NameMatch::Undecided ? QStringView(name).compare(QStringView(member), Qt::CaseInsensitive) == 0
+                                     : m == NameMatch::Equal;
+}
+
+// The index of the member of that name in the table, or -1.
+int findMember(const DispTable& table, const char16_t* name) {
+    const auto address = reinterpret_cast<std::uintptr_t>(name);
+    std::atomic<std::uint64_t>& entry = memo[memoSlot(table, name)];
+    const std::uint64_t seen = entry.load(std::memory_order_relaxed);
+    const std::size_t index = std::size_t(seen & 0xFFFF);
+    if ((seen >> 16) == address && index < table.count && sameName(name, table.members[index].name)) return int(index);
+    for (std::size_t i = 0; i < table.count; ++i) {
+        if (!sameName(name, table.members[i].name)) continue;
+        if (address >> 48 == 0 && i <= 0xFFFF) entry.store((std::uint64_t(address) << 16) | i, std::memory_order_relaxed);
+        return int(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
 HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, DISPID* ids) {
     if (!names || !ids) return E_POINTER;
     if (count == 0) return E_INVALIDARG;
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
     if (!names[0]) return DISP_E_UNKNOWNNAME;
-    const char16_t* name = names[0];
-    for (std::size_t i = 0; i < table.count; ++i) {
-        const NameMatch m = asciiMatch(name, table.members[i].name);
-        const bool equal = m == NameMatch::Undecided
-                               ? QStringView(name).compare(QStringView(table.members[i].name), Qt::CaseInsensitive) == 0
-                               : m == NameMatch::Equal;
-        if (equal) {
-            ids[0] = table.members[i].id;
-            // Parameter names are not offered.
-            return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-        }
-    }
-    return DISP_E_UNKNOWNNAME;
+    const int member = findMember(table, names[0]);
+    if (member < 0) return DISP_E_UNKNOWNNAME;
+    ids[0] = table.members[member].id;
+    return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;  // parameter names are not offered
 }
 
 bool DispArgMissing(const DISPPARAMS* params, UINT position) {

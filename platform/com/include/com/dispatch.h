@@ -31,7 +31,8 @@ struct DispTable {
 template <class I> struct DispTableOf;
 
 // GetIDsOfNames over a table: the first name is a member name (case-insensitive),
-// further names are parameter names, which are not supported (DISP_E_UNKNOWNNAME).
+// further names are parameter names, which are not supported (DISP_E_UNKNOWNNAME). The answer
+// for a name at an address is remembered, so that a name asked again costs one comparison.
 HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, DISPID* ids);
 
 // Argument access for generated invoke functions. `position` counts the

@@ -47,7 +47,9 @@ std::optional<CellRange> parseAddress(QStringView text) {
     QStringView first = colon < 0 ? text : text.left(colon);
     QStringView second = colon < 0 ? text : text.mid(colon + 1);
     int c1, r1, c2, r2;
-    if (!parseRef(first, c1, r1) || !parseRef(second, c2, r2)) return std::nullopt;
+    if (!parseRef(first, c1, r1)) return std::nullopt;
+    if (colon < 0) c2 = c1, r2 = r1;  // one cell: the same reference twice
+    else if (!parseRef(second, c2, r2)) return std::nullopt;
     CellRange r;
     if (c1 > 0 && r1 > 0 && c2 > 0 && r2 > 0) {
         r = {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};

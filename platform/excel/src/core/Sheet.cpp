@@ -53,6 +53,38 @@ TextArena::Ref TextArena::add(QStringView text) {
     return r;
 }
 
+SheetFrame frameOf(const SheetContent& content) {
+    SheetFrame f;
+    const auto& rows = content.rows;
+    f.firstCol = kMaxColumns;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].empty()) continue;
+        if (f.lastRow == 0) f.firstRow = int(r + 1);
+        f.lastRow = int(r + 1);
+        f.firstCol = std::min(f.firstCol, rows[r].front().col0 + 1);
+        f.lastCol = std::max(f.lastCol, rows[r].back().col0 + 1);
+    }
+    if (f.lastRow == 0) f.firstCol = 0;
+    const auto& cols = content.columns;
+    f.columnsFormatted = !cols.empty();
+    for (int c = 0; c < int(cols.size());) {
+        int e = c;
+        while (e + 1 < int(cols.size()) && cols[e + 1].chars == cols[c].chars && cols[e + 1].style == cols[c].style) ++e;
+        if (cols[c].chars >= 0 || cols[c].style != 0) f.columns.push_back({c + 1, e + 1, cols[c]});
+        c = e + 1;
+    }
+    return f;
+}
+
+std::vector<ColumnFormat> columnsOf(const SheetFrame& frame) {
+    std::vector<ColumnFormat> cols;
+    if (!frame.columnsFormatted) return cols;
+    cols.resize(kMaxColumns);
+    for (const ColumnRun& run : frame.columns)
+        for (int c = run.first; c <= run.last; ++c) cols[c - 1] = run.format;
+    return cols;
+}
+
 bool isValidSheetName(const QString& name) {
     if (name.isEmpty() || name.size() > 31) return false;
     if (name.startsWith(u'\'') || name.endsWith(u'\'')) return false;
@@ -66,7 +98,7 @@ Sheet::Sheet(QString name, std::shared_ptr<SpillArea> spill)
 
 Sheet::~Sheet() {
     if (spill_) spill_->forget(this);
-    if (!spillFile_.isEmpty()) QFile::remove(spillFile_);
+    if (spilled_) QFile::remove(spilled_->file);
 }
 
 SheetContent& Sheet::live() const {
@@ -76,16 +108,16 @@ SheetContent& Sheet::live() const {
 
 SheetContent& Sheet::forWriting() {
     SheetContent& c = live();
-    if (!spillFile_.isEmpty()) {
-        QFile::remove(spillFile_);
-        spillFile_.clear();
+    if (spilled_) {
+        QFile::remove(spilled_->file);
+        spilled_.reset();
     }
     return c;
 }
 
 void Sheet::spillOut() const {
     if (!content_ || !spill_ || spilling_.valid()) return;
-    if (!spillFile_.isEmpty()) {  // the file still holds the content as it is
+    if (spilled_) {  // the file still holds the content as it is
         content_.reset();
         return;
     }
@@ -93,32 +125,35 @@ void Sheet::spillOut() const {
     if (path.isEmpty()) return;  // stays in memory
     SheetContent* content = content_.release();
     try {
-        spilling_ = std::async(std::launch::async, [content, path] {
-            std::unique_ptr<SheetContent> kept(content);
+        spilling_ = std::async(std::launch::async, [content, path, formats = spill_->cellFormats()]() mutable {
+            Spilling done;
+            done.kept.reset(content);
             try {
-                if (writeSpillFile(path, *kept)) kept.reset();
-            } catch (...) {  // out of memory while serialising: stays in memory
+                auto rows = std::make_shared<SpilledRows>();
+                if (writeSpillFile(path, *done.kept, std::move(formats), *rows)) {
+                    done.rows = std::move(rows);
+                    done.kept.reset();
+                }
+            } catch (...) {  // out of memory while writing: stays in memory
+                QFile::remove(path);
             }
-            return kept;
+            return done;
         });
     } catch (const std::system_error&) {  // no thread to be had
         content_.reset(content);
-        return;
     }
-    spillFile_ = path;
 }
 
 void Sheet::settle() const {
     if (!spilling_.valid()) return;
-    if (auto kept = spilling_.get()) {
-        content_ = std::move(kept);
-        spillFile_.clear();
-    }
+    Spilling done = spilling_.get();
+    if (done.kept) content_ = std::move(done.kept);
+    else spilled_ = std::move(done.rows);
 }
 
 void Sheet::loadBack() const {
     auto content = std::make_unique<SheetContent>();
-    if (!readSpillFile(spillFile_, *content)) {
+    if (!readSpillFile(*spilled_, *content)) {
         lost_ = true;
         content = std::make_unique<SheetContent>();
     }
@@ -128,7 +163,7 @@ void Sheet::loadBack() const {
 std::shared_ptr<const Sheet> Sheet::readable() const {
     if (content_) return std::shared_ptr<const Sheet>(std::shared_ptr<const Sheet>(), this);
     auto copy = std::make_shared<Sheet>(name_);
-    if (!readSpillFile(spillFile_, *copy->content_)) return nullptr;
+    if (!spilled_ || !readSpillFile(*spilled_, *copy->content_)) return nullptr;
     copy->pictures_ = pictures_;
     return copy;
 }

@@ -18,6 +18,7 @@ class StyleTable;
 struct Style;
 enum class StyleChange : std::uint8_t;
 class SpillArea;
+struct SpilledRows;
 
 // Texts live in a block arena (UTF-8) so that a million rows stay compact.
 class TextArena {
@@ -95,6 +96,22 @@ struct SheetContent {
     TextArena arena;
 };
 
+// A run of columns of one format, 1-based and inclusive.
+struct ColumnRun {
+    int first = 1, last = 1;
+    ColumnFormat format;
+};
+
+// What a worksheet part says of a sheet besides its rows: the used range and the column formats.
+struct SheetFrame {
+    int firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;  // lastRow 0: no cell
+    bool columnsFormatted = false;   // the column table exists
+    std::vector<ColumnRun> columns;  // its runs other than the standard format, longest runs, in order
+};
+SheetFrame frameOf(const SheetContent& content);
+// The column table the frame describes.
+std::vector<ColumnFormat> columnsOf(const SheetFrame& frame);
+
 // A sheet's cells live in memory only while the writer works on it: when another sheet
 // of the workbook is read or written, they are spilled (SpillArea, on a worker thread) and
 // read back on the next access. A picture's bytes go to a spill file of their own as soon
@@ -127,7 +144,6 @@ public:
     // Left/top of a cell's corner in points.
     double leftOf(int col) const;
     double topOf(int row) const { return (row - 1) * 15.0; }
-    const std::vector<ColumnFormat>& columns() const { return content_->columns; }  // only on readable()
 
     std::vector<Picture>& pictures() { return pictures_; }
     const std::vector<Picture>& pictures() const { return pictures_; }
@@ -139,7 +155,12 @@ public:
     std::shared_ptr<const Sheet> readable() const;
     // Rows in order; rows()[i] is row i+1, cells sorted by column. Only on readable().
     const std::vector<std::vector<Cell>>& rows() const { return content_->rows; }
-    std::string_view textOf(const Cell& c) const { return content_->arena.view(c.text); }
+    const TextArena& arena() const { return content_->arena; }
+    SheetFrame frame() const { return frameOf(*content_); }
+    // The sheet's rows as its spill file holds them, while that file holds the cells as they
+    // are (the sheet has not been written to since); else null. Only once the workbook's
+    // spills are settled.
+    std::shared_ptr<const SpilledRows> spilledRows() const { return spilled_; }
 
     // Cells that a spill file failed to give back: the sheet must not be saved as it is.
     bool lost() const { return lost_; }
@@ -167,9 +188,13 @@ private:
     std::vector<Picture> pictures_;
     std::shared_ptr<SpillArea> spill_;
     mutable std::unique_ptr<SheetContent> content_;  // null while spilled or being spilled
-    // A spill under way: gives the content back when its file could not be written.
-    mutable std::future<std::unique_ptr<SheetContent>> spilling_;
-    mutable QString spillFile_;                       // holds the content as it is, when not empty
+    // A spill under way: the spilled rows, or the content back when its file could not be written.
+    struct Spilling {
+        std::shared_ptr<const SpilledRows> rows;
+        std::unique_ptr<SheetContent> kept;
+    };
+    mutable std::future<Spilling> spilling_;
+    mutable std::shared_ptr<const SpilledRows> spilled_;  // its file holds the content as it is
     mutable bool lost_ = false;
 };
 

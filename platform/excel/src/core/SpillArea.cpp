@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "xlsx/DeflateRun.h"
+#include "xlsx/SheetRows.h"
+
 namespace excel {
 
 SpillArea::~SpillArea() {
@@ -52,109 +55,78 @@ QString SpillArea::newFile() {
 }
 
 namespace {
+constexpr std::size_t kXmlChunk = 256 * 1024;
+constexpr std::size_t kWriteChunk = 1 << 20;
 
-constexpr std::uint32_t kMagic = 0x4C505331;  // "1SPL"
-
-template <class T> void put(std::string& out, T v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
-
-class Reader {
-public:
-    Reader(const char* p, std::size_t n) : p_(p), end_(p + n) {}
-    template <class T> bool get(T& v) {
-        if (std::size_t(end_ - p_) < sizeof v) return false;
-        std::memcpy(&v, p_, sizeof v);
-        p_ += sizeof v;
-        return true;
-    }
-    bool bytes(std::size_t n, std::string_view& v) {
-        if (std::size_t(end_ - p_) < n) return false;
-        v = {p_, n};
-        p_ += n;
-        return true;
-    }
-    bool atEnd() const { return p_ == end_; }
-
-private:
-    const char* p_;
-    const char* end_;
-};
-
-// The serialised size, so that the buffer is allocated once.
-std::size_t serialisedSize(const SheetContent& content) {
-    constexpr std::size_t cellHead = sizeof(Cell::col0) + 1 + sizeof(Cell::style) + 4;
-    std::size_t n = 12 + content.columns.size() * (sizeof(double) + sizeof(std::uint32_t));
-    for (const auto& cells : content.rows) {
-        n += 4 + cells.size() * cellHead;
-        for (const Cell& c : cells)
-            if (c.hasText) n += c.text.length;
-    }
-    return n;
+bool writeAll(QFile& file, std::string& bytes, std::uint32_t& crc) {
+    crc = xlsx::crc32Of(bytes, crc);
+    const bool ok = file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    bytes.clear();
+    return ok;
 }
-
 }  // namespace
 
-bool writeSpillFile(const QString& path, const SheetContent& content) {
-    std::string raw;
-    raw.reserve(serialisedSize(content));
-    put(raw, kMagic);
-    put(raw, std::uint32_t(content.columns.size()));
-    for (const ColumnFormat& c : content.columns) {
-        put(raw, c.chars);
-        put(raw, c.style);
-    }
-    put(raw, std::uint32_t(content.rows.size()));
-    for (const auto& cells : content.rows) {
-        put(raw, std::uint32_t(cells.size()));
-        for (const Cell& c : cells) {
-            put(raw, c.col0);
-            put(raw, std::uint8_t(c.hasText));
-            put(raw, c.style);
-            const std::string_view t = c.hasText ? content.arena.view(c.text) : std::string_view();
-            put(raw, std::uint32_t(t.size()));
-            raw.append(t);
-        }
-    }
-    if (raw.size() > std::size_t(std::numeric_limits<int>::max())) return false;
-    const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(raw.data()), qsizetype(raw.size()), 1);
-    std::string().swap(raw);
+bool writeSpillFile(const QString& path, const SheetContent& content, std::vector<std::uint32_t> xfOf,
+                    SpilledRows& out) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    if (file.write(packed) != packed.size() || !file.flush()) {
+    const xlsx::CellFormats formats(xfOf);
+    xlsx::DeflateRun run(1);
+    std::string xml, packed;
+    std::uint32_t packedCrc = 0;
+    bool ok = true;
+    for (std::size_t r = 0; ok && r < content.rows.size(); ++r) {
+        const auto& cells = content.rows[r];
+        xlsx::appendRowElement(xml, cells, r, content.arena, formats);
+        for (const Cell& c : cells)
+            if (c.style && formats.shared(c.style)) out.sharedStyles.push_back({std::uint32_t(r + 1), c.col0, c.style});
+        if (xml.size() < kXmlChunk) continue;
+        ok = run.add(xml, packed);
+        xml.clear();
+        if (ok && packed.size() >= kWriteChunk) ok = writeAll(file, packed, packedCrc);
+    }
+    ok = ok && run.add(xml, packed) && run.end(packed) && writeAll(file, packed, packedCrc) && file.flush();
+    if (!ok) {
         file.close();
         file.remove();
         return false;
     }
+    out.file = path;
+    out.packedSize = std::uint64_t(file.size());
+    out.packedCrc = packedCrc;
+    out.size = run.size();
+    out.crc = run.crc();
+    out.frame = frameOf(content);
+    out.xfOf = std::move(xfOf);
     return true;
 }
 
-bool readSpillFile(const QString& path, SheetContent& out) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray raw = qUncompress(file.readAll());
-    Reader in(raw.constData(), std::size_t(raw.size()));
-    std::uint32_t magic = 0, columns = 0, rows = 0;
-    if (!in.get(magic) || magic != kMagic || !in.get(columns)) return false;
-    if (columns != 0 && columns != std::uint32_t(kMaxColumns)) return false;
-    out.columns.resize(columns);
-    for (ColumnFormat& c : out.columns)
-        if (!in.get(c.chars) || !in.get(c.style)) return false;
-    if (!in.get(rows) || rows > std::uint32_t(kMaxRows)) return false;
-    out.rows.resize(rows);
-    for (auto& cells : out.rows) {
-        std::uint32_t n = 0;
-        if (!in.get(n) || n > std::uint32_t(kMaxColumns)) return false;
-        cells.resize(n);
-        for (Cell& c : cells) {
-            std::uint8_t has = 0;
-            std::uint32_t length = 0;
-            std::string_view text;
-            if (!in.get(c.col0) || !in.get(has) || !in.get(c.style) || !in.get(length) || !in.bytes(length, text))
-                return false;
-            c.hasText = has != 0;
-            c.text = out.arena.add(text);
-        }
+bool readSpillFile(const SpilledRows& spilled, SheetContent& out) {
+    QFile file(spilled.file);
+    if (!file.open(QIODevice::ReadOnly) || std::uint64_t(file.size()) != spilled.packedSize) return false;
+    const xlsx::CellFormats formats(spilled.xfOf);
+    xlsx::InflateRun run;
+    xlsx::RowReader reader(out, formats);
+    std::string packed(kWriteChunk, '\0'), xml;
+    std::uint32_t packedCrc = 0;
+    for (;;) {
+        const qint64 got = file.read(packed.data(), qint64(packed.size()));
+        if (got < 0) return false;
+        if (got == 0) break;
+        const std::string_view chunk(packed.data(), std::size_t(got));
+        packedCrc = xlsx::crc32Of(chunk, packedCrc);
+        if (!run.add(chunk, xml) || !reader.take(xml)) return false;
     }
-    return in.atEnd();
+    if (packedCrc != spilled.packedCrc || !run.matches(spilled.crc, spilled.size) || !reader.finish(xml)) return false;
+    out.columns = columnsOf(spilled.frame);
+    for (const SpilledRows::CellStyle& s : spilled.sharedStyles) {
+        if (s.row == 0 || s.row > out.rows.size()) return false;
+        auto& cells = out.rows[s.row - 1];
+        auto it = std::lower_bound(cells.begin(), cells.end(), s.col0, [](const Cell& c, std::uint16_t v) { return c.col0 < v; });
+        if (it == cells.end() || it->col0 != s.col0) return false;
+        it->style = s.style;
+    }
+    return true;
 }
 
 }  // namespace excel

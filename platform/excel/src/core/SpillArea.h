@@ -2,9 +2,11 @@
 // by the largest sheet rather than by the workbook.
 //
 // The writers fill one sheet after another: a sheet counts as left as soon as another sheet
-// of the workbook is read or written. Its cells are then serialised, compressed and written
-// to a spill file in a private folder under the temporary folder (made on the first spill,
-// mode 0700) on a worker thread while the writer goes on, and the memory is freed. At most
+// of the workbook is read or written. Its rows are then written to a spill file in a private
+// folder under the temporary folder (made on the first spill, mode 0700) as its worksheet part
+// holds them, compressed as the package stores them, on a worker thread while the writer goes
+// on, and the memory is freed. Saving stores those bytes as they are; reading the sheet back
+// (or saving it once it has changed) parses them. At most
 // kSpillsUnderWay sheets are being spilled at a time (the writer waits for the oldest), which
 // keeps memory bounded. A sheet used again while its spill is under way waits for it; saving
 // waits for them all. A later access reads the file back; the file stays valid
@@ -21,9 +23,12 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Sheet.h"
 
@@ -45,6 +50,10 @@ public:
     // A fresh file name in the spill folder; empty when the folder cannot be made.
     QString newFile();
     QString folder() const { return dir_ ? dir_->path() : QString(); }
+    // Where the cell formats a spill writes come from: the workbook's current ones.
+    using CellFormatSource = std::function<std::vector<std::uint32_t>()>;
+    void setCellFormatSource(CellFormatSource source) { formats_ = std::move(source); }
+    std::vector<std::uint32_t> cellFormats() const { return formats_ ? formats_() : std::vector<std::uint32_t>(); }
 
 private:
     static constexpr std::size_t kSpillsUnderWay = 2;
@@ -54,10 +63,30 @@ private:
     std::deque<const Sheet*> underWay_;  // oldest first
     std::unique_ptr<QTemporaryDir> dir_;
     unsigned next_ = 0;
+    CellFormatSource formats_;
 };
 
-// The spill file format: the content serialised and compressed (zlib, fast level).
-bool writeSpillFile(const QString& path, const SheetContent& content);
-bool readSpillFile(const QString& path, SheetContent& out);
+// A spilled sheet: its <row> elements in a file as one compressed run (xlsx/DeflateRun.h),
+// and what else its worksheet part and a reading back need.
+struct SpilledRows {
+    QString file;
+    std::uint64_t packedSize = 0;    // of the file
+    std::uint32_t packedCrc = 0;     // CRC-32 of the file, checked whenever it is read
+    std::uint64_t size = 0;          // of the rows' XML
+    std::uint32_t crc = 0;           // CRC-32 of the rows' XML
+    SheetFrame frame;
+    std::vector<std::uint32_t> xfOf;  // the cell format of each style in the rows
+    // Cells whose style an earlier style's equal cell format stands for in the rows.
+    struct CellStyle {
+        std::uint32_t row;
+        std::uint16_t col0;
+        std::uint32_t style;
+    };
+    std::vector<CellStyle> sharedStyles;
+};
+
+bool writeSpillFile(const QString& path, const SheetContent& content, std::vector<std::uint32_t> xfOf,
+                    SpilledRows& out);
+bool readSpillFile(const SpilledRows& spilled, SheetContent& out);
 
 }  // namespace excel

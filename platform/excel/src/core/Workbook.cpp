@@ -18,9 +18,18 @@ const QByteArray* Package::find(const QString& name) const {
     return nullptr;
 }
 
-Workbook::Workbook() : spill_(std::make_shared<SpillArea>()) {}
+Workbook::Workbook() : spill_(std::make_shared<SpillArea>()) {
+    spill_->setCellFormatSource([this] {
+        // Styles are only ever added, and a style's format never changes once given.
+        if (formatsFor_ != styles_.size()) {
+            formats_ = xlsx::cellFormats(*this);
+            formatsFor_ = styles_.size();
+        }
+        return formats_;
+    });
+}
 
-Workbook::~Workbook() = default;
+Workbook::~Workbook() { spill_->setCellFormatSource(nullptr); }
 
 QString Workbook::spillFolder() const {
     spill_->settleAll();

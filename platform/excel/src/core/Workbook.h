@@ -77,6 +77,8 @@ private:
     int active_ = 0;
     int nextSheetNumber_ = 1;
     mutable std::atomic<int> lastIndex_{0};  // indexOf's last answer
+    std::vector<std::uint32_t> formats_;     // the cell format of each style, as saving gives them...
+    std::size_t formatsFor_ = 0;              // ...for this many styles
 };
 
 // True when another program holds the file open (its lock file beside it) or it cannot be written.

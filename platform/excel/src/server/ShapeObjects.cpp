@@ -5,10 +5,13 @@
 #include <QImageReader>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "core/Metrics.h"
+#include "core/PngEncoder.h"
 #include "server/Objects.h"
 
 using namespace excel::server;
@@ -40,10 +43,10 @@ excel::PictureBytes keepAside(QByteArray bytes, const QString& file) {
     return {{}, std::move(bytes)};
 }
 
-// The PNG of an image, made on a worker thread at a fast compression level while the
-// caller goes on, and put aside into file; at most as many encodings in flight as there
-// are cores.
-std::shared_future<excel::PictureBytes> encodePngAside(QImage image, QString file) {
+// A picture's bytes made on a worker thread (`make`: a PNG encoded, or a file's bytes as
+// they are) and put aside into file while the caller goes on; at most as many in flight as
+// there are cores.
+std::shared_future<excel::PictureBytes> putAside(std::function<QByteArray()> make, QString file) {
     static std::mutex lock;
     static std::deque<std::shared_future<excel::PictureBytes>> running;
     const std::size_t most = std::max(2u, std::thread::hardware_concurrency());
@@ -53,21 +56,19 @@ std::shared_future<excel::PictureBytes> encodePngAside(QImage image, QString fil
         running.front().wait();
         running.pop_front();
     }
-    // The task keeps its lambda as long as the future lives: the picture is moved out of it,
-    // so that the decoded pixels go as soon as they are encoded.
-    auto done = std::async(std::launch::async, [image = std::move(image), file = std::move(file)]() mutable {
-                    const QImage pixels = std::move(image);
-                    QBuffer out;
-                    out.open(QIODevice::WriteOnly);
-                    pixels.save(&out, "PNG", 80);  // quality 80: zlib level 1
-                    return keepAside(out.data(), file);
+    // The task keeps its lambda as long as the future lives: what makes the bytes is let go
+    // as soon as they are made.
+    auto done = std::async(std::launch::async, [make = std::move(make), file = std::move(file)]() mutable {
+                    QByteArray bytes = std::exchange(make, nullptr)();
+                    return keepAside(std::move(bytes), file);
                 }).share();
     running.push_back(done);
     return done;
 }
 
 // Reads an image file into a picture: PNG, JPEG and GIF are embedded as they are,
-// anything else Qt can decode (BMP above all) as PNG. The bytes go to spillFile.
+// anything else Qt can decode (BMP above all) as PNG (core/PngEncoder.h), an uncompressed
+// 24-bit BMP straight from its rows. The bytes go to spillFile.
 excel::Status loadPicture(const QString& path, excel::Picture& pic, const QString& spillFile) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {STG_E_FILENOTFOUND, QStringLiteral("cannot open ") + path};
@@ -82,12 +83,18 @@ excel::Status loadPicture(const QString& path, excel::Picture& pic, const QStrin
     if (format == "png" || format == "jpeg" || format == "jpg" || format == "gif") {
         pic.extension = format == "jpg" ? QStringLiteral("jpeg") : QString::fromLatin1(format);
         buffer.close();
-        pic.stored = keepAside(std::move(bytes), spillFile);
+        pic.encoding = putAside([bytes = std::move(bytes)]() mutable { return std::move(bytes); }, spillFile);
+    } else if (const auto rows = excel::bmp24Rows(bytes); rows && format == "bmp") {
+        pic.extension = QStringLiteral("png");
+        buffer.close();
+        pic.encoding = putAside([bytes = std::move(bytes), rows = *rows] { return excel::encodePng(bytes, rows); },
+                                spillFile);
     } else {
         QImage image = reader.read();
         if (image.isNull()) return {E_FAIL, QStringLiteral("not a picture Excel can read: ") + path};
         pic.extension = QStringLiteral("png");
-        pic.encoding = encodePngAside(std::move(image), spillFile);
+        pic.encoding = putAside([image = std::move(image)]() mutable { return excel::encodePng(std::move(image)); },
+                                spillFile);
     }
     pic.originalWidth = size.width() * excel::kPointsPerPixel;
     pic.originalHeight = size.height() * excel::kPointsPerPixel;

@@ -1,8 +1,12 @@
 #include "xlsx/Packager.h"
 
 #include <QSet>
+#include <algorithm>
+#include <optional>
 
+#include "core/SpillArea.h"
 #include "xlsx/ContentTypes.h"
+#include "xlsx/DeflateRun.h"
 #include "xlsx/DrawingPart.h"
 #include "xlsx/Relationships.h"
 #include "xlsx/StylesPart.h"
@@ -118,6 +122,47 @@ Status lostCells(const Sheet& sheet) {
 
 Status broken(const QString& what) { return {E_FAIL, QStringLiteral("the workbook's package is damaged: ") + what}; }
 
+// The package's styles part with the workbook's formats merged in: the one it names, or a new
+// one (`stylesPart` empty then); false when the package's parts that lead to it are damaged.
+bool mergedStyles(const Workbook& wb, const QString& wbPart, const Relationships& wbRels, QString& stylesPart,
+                  StylesPart& styles, std::vector<std::uint32_t>& xfOf) {
+    stylesPart = resolveTarget(wbPart, wbRels.targetOfType("/styles"));
+    const QByteArray* stylesBytes = wb.original().find(stylesPart);
+    if (!stylesBytes || !styles.load(*stylesBytes)) {
+        if (stylesBytes) return false;
+        stylesPart.clear();
+        styles.load(QByteArray(kSkeletonStyles));
+    }
+    xfOf = styles.merge(wb.styles());
+    return true;
+}
+
+// A worksheet part from a spilled sheet's rows as they are: its head and tail made now.
+// False when the rows were written with other cell formats than the workbook's now.
+bool packedWorksheet(const SpilledRows& rows, const WorksheetOptions& opt, PackedPart& out) {
+    if (rows.xfOf.size() > opt.xfOf.size() || !std::equal(rows.xfOf.begin(), rows.xfOf.end(), opt.xfOf.begin()))
+        return false;
+    const auto run = [&](const std::string& xml) {
+        DeflateRun deflate(1);
+        PackedPiece piece;
+        if (!deflate.add(xml, piece.bytes) || !deflate.end(piece.bytes)) return false;
+        out.append(std::move(piece), deflate.crc(), deflate.size());
+        return true;
+    };
+    std::string head, tail;
+    appendWorksheetHead(head, rows.frame, opt);
+    appendWorksheetTail(tail, opt);
+    if (!run(head)) return false;
+    PackedPiece body;
+    body.file = rows.file;
+    body.length = rows.packedSize;
+    body.fileCrc = rows.packedCrc;
+    out.append(std::move(body), rows.crc, rows.size);
+    if (!run(tail)) return false;
+    out.finish();
+    return true;
+}
+
 }  // namespace
 
 Package skeletonPackage() {
@@ -155,6 +200,21 @@ Status readLayout(const Package& package, PackageLayout& out) {
     return {};
 }
 
+std::vector<std::uint32_t> cellFormats(const Workbook& wb) {
+    const Package& orig = wb.original();
+    Relationships rootRels, wbRels;
+    const QByteArray* rr = orig.find(kRootRels);
+    if (!rr || !rootRels.load(*rr)) return {};
+    const QString wbPart = resolveTarget(QString(), rootRels.targetOfType(kRelOfficeDocument));
+    const QByteArray* wr = orig.find(relsPathOf(wbPart));
+    if (!wr || !wbRels.load(*wr)) return {};
+    QString stylesPart;
+    StylesPart styles;
+    std::vector<std::uint32_t> xfOf;
+    if (!mergedStyles(wb, wbPart, wbRels, stylesPart, styles, xfOf)) return {};
+    return xfOf;
+}
+
 Status writePackage(const Workbook& wb, const QString& path) {
     const Package& orig = wb.original();
     Relationships rootRels;
@@ -170,17 +230,16 @@ Status writePackage(const Workbook& wb, const QString& path) {
     PartNames names(orig);
 
     // Formats: appended to the package's styles part, or to a new one.
-    QString stylesPart = resolveTarget(wbPart, wbRels.targetOfType("/styles"));
+    QString stylesPart;
     StylesPart styles;
-    const QByteArray* stylesBytes = orig.find(stylesPart);
-    if (!stylesBytes || !styles.load(*stylesBytes)) {
-        if (stylesBytes) return broken(stylesPart);
+    std::vector<std::uint32_t> xfOf;
+    if (!mergedStyles(wb, wbPart, wbRels, stylesPart, styles, xfOf))
+        return broken(resolveTarget(wbPart, wbRels.targetOfType("/styles")));
+    if (stylesPart.isEmpty()) {
         stylesPart = names.allocate(QStringLiteral("xl/styles%1.xml"));
-        styles.load(QByteArray(kSkeletonStyles));
         wbRels.add(kRelStyles, targetFrom(wbPart, stylesPart));
         types.addOverride(stylesPart, "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
     }
-    const std::vector<std::uint32_t> xfOf = styles.merge(wb.styles());
 
     struct NewPart {
         QString name;
@@ -188,6 +247,7 @@ Status writePackage(const Workbook& wb, const QString& path) {
         const QByteArray* kept = nullptr;
         QString file;  // a picture's spill file, stored as it is
         std::unique_ptr<ChunkProducer> stream;
+        std::optional<PackedPart> packed;
     };
     std::vector<NewPart> added;
     std::vector<WorkbookPart::SheetEntry> order;
@@ -214,16 +274,21 @@ Status writePackage(const Workbook& wb, const QString& path) {
                 types.addDefault(p.extension, imageContentType(p.extension));
                 imageIds.push_back(drawingRels.add(kRelImage, QStringLiteral("../media/") + media.section(u'/', -1)));
                 const PictureBytes& data = p.data();
-                if (data.file.isEmpty()) added.push_back({media, {}, &data.bytes, {}, nullptr});
-                else added.push_back({media, {}, nullptr, data.file, nullptr});
+                if (data.file.isEmpty()) added.push_back({media, {}, &data.bytes, {}, nullptr, {}});
+                else added.push_back({media, {}, nullptr, data.file, nullptr, {}});
             }
             const std::shared_ptr<const Sheet> geometry = sheet.readable();
             if (!geometry || sheet.lost()) return lostCells(sheet);
-            added.push_back({drawingPart, drawingXml(*geometry, imageIds), nullptr, {}, nullptr});
-            added.push_back({relsPathOf(drawingPart), drawingRels.xml(), nullptr, {}, nullptr});
-            added.push_back({relsPathOf(sheetPart), sheetRels.xml(), nullptr, {}, nullptr});
+            added.push_back({drawingPart, drawingXml(*geometry, imageIds), nullptr, {}, nullptr, {}});
+            added.push_back({relsPathOf(drawingPart), drawingRels.xml(), nullptr, {}, nullptr, {}});
+            added.push_back({relsPathOf(sheetPart), sheetRels.xml(), nullptr, {}, nullptr, {}});
         }
-        added.push_back({sheetPart, {}, nullptr, {}, worksheetProducer(sheet, std::move(opt))});
+        // A spilled sheet unchanged since is stored as its spill file holds it; any other is made now.
+        PackedPart packed;
+        if (const auto rows = sheet.spilledRows(); rows && packedWorksheet(*rows, opt, packed))
+            added.push_back({sheetPart, {}, nullptr, {}, nullptr, std::move(packed)});
+        else
+            added.push_back({sheetPart, {}, nullptr, {}, worksheetProducer(sheet, std::move(opt)), {}});
     }
     workbook.setSheets(order, wb.activeSheet());
 
@@ -240,7 +305,8 @@ Status writePackage(const Workbook& wb, const QString& path) {
     }
     if (!orig.contains(stylesPart) && !(st = zip.add(stylesPart, styles.xml())).ok()) return st;
     for (NewPart& p : added) {
-        if (p.stream) st = zip.add(p.name, std::move(p.stream));
+        if (p.packed) st = zip.add(p.name, std::move(*p.packed));
+        else if (p.stream) st = zip.add(p.name, std::move(p.stream));
         else if (p.kept) st = zip.add(p.name, *p.kept, ZipWriter::packingFor(p.name));
         else if (!p.file.isEmpty()) st = zip.addFile(p.name, p.file, ZipWriter::packingFor(p.name));
         else st = zip.add(p.name, std::move(p.bytes));

@@ -22,6 +22,10 @@ namespace excel::xlsx {
 // The parts of a new, empty workbook (no sheets yet).
 Package skeletonPackage();
 
+// The cell format (xf index) that each style of the workbook gets in the saved package;
+// empty when the package is damaged.
+std::vector<std::uint32_t> cellFormats(const Workbook& wb);
+
 // Writes the workbook as a new zip file at `path` (which must not exist).
 Status writePackage(const Workbook& wb, const QString& path);
 

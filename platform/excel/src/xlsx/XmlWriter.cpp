@@ -15,12 +15,34 @@ void appendEscapeCode(std::string& out, unsigned code) {
     out.append(buf);
 }
 
+// Bytes that may need escaping: 1 in text, 2 in attributes.
+struct CareTable {
+    unsigned char of[256] = {};
+    constexpr CareTable() {
+        for (int c = 0; c < 0x20; ++c) of[c] = 3;
+        of[int('\t')] = of[int('\n')] = 2;
+        of[int('"')] = 2;
+        for (unsigned char c : {'&', '<', '>', '_'}) of[c] = 3;
+        of[0xEF] = 3;
+    }
+};
+constexpr CareTable kCare;
+
 // Shared by text and attributes; `quotes` also escapes '"'.
 void escape(std::string& out, std::string_view s, bool quotes) {
     const std::size_t n = s.size();
+    const unsigned char mask = quotes ? 2 : 1;
+    const auto* u = reinterpret_cast<const unsigned char*>(s.data());
     std::size_t run = 0;  // start of the pending run of plain bytes
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
+        // Plain bytes are skipped eight at a time.
+        while (i + 8 <= n && !((kCare.of[u[i]] | kCare.of[u[i + 1]] | kCare.of[u[i + 2]] | kCare.of[u[i + 3]] |
+                                kCare.of[u[i + 4]] | kCare.of[u[i + 5]] | kCare.of[u[i + 6]] | kCare.of[u[i + 7]]) &
+                               mask))
+            i += 8;
+        if (i == n) break;
+        if (!(kCare.of[u[i]] & mask)) continue;
+        const unsigned char c = u[i];
         const char* rep = nullptr;
         switch (c) {
         case '&': rep = "&amp;"; break;

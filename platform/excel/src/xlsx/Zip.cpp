@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QSet>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -101,12 +103,6 @@ void ZipWriter::discard() {
     zip_ = nullptr;
     owned_.clear();
     pending_.clear();
-    dropWorkerArchives();
-}
-
-void ZipWriter::dropWorkerArchives() {
-    for (zip_t* z : workerArchives_) zip_discard(z);
-    workerArchives_.clear();
     workDir_.reset();  // removes the folder and what is in it
 }
 
@@ -130,6 +126,7 @@ Status ZipWriter::addSource(const QString& name, void* source, int level) {
         zip_source_free(src);
         return zipFailure(zip_, QStringLiteral("cannot add ") + name);
     }
+    if (level < 0) return {};  // compressed already
     if (level == 0) zip_set_file_compression(zip_, zip_uint64_t(idx), ZIP_CM_STORE, 0);
     else zip_set_file_compression(zip_, zip_uint64_t(idx), ZIP_CM_DEFLATE, zip_uint32_t(level));
     return {};
@@ -156,59 +153,86 @@ Status ZipWriter::add(const QString& name, std::string bytes) {
 
 namespace {
 
-struct StreamState {
-    std::unique_ptr<ChunkProducer> producer;
-    std::string chunk;
-    std::size_t pos = 0;
-    bool done = false;
+// The bytes of a packed part, in order; its files are read as they come and checked
+// against their CRC-32.
+struct PackedState {
+    PackedPart part;
+    std::size_t piece = 0;
+    std::uint64_t pos = 0;  // in the piece
+    std::FILE* file = nullptr;
+    std::uint32_t fileCrc = 0;
     zip_error_t error;
+
+    void closeFile() {
+        if (file) std::fclose(file);
+        file = nullptr;
+    }
+    // Copies up to len bytes of the current piece; -1 on a read error or a damaged file.
+    zip_int64_t read(char* dst, zip_uint64_t len) {
+        const PackedPiece& p = part.pieces[piece];
+        const std::uint64_t left = p.packedSize() - pos;
+        const std::size_t take = std::size_t(std::min<std::uint64_t>(left, len));
+        if (p.file.isEmpty()) {
+            std::memcpy(dst, p.bytes.data() + pos, take);
+        } else {
+            if (!file) {
+                file = std::fopen(QFile::encodeName(p.file).constData(), "rb");
+                if (!file || fseeko(file, off_t(p.offset), SEEK_SET) != 0) return -1;
+                fileCrc = 0;
+            }
+            if (std::fread(dst, 1, take, file) != take) return -1;
+            fileCrc = crc32Of(std::string_view(dst, take), fileCrc);
+            if (take == left) {
+                closeFile();
+                if (fileCrc != p.fileCrc) return -1;
+            }
+        }
+        pos += take;
+        if (pos == p.packedSize()) {
+            ++piece;
+            pos = 0;
+        }
+        return zip_int64_t(take);
+    }
 };
 
-zip_int64_t streamCallback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    auto* s = static_cast<StreamState*>(ud);
+zip_int64_t packedCallback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* s = static_cast<PackedState*>(ud);
     switch (cmd) {
     case ZIP_SOURCE_OPEN:
+        s->piece = 0;
+        s->pos = 0;
         return 0;
     case ZIP_SOURCE_READ: {
         zip_uint64_t n = 0;
-        auto* dst = static_cast<char*>(data);
-        while (n < len) {
-            if (s->pos == s->chunk.size()) {
-                if (s->done) break;
-                if (!s->producer) {  // opened again after it was closed
-                    zip_error_set(&s->error, ZIP_ER_READ, EIO);
-                    return -1;
-                }
-                s->chunk.clear();
-                s->pos = 0;
-                s->done = !s->producer->next(s->chunk);
-                if (s->done && s->producer->failed()) {
-                    zip_error_set(&s->error, ZIP_ER_READ, EIO);
-                    return -1;
-                }
-                continue;
+        while (n < len && s->piece < s->part.pieces.size()) {
+            const zip_int64_t got = s->read(static_cast<char*>(data) + n, len - n);
+            if (got < 0) {
+                s->closeFile();
+                zip_error_set(&s->error, ZIP_ER_READ, EIO);
+                return -1;
             }
-            const std::size_t take = std::min<std::size_t>(len - n, s->chunk.size() - s->pos);
-            std::memcpy(dst + n, s->chunk.data() + s->pos, take);
-            s->pos += take;
-            n += take;
+            n += zip_uint64_t(got);
         }
         return zip_int64_t(n);
     }
     case ZIP_SOURCE_CLOSE:
-        // The part is written: what made it goes now, not when the whole archive is closed,
-        // so that a workbook of many sheets never holds them all at once.
-        s->producer.reset();
-        std::string().swap(s->chunk);
+        s->closeFile();
         return 0;
     case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);
         zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+        st->size = s->part.size;
+        st->comp_size = s->part.packedSize();
+        st->crc = s->part.crc;
+        st->comp_method = ZIP_CM_DEFLATE;
         return sizeof(*st);
     }
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&s->error, data, len);
     case ZIP_SOURCE_FREE:
+        s->closeFile();
         zip_error_fini(&s->error);
         delete s;
         return 0;
@@ -221,12 +245,11 @@ zip_int64_t streamCallback(void* ud, void* data, zip_uint64_t len, zip_source_cm
     }
 }
 
-// A source that streams the producer's bytes (freed with the source).
-zip_source_t* streamSource(zip_t* z, std::unique_ptr<ChunkProducer> producer) {
-    auto* state = new StreamState;
-    state->producer = std::move(producer);
+zip_source_t* packedSource(zip_t* z, PackedPart part) {
+    auto* state = new PackedState;
+    state->part = std::move(part);
     zip_error_init(&state->error);
-    zip_source_t* src = zip_source_function(z, streamCallback, state);
+    zip_source_t* src = zip_source_function(z, packedCallback, state);
     if (!src) {
         zip_error_fini(&state->error);
         delete state;
@@ -234,28 +257,21 @@ zip_source_t* streamSource(zip_t* z, std::unique_ptr<ChunkProducer> producer) {
     return src;
 }
 
-// Compresses the parts, in order, into a new zip at `path`, one entry each.
-Status compressShare(const QString& path, std::vector<std::unique_ptr<ChunkProducer>*> parts) {
-    int error = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_EXCL, &error);
-    if (!z) return fail(STG_E_WRITEFAULT, QStringLiteral("cannot create ") + path);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        zip_source_t* src = streamSource(z, std::move(*parts[i]));
-        const zip_int64_t idx = src ? zip_file_add(z, std::to_string(i).c_str(), src, 0) : -1;
-        if (idx < 0) {
-            if (src) zip_source_free(src);
-            Status st = zipFailure(z, QStringLiteral("cannot compress a part"));
-            zip_discard(z);
-            return st;
-        }
-        zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_DEFLATE, 1);  // big generated parts: speed first
-    }
-    if (zip_close(z) != 0) {
-        Status st = zipFailure(z, QStringLiteral("cannot write the workbook"));
-        zip_discard(z);
-        return st;
-    }
-    return {};
+// One run of a streamed part, compressed on a worker.
+struct Run {
+    std::string packed;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    bool ok = false;
+};
+
+Run compressRun(std::string xml) {
+    Run r;
+    DeflateRun run(1);  // big generated parts: speed first
+    r.ok = run.add(xml, r.packed) && run.end(r.packed);
+    r.crc = run.crc();
+    r.size = run.size();
+    return r;
 }
 
 }  // namespace
@@ -273,51 +289,73 @@ Status ZipWriter::add(const QString& name, std::unique_ptr<ChunkProducer> produc
     return {};
 }
 
-Status ZipWriter::compressPending() {
-    if (pending_.empty()) return {};
-    const std::size_t workers = std::min<std::size_t>(pending_.size(), std::max(1u, std::thread::hardware_concurrency()));
-    if (workers > 1) {
-        workDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mobrix-xz-XXXXXX"));
-        if (!workDir_->isValid()) workDir_.reset();
-    }
-    if (!workDir_) {  // one part, or no room for workers: streamed and compressed by zip_close
-        for (Pending& p : pending_) {
-            zip_source_t* src = streamSource(zip_, std::move(p.producer));
-            if (!src || zip_file_replace(zip_, zip_uint64_t(p.index), src, 0) < 0) {
-                if (src) zip_source_free(src);
-                return zipFailure(zip_, QStringLiteral("cannot add a part"));
-            }
-            zip_set_file_compression(zip_, zip_uint64_t(p.index), ZIP_CM_DEFLATE, 1);
+Status ZipWriter::add(const QString& name, PackedPart part) {
+    zip_source_t* src = packedSource(zip_, std::move(part));
+    if (!src) return zipFailure(zip_, name);
+    return addSource(name, src, -1);
+}
+
+Status ZipWriter::pack(ChunkProducer& producer, std::size_t number, PackedPart& out) {
+    constexpr std::size_t kRunBytes = 1 << 20;
+    constexpr std::size_t kInMemory = std::size_t(4) << 20;  // beyond this, into a temporary file
+    const std::size_t most = std::max(1u, std::thread::hardware_concurrency()) + 2;
+    std::deque<std::future<Run>> running;
+    PackedPiece inMemory, onDisk;
+    QFile file;
+    bool ok = true;
+    const auto collect = [&] {
+        Run r = running.front().get();
+        running.pop_front();
+        ok = ok && r.ok;
+        out.crc = crc32Combine(out.crc, r.crc, r.size);
+        out.size += r.size;
+        if (!file.isOpen() && inMemory.bytes.size() + r.packed.size() <= kInMemory) {
+            inMemory.bytes += r.packed;
+            return;
         }
-        pending_.clear();
-        return {};
+        if (!file.isOpen()) {
+            if (!workDir_) workDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mobrix-xz-XXXXXX"));
+            onDisk.file = workDir_->filePath(QString::number(number));
+            file.setFileName(onDisk.file);
+            ok = ok && workDir_->isValid() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        }
+        ok = ok && file.write(r.packed.data(), qint64(r.packed.size())) == qint64(r.packed.size());
+        onDisk.fileCrc = crc32Of(r.packed, onDisk.fileCrc);
+        onDisk.length += r.packed.size();
+    };
+    std::string xml, chunk;
+    bool more = true;
+    while (more && ok) {
+        chunk.clear();
+        more = producer.next(chunk);
+        xml += chunk;
+        if (xml.size() < kRunBytes && more) continue;
+        if (xml.empty()) break;
+        running.push_back(std::async(std::launch::async, compressRun, std::move(xml)));
+        xml = std::string();
+        if (running.size() >= most) collect();
     }
-    // Worker w takes parts w, w + workers, ...: the parts of one worker are made one at a time.
-    std::vector<Status> results(workers);
-    std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < workers; ++w) {
-        std::vector<std::unique_ptr<ChunkProducer>*> share;
-        for (std::size_t i = w; i < pending_.size(); i += workers) share.push_back(&pending_[i].producer);
-        threads.emplace_back([&results, w, share = std::move(share), path = workDir_->filePath(QString::number(w))] {
-            results[w] = compressShare(path, share);
-        });
-    }
-    for (std::thread& t : threads) t.join();
-    for (const Status& st : results)
-        if (!st.ok()) return st;
-    for (std::size_t w = 0; w < workers; ++w) {
-        int error = 0;
-        zip_t* r = zip_open(QFile::encodeName(workDir_->filePath(QString::number(w))).constData(), ZIP_RDONLY, &error);
-        if (!r) return fail(STG_E_READFAULT, QStringLiteral("cannot read back the compressed parts"));
-        workerArchives_.push_back(r);
-    }
+    while (!running.empty()) collect();
+    if (producer.failed() || !ok || (file.isOpen() && !file.flush()))
+        return fail(STG_E_WRITEFAULT, QStringLiteral("cannot write the workbook: a part could not be made"));
+    out.pieces.push_back(std::move(inMemory));
+    if (file.isOpen()) out.pieces.push_back(std::move(onDisk));
+    out.finish();
+    return {};
+}
+
+Status ZipWriter::compressPending() {
     for (std::size_t i = 0; i < pending_.size(); ++i) {
-        // The whole entry: its compressed bytes are copied as they are.
-        zip_source_t* src = zip_source_zip(zip_, workerArchives_[i % workers], zip_uint64_t(i / workers), 0, 0, -1);
+        PackedPart part;
+        Status st = pack(*pending_[i].producer, i, part);
+        pending_[i].producer.reset();  // what made the part goes now
+        if (!st.ok()) return st;
+        zip_source_t* src = packedSource(zip_, std::move(part));
         if (!src || zip_file_replace(zip_, zip_uint64_t(pending_[i].index), src, 0) < 0) {
             if (src) zip_source_free(src);
             return zipFailure(zip_, QStringLiteral("cannot add a part"));
         }
+        zip_set_file_compression(zip_, zip_uint64_t(pending_[i].index), ZIP_CM_DEFAULT, 0);
     }
     pending_.clear();
     return {};
@@ -332,7 +370,7 @@ Status ZipWriter::close() {
         return st;
     }
     owned_.clear();
-    dropWorkerArchives();
+    workDir_.reset();
     return {};
 }
 

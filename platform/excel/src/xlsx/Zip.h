@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Workbook.h"
+#include "xlsx/DeflateRun.h"
 
 typedef struct zip zip_t;
 
@@ -57,10 +58,12 @@ public:
     Status add(const QString& name, std::string bytes);
     // The bytes of a file, read at close(); the file must stay until then.
     Status addFile(const QString& name, const QString& file, Packing packing);
-    // Streamed parts are made and compressed at close(), on worker threads (as many as there
-    // are cores), each worker into a temporary zip of its own under the temporary folder; their
-    // compressed entries are then copied in without being compressed again.
+    // Streamed parts are made at close(), one after the other, each compressed in runs of about
+    // a megabyte on worker threads (as many as there are cores), kept in memory up to 4 MiB and
+    // beyond in a temporary file under the temporary folder, and copied in as they are.
     Status add(const QString& name, std::unique_ptr<ChunkProducer> producer);
+    // A part compressed already, stored as it is (its files must stay until close()).
+    Status add(const QString& name, PackedPart part);
     Status close();
     void discard();
 
@@ -70,12 +73,11 @@ private:
         std::unique_ptr<ChunkProducer> producer;
     };
     Status compressPending();
-    void dropWorkerArchives();
+    Status pack(ChunkProducer& producer, std::size_t number, PackedPart& out);
 
     std::vector<Pending> pending_;
-    std::vector<zip_t*> workerArchives_;
     std::unique_ptr<QTemporaryDir> workDir_;
-    Status addSource(const QString& name, void* source, int level);  // level 0: stored
+    Status addSource(const QString& name, void* source, int level);  // 0: stored, -1: compressed already
     zip_t* zip_ = nullptr;
     std::deque<std::string> owned_;
 };
