@@ -301,6 +301,10 @@ TEST(ExcelWorkbook, HostileOrForeignFilesAreRefusedOnOpen) {
         EXPECT_FALSE(wb) << name;
     }
     // An oversized part is refused by the caps before it is inflated.
+    struct KeepLimits {
+        xlsx::ZipLimits kept = xlsx::zipLimits();
+        ~KeepLimits() { xlsx::zipLimits() = kept; }
+    } keepLimits;  // the process's other tests open with the shipped limits
     xlsx::zipLimits().maxPart = 1 << 20;
     auto big = Workbook::createNew();
     for (int r = 1; r <= 50000; ++r) big->sheet(0)->setText(CellRange{r, 1, r, 1}, QStringLiteral("%1").arg(r * 7919));

@@ -23,6 +23,7 @@
 #include "MainFrame.h"
 #include "PagesTest.h"
 #include "SetCompImgPage.h"
+#include "common/InitData.h"
 
 namespace VelmoraIMAGE {
 inline bool operator==(const stSetHani& a, const stSetHani& b) {
@@ -346,6 +347,8 @@ TEST_F(ImagePageTest, FileDialogOffersTheImageExtensionsAndOnlyFillsThePath) {
 }
 
 TEST_F(ImagePageTest, MissingOrEmptyPathTellsWhy) {
+    testsupport::enableTracing();
+    CMBXInitData::LoadFile();  // the program's own trace lines too
     Init(0);
     Show(QString());
     Show(Q(images_ / "none.png"));
