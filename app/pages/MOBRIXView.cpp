@@ -51,18 +51,6 @@ constexpr std::array<Node, 11> kNodes{{
 constexpr int kStartNodeNew = 0;
 constexpr int kStartNodeExisting = 7;
 
-template <class Operation>
-auto Guarded(const char* name, Operation operation, decltype(operation()) onError) {
-    try {
-        return operation();
-    } catch (const std::exception& error) {
-        LogCaught(name, error);
-    } catch (const _com_error& error) {
-        LogCaught(name, error);
-    }
-    return onError;
-}
-
 }  // namespace
 
 CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
