@@ -329,6 +329,28 @@ TEST_F(TextRun, SheetNamesInAnExistingWorkbook) {
               ReadBack(evidence).Names());
 }
 
+// A title with characters Excel refuses in a sheet name names its sheet with
+// "_" in their place, so the sheet still names its file; the cut to 31
+// characters and the numbering stay, and a cut that ends in an apostrophe
+// ends in "_".
+TEST_F(TextRun, SheetNamesReplaceWhatExcelRefuses) {
+    ProjectPtr project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    const std::string apostropheAt31 = std::string(30, 'L') + "'" + std::string(9, 'L');
+    for (const fs::path& rel : {fs::path("[bad]name?.txt"), fs::path("sub") / "[bad]name?.txt",
+                                fs::path("'a:b*c'.txt"), fs::path(apostropheAt31 + ".txt")}) {
+        Write(src / rel, "same\n");
+        Write(com / rel, "same\n");
+    }
+    ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+    RunText(object, S_OK);
+    // Path order: "'a:b*c'.txt", "LLL...'LLL.txt", "[bad]name?.txt", "sub/[bad]name?.txt".
+    EXPECT_EQ((QStringList{QStringLiteral("比較結果一覧"), QStringLiteral("_a_b_c_"),
+                           QString::fromStdString(std::string(30, 'L') + "_"), QStringLiteral("_bad_name_"),
+                           QStringLiteral("_bad_name_(2)")}),
+              ReadBack(evidence).Names());
+}
+
 // Source files in the order of their full paths with the separator weighing
 // as a backslash (0x5C): "a1.txt", "a1/x.txt", "a/x.txt", though "/" (0x2F)
 // sorts before "1". The order decides the rows and which "x" gets "x(2)".
