@@ -92,6 +92,7 @@ CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
     delete old;
     connect(m_ctrlTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMOBRIXView::OnTvnSelchangedTree1);
+    m_ctrlTree->viewport()->installEventFilter(this);
     Trace("CMOBRIXView::DoDataExchange");
     for (CParentPage* page : CreationOrder()) page->setParent(this, Qt::Widget);
     for (CParentPage* page : CreationOrder()) page->hide();
@@ -315,6 +316,13 @@ void CMOBRIXView::resizeEvent(QResizeEvent* event) {
 }
 
 void CMOBRIXView::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+
+bool CMOBRIXView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ctrlTree->viewport() && event->type() == QEvent::Paint) OnNMCustomdrawTree1();
+    return CDocumentView::eventFilter(watched, event);
+}
+
+void CMOBRIXView::OnNMCustomdrawTree1() { Trace("CMOBRIXView::OnNMCustomdrawTree1"); }
 
 void CMOBRIXView::mouseReleaseEvent(QMouseEvent* event) {
     CDocumentView::mouseReleaseEvent(event);
