@@ -78,6 +78,8 @@ int CChangePropertySheetFont::DoModal()
 {
     BuildPropPageArray();
     OnInitDialog();
+    if (!GetActivePage())
+        return IDCANCEL;  // the first page refused: nothing to show
     const int result = win::execModal(*this);
     return result == ID_WIZFINISH ? ID_WIZFINISH : IDCANCEL;
 }
@@ -176,8 +178,8 @@ void CChangePropertySheetFont::OnWizardNext()
         return;
     if (page->OnWizardNext() == -1 || !page->OnKillActive())
         return;
-    SetActivePage(m_nActive + 1);
-    PostResizePage();
+    if (SetActivePage(m_nActive + 1))
+        PostResizePage();
 }
 
 void CChangePropertySheetFont::OnWizardBack()
@@ -187,8 +189,8 @@ void CChangePropertySheetFont::OnWizardBack()
         return;
     if (page->OnWizardBack() == -1)
         return;
-    SetActivePage(m_nActive - 1);
-    PostResizePage();
+    if (SetActivePage(m_nActive - 1))
+        PostResizePage();
 }
 
 void CChangePropertySheetFont::OnWizardFinish()
@@ -204,14 +206,20 @@ void CChangePropertySheetFont::reject()
     done(IDCANCEL);
 }
 
-void CChangePropertySheetFont::SetActivePage(int index)
+bool CChangePropertySheetFont::SetActivePage(int index)
 {
     CPropertyPage* page = GetPage(index);
     if (!page)
-        return;
-    m_nActive = index;
+        return false;
+    CPropertyPage* previous = GetActivePage();
     m_stack->setCurrentWidget(page);
-    page->Activate();
+    if (!page->Activate()) {
+        if (previous)
+            m_stack->setCurrentWidget(previous);
+        return false;
+    }
+    m_nActive = index;
+    return true;
 }
 
 void CChangePropertySheetFont::PostResizePage()
