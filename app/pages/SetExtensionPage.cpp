@@ -145,8 +145,7 @@ BOOL CSetExtensionPage::IsCheckCtrlData() {
     }, FALSE);
 }
 
-// Its error line bears the delete handler's name, as the add handlers' check
-// has always written it.
+// Its error line is written under the text delete handler's name.
 QString CSetExtensionPage::CheckExtension(const QString& text) {
     return Guarded("CSetExtensionPage::OnBnClickedBtnTxtDel", [&] {
         QString entry = text.trimmed();
