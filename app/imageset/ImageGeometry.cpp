@@ -66,6 +66,15 @@ EdgeRect MoveSetRectToImg(const EdgeRect& bounds, const EdgeRect& rect)
     return r;
 }
 
+EdgeRect KeepUnmovedEdges(const EdgeRect& stored, const EdgeRect& shown, const EdgeRect& tracked,
+                          const EdgeRect& converted)
+{
+    return {tracked.left == shown.left ? stored.left : converted.left,
+            tracked.top == shown.top ? stored.top : converted.top,
+            tracked.right == shown.right ? stored.right : converted.right,
+            tracked.bottom == shown.bottom ? stored.bottom : converted.bottom};
+}
+
 ImageGeometry::ImageGeometry(QSize image, const EdgeRect& display, QPoint frameOrigin)
     : m_image(image), m_display(display), m_origin(frameOrigin)
 {
@@ -122,31 +131,6 @@ QString ImageGeometry::StatusText(QPoint page) const
             return QStringLiteral(" X : %1 Y: %2").arg(p.x()).arg(p.y());
     }
     return QStringLiteral(" ");
-}
-
-EdgeRect ImageGeometry::TrackedToImage(const EdgeRect& tracked) const
-{
-    return ChangeSizeDisplayToImage(MoveSetRectToImg(ImageArea(), tracked));
-}
-
-EdgeRect ImageGeometry::TrackedToImage(const EdgeRect& tracked, const EdgeRect& stored) const
-{
-    if (!HasImage())
-        return {};
-    const EdgeRect old = stored.normalized();
-    const EdgeRect shown = ChangeSizeImageToDisplay(old);
-    const EdgeRect now = MoveSetRectToImg(ImageArea(), tracked);
-    const EdgeRect conv = ChangeSizeDisplayToImage(now);
-    return {now.left == shown.left ? old.left : conv.left, now.top == shown.top ? old.top : conv.top,
-            now.right == shown.right ? old.right : conv.right,
-            now.bottom == shown.bottom ? old.bottom : conv.bottom};
-}
-
-EdgeRect ImageGeometry::MovedByDisplayPixels(const EdgeRect& stored, int dx, int dy) const
-{
-    if (!HasImage())
-        return stored;
-    return TrackedToImage(ChangeSizeImageToDisplay(stored.normalized()).translated(dx, dy), stored);
 }
 
 }  // namespace imageset

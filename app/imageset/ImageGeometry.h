@@ -28,6 +28,14 @@ EdgeRect FitImage(QSize frame, QSize image);
 // becomes the bounds; else shifted inside keeping its size.
 EdgeRect MoveSetRectToImg(const EdgeRect& bounds, const EdgeRect& rect);
 
+// How a tracked rectangle is stored over an element stored as `stored` (image
+// pixels): `converted` is the tracked rectangle `tracked` (clamped, display)
+// in image pixels, `shown` the stored element as displayed. An edge whose
+// display position did not change keeps its stored value, so a click or a
+// blocked move does not shift it by the rounding.
+EdgeRect KeepUnmovedEdges(const EdgeRect& stored, const EdgeRect& shown, const EdgeRect& tracked,
+                          const EdgeRect& converted);
+
 class ImageGeometry {
 public:
     // No image loaded: every conversion gives the empty rectangle.
@@ -54,17 +62,6 @@ public:
     // The status-bar text for the mouse at a page point: " X : x' Y: y'" over
     // the image (both bounds inclusive), else " ".
     QString StatusText(QPoint page) const;
-
-    // A rectangle from the tracker (page coordinates, maybe inverted) stored
-    // as image pixels: ordered, clamped into the image area and converted.
-    EdgeRect TrackedToImage(const EdgeRect& tracked) const;
-    // The same for an element already stored as `stored` (image pixels): an
-    // edge whose display position did not change keeps its stored value, so
-    // a click or a blocked move does not shift it by the rounding.
-    EdgeRect TrackedToImage(const EdgeRect& tracked, const EdgeRect& stored) const;
-    // The element moved by (dx, dy) display pixels as the arrow keys move it,
-    // kept inside the image area.
-    EdgeRect MovedByDisplayPixels(const EdgeRect& stored, int dx, int dy) const;
 
 private:
     int ToImageX(int x) const;

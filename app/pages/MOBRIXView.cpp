@@ -51,18 +51,6 @@ constexpr std::array<Node, 11> kNodes{{
 constexpr int kStartNodeNew = 0;
 constexpr int kStartNodeExisting = 7;
 
-template <class Operation>
-auto Guarded(const char* name, Operation operation, decltype(operation()) onError) {
-    try {
-        return operation();
-    } catch (const std::exception& error) {
-        LogCaught(name, error);
-    } catch (const _com_error& error) {
-        LogCaught(name, error);
-    }
-    return onError;
-}
-
 }  // namespace
 
 CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
@@ -105,6 +93,7 @@ CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
     delete old;
     connect(m_ctrlTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMOBRIXView::OnTvnSelchangedTree1);
+    m_ctrlTree->viewport()->installEventFilter(this);
     Trace("CMOBRIXView::DoDataExchange");
     for (CParentPage* page : CreationOrder()) page->setParent(this, Qt::Widget);
     for (CParentPage* page : CreationOrder()) page->hide();
@@ -330,6 +319,13 @@ void CMOBRIXView::resizeEvent(QResizeEvent* event) {
 }
 
 void CMOBRIXView::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+
+bool CMOBRIXView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ctrlTree->viewport() && event->type() == QEvent::Paint) OnNMCustomdrawTree1();
+    return CDocumentView::eventFilter(watched, event);
+}
+
+void CMOBRIXView::OnNMCustomdrawTree1() { Trace("CMOBRIXView::OnNMCustomdrawTree1"); }
 
 void CMOBRIXView::mouseReleaseEvent(QMouseEvent* event) {
     CDocumentView::mouseReleaseEvent(event);

@@ -57,9 +57,12 @@ protected:
     // No context menu; a right click is only traced.
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Every paint of the tree passes OnNMCustomdrawTree1, which draws nothing itself.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnTvnSelchangedTree1();
+    void OnNMCustomdrawTree1();
     // The pages in creation and binding order.
     std::array<CParentPage*, 11> CreationOrder() const;
     void SizeTree(int clientHeight);

@@ -26,20 +26,6 @@ const QString kHeader = QStringLiteral(
 constexpr unsigned kFileNameBack = 0xDCDCDC;
 constexpr int kColFile = 0, kColEvidence1 = 1, kColEvidence2 = 2, kColSetting = 3, kColCommon = 4;
 
-// The operation's "E" line for either kind of caught error.
-template <typename Body>
-bool Guarded(const char* operation, Body body) {
-    try {
-        body();
-        return true;
-    } catch (const std::exception& error) {
-        LogCaught(operation, error);
-    } catch (const _com_error& error) {
-        LogCaught(operation, error);
-    }
-    return false;
-}
-
 // The file's record: S_OK with it, S_FALSE without one, or the failure.
 HRESULT FindRecord(VelmoraLib::IFileIndividualSets* sets, const QString& fileName,
                    VelmoraLib::IFileIndividualSetPtr& record) {

@@ -168,6 +168,11 @@ void CParentPage::showEvent(QShowEvent* event) {
     Trace("CParentPage::OnShowWindow");
 }
 
+void CParentPage::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous()) Trace("CParentPage::OnShowWindow");
+}
+
 void CParentPage::UpdateSaveStateLater() {
     if (m_bSaveStateQueued) return;
     m_bSaveStateQueued = true;

@@ -71,7 +71,9 @@ protected:
     QLineEdit* AddEdit(int id, QRect rect);
     QPushButton* AddButton(const QString& text, int id, QRect rect);
 
+    // OnShowWindow: a page shown reloads its controls; shown or hidden, it traces.
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void reject() override;
 
 private:

@@ -4,9 +4,8 @@
 
 #include "ShellLog.h"
 
-CCaptionPage::CCaptionPage(UINT dialogId, const QString& caption, int width, int height, const QString& face,
-                           int pointSize)
-    : CParentPage(dialogId, width, height, face, pointSize) {
+CCaptionPage::CCaptionPage(UINT dialogId, const QString& caption)
+    : CParentPage(dialogId, 316, 182, QStringLiteral("MS Shell Dlg"), 8) {
     auto* label = new QLabel(caption, this);
     label->setObjectName(QStringLiteral("caption"));
     label->move(Units(7, 7, 0, 0).topLeft());

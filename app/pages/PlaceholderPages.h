@@ -1,7 +1,5 @@
 // The caption pages of the tree's group nodes: "比較設定" (318), "画像比較"
-// (319) and "ファイル比較" (358), each one static text and no data. The
-// settings pages not built yet (text 314, image 315, maintenance 311) stand
-// as a caption page of their node's name until they come.
+// (319) and "ファイル比較" (358), each one static text and no data.
 #pragma once
 
 #include "ParentPage.h"
@@ -9,8 +7,8 @@
 class CCaptionPage : public CParentPage {
     Q_OBJECT
 public:
-    CCaptionPage(UINT dialogId, const QString& caption, int width = 316, int height = 182,
-                 const QString& face = QStringLiteral("MS Shell Dlg"), int pointSize = 8);
+    // Dialog `dialogId` of 316 x 182 units in "MS Shell Dlg" 8 point, the caption at (7, 7).
+    CCaptionPage(UINT dialogId, const QString& caption);
 };
 
 class CSetCompDummyPage : public CCaptionPage {

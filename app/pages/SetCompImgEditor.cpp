@@ -38,13 +38,19 @@ imageset::ImageGeometry CSetCompImgPage::Geometry() const {
 EdgeRect CSetCompImgPage::ImageArea() const { return Geometry().ImageArea(); }
 
 EdgeRect CSetCompImgPage::ChangeSizeDisplayToImage(const EdgeRect& rect) const {
-    Trace(HasImage() ? "CSetCompImgPage::ChangeSizeDisplayToImage" : "CSetCompImgPage::ChangeSizeDisplayToImage_IsNull");
-    return Geometry().ChangeSizeDisplayToImage(rect);
+    return Guarded("CSetCompImgPage::ChangeSizeDisplayToImage", [&] {
+        Trace(HasImage() ? "CSetCompImgPage::ChangeSizeDisplayToImage"
+                         : "CSetCompImgPage::ChangeSizeDisplayToImage_IsNull");
+        return Geometry().ChangeSizeDisplayToImage(rect);
+    }, EdgeRect{});
 }
 
 EdgeRect CSetCompImgPage::ChangeSizeImageToDisplay(const EdgeRect& rect) const {
-    Trace(HasImage() ? "CSetCompImgPage::ChangeSizeImageToDisplay" : "CSetCompImgPage::ChangeSizeImageToDisplay_IsNull");
-    return Geometry().ChangeSizeImageToDisplay(rect);
+    return Guarded("CSetCompImgPage::ChangeSizeImageToDisplay", [&] {
+        Trace(HasImage() ? "CSetCompImgPage::ChangeSizeImageToDisplay"
+                         : "CSetCompImgPage::ChangeSizeImageToDisplay_IsNull");
+        return Geometry().ChangeSizeImageToDisplay(rect);
+    }, EdgeRect{});
 }
 
 int CSetCompImgPage::GetSelectRect(QPoint point) const {
@@ -54,14 +60,24 @@ int CSetCompImgPage::GetSelectRect(QPoint point) const {
 
 CRectTracker CSetCompImgPage::GetRectTracker(int index) const {
     const EdgeRect r = index >= 0 && index < int(m_vecHani.size())
-                           ? Geometry().ChangeSizeImageToDisplay(imageset::EdgesOf(m_vecHani[size_t(index)]))
+                           ? ChangeSizeImageToDisplay(imageset::EdgesOf(m_vecHani[size_t(index)]))
                            : EdgeRect{};
     return CRectTracker(r, kTrackerStyle);
 }
 
 EdgeRect CSetCompImgPage::MoveSetRectToImg(const EdgeRect& bounds, const EdgeRect& rect) const {
-    Trace("CSetCompImgPage::MoveSetRectToImg");
-    return imageset::MoveSetRectToImg(bounds, rect);
+    return Guarded("CSetCompImgPage::MoveSetRectToImg", [&] {
+        Trace("CSetCompImgPage::MoveSetRectToImg");
+        return imageset::MoveSetRectToImg(bounds, rect);
+    }, EdgeRect{});
+}
+
+EdgeRect CSetCompImgPage::TrackedToImage(const EdgeRect& tracked, const EdgeRect* stored) const {
+    const EdgeRect clamped = MoveSetRectToImg(ImageArea(), tracked);
+    const EdgeRect converted = ChangeSizeDisplayToImage(clamped);
+    if (!stored) return converted;
+    const EdgeRect old = stored->normalized();
+    return imageset::KeepUnmovedEdges(old, ChangeSizeImageToDisplay(old), clamped, converted);
 }
 
 void CSetCompImgPage::Repaint(const QRect& rect) {
@@ -93,22 +109,24 @@ void CSetCompImgPage::OnUpdateSaveState() {
 
 void CSetCompImgPage::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    QPainter painter(this);
-    // The picture frame: a black frame without border.
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(m_stcPicture->geometry().adjusted(0, 0, -1, -1));
-    if (HasImage() && m_bShowImage) {
-        const bool common = !m_bCommonMode && m_chkCommon->isChecked();
-        m_picture.Update(common ? &m_vecCommonHani : nullptr, m_vecHani);
-        const QRect display = m_rcDisplay.toQRect().translated(m_stcPicture->pos());
-        painter.drawImage(display.topLeft(), m_picture.Scaled(display.size()));
-        if (m_drag != Drag::None)
-            m_tracker.Draw(painter);
-        else if (m_nSelect >= 0)
-            GetRectTracker(m_nSelect).Draw(painter);
-    }
-    Trace("CSetCompImgPage::OnPaint");
+    Guarded("CSetCompImgPage::OnPaint", [&] {
+        QPainter painter(this);
+        // The picture frame: a black frame without border.
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(m_stcPicture->geometry().adjusted(0, 0, -1, -1));
+        if (HasImage() && m_bShowImage) {
+            const bool common = !m_bCommonMode && m_chkCommon->isChecked();
+            m_picture.Update(common ? &m_vecCommonHani : nullptr, m_vecHani);
+            const QRect display = m_rcDisplay.toQRect().translated(m_stcPicture->pos());
+            painter.drawImage(display.topLeft(), m_picture.Scaled(display.size()));
+            if (m_drag != Drag::None)
+                m_tracker.Draw(painter);
+            else if (m_nSelect >= 0)
+                GetRectTracker(m_nSelect).Draw(painter);
+        }
+        Trace("CSetCompImgPage::OnPaint");
+    });
 }
 
 void CSetCompImgPage::hideEvent(QHideEvent* event) {
@@ -184,12 +202,12 @@ void CSetCompImgPage::OnLButtonDown(QPoint point) {
 void CSetCompImgPage::EndTracking(CRectTracker::TrackResult result) {
     const Drag drag = m_drag;
     m_drag = Drag::None;
-    const imageset::ImageGeometry geometry = Geometry();
     if (drag == Drag::Select) {
         // A cancelled drag is back where it started: nothing changes.
         if (m_nSelect >= 0 && m_nSelect < int(m_vecHani.size())) {
             VelmoraIMAGE::stSetHani& h = m_vecHani[size_t(m_nSelect)];
-            imageset::SetEdges(h, geometry.TrackedToImage(m_tracker.m_rect, imageset::EdgesOf(h)));
+            const EdgeRect stored = imageset::EdgesOf(h);
+            imageset::SetEdges(h, TrackedToImage(m_tracker.m_rect, &stored));
         }
         Trace("CSetCompImgPage::OnLButtonDown_NOSelect");
         Repaint();
@@ -202,7 +220,7 @@ void CSetCompImgPage::EndTracking(CRectTracker::TrackResult result) {
     }
     VelmoraIMAGE::stSetHani added;
     added.Taisyo = m_bAddHani ? 1 : 0;
-    imageset::SetEdges(added, geometry.TrackedToImage(m_tracker.m_rect));
+    imageset::SetEdges(added, TrackedToImage(m_tracker.m_rect));
     m_vecHani.push_back(added);
     m_nSelect = int(m_vecHani.size()) - 1;
     m_bAddHani = m_bAddHanigai = FALSE;
@@ -318,9 +336,10 @@ void CSetCompImgPage::OnBnClickedBtnDeleteHanigai() {
 void CSetCompImgPage::MoveSelectRect(int dy, int dx) {
     if (m_nSelect < 0 || !HasImage()) return;
     VelmoraIMAGE::stSetHani& h = m_vecHani[size_t(m_nSelect)];
-    const EdgeRect moved = Geometry().MovedByDisplayPixels(imageset::EdgesOf(h), dx, dy);
+    const EdgeRect stored = imageset::EdgesOf(h);
+    const EdgeRect moved = TrackedToImage(ChangeSizeImageToDisplay(stored.normalized()).translated(dx, dy), &stored);
     imageset::SetEdges(h, moved);
-    Repaint(ToQRect(Geometry().ChangeSizeImageToDisplay(moved).adjusted(5)));
+    Repaint(ToQRect(ChangeSizeImageToDisplay(moved).adjusted(5)));
 }
 
 bool CSetCompImgPage::eventFilter(QObject* watched, QEvent* event) {

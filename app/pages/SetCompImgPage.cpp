@@ -19,20 +19,6 @@ using VelmoraIMAGE::stSetHani;
 
 namespace {
 
-// Runs an operation that catches the class library's exceptions: its "E"
-// line, then `onError`.
-template <class F, class R>
-R Guarded(const char* name, F&& body, R onError) {
-    try {
-        return body();
-    } catch (const std::exception& error) {
-        LogCaught(name, error);
-    } catch (const _com_error& error) {
-        LogCaught(name, error);
-    }
-    return onError;
-}
-
 // The rectangles of a common or individual set, in list order.
 template <class Set>
 HaniList ReadHani(Set* set) {

@@ -137,6 +137,12 @@ private:
     // Cursor 105, 373 or 371 by the mode over the picture of a loaded image.
     void UpdateCursor();
     void LoadShownImage(const QString& path);
+    // A rectangle from the tracker (page coordinates, maybe inverted) as image
+    // pixels: clamped into the image area and converted. Over an element
+    // stored as `stored`, an edge whose display position did not change keeps
+    // its stored value (KeepUnmovedEdges).
+    imageset::EdgeRect TrackedToImage(const imageset::EdgeRect& tracked,
+                                      const imageset::EdgeRect* stored = nullptr) const;
     // Ends a drag of the tracker: stores the element, or appends the band.
     void EndTracking(CRectTracker::TrackResult result);
     void ApplyOrder(int select);

@@ -104,107 +104,108 @@ void CSetExtensionPage::DoDataExchange() {
 }
 
 BOOL CSetExtensionPage::SetDataToCtrl() {
-    try {
+    return Guarded("CSetExtensionPage::SetDataToCtrl", [this]() -> BOOL {
         if (!m_pProject) return TRUE;
         m_chkTxtNone->setChecked(m_pProject->GetExtensionsTxtNone() != VARIANT_FALSE);
         Fill(m_lstTxt, FromBstr(m_pProject->GetExtensionsTxt()));
         Fill(m_lstImg, FromBstr(m_pProject->GetExtensionsImg()));
         Trace("CSetExtensionPage::SetDataToCtrl");
         return TRUE;
-    } catch (const std::exception& error) {
-        LogCaught("CSetExtensionPage::SetDataToCtrl", error);
-    } catch (const _com_error& error) {
-        LogCaught("CSetExtensionPage::SetDataToCtrl", error);
-    }
-    return FALSE;
+    }, FALSE);
 }
 
 BOOL CSetExtensionPage::GetDataFromCtrl() {
-    try {
+    return Guarded("CSetExtensionPage::GetDataFromCtrl", [this]() -> BOOL {
         m_pProject->PutExtensionsTxt(ToBstr(Joined(m_lstTxt)));
         m_pProject->PutExtensionsTxtNone(m_chkTxtNone->isChecked() ? VARIANT_TRUE : VARIANT_FALSE);
         m_pProject->PutExtensionsImg(ToBstr(Joined(m_lstImg)));
         Trace("CSetExtensionPage::GetDataFromCtrl");
         return TRUE;
-    } catch (const std::exception& error) {
-        LogCaught("CSetExtensionPage::GetDataFromCtrl", error);
-    } catch (const _com_error& error) {
-        LogCaught("CSetExtensionPage::GetDataFromCtrl", error);
-    }
-    return FALSE;
+    }, FALSE);
 }
 
 BOOL CSetExtensionPage::IsChangeData() {
-    try {
+    return Guarded("CSetExtensionPage::IsChangeData", [this]() -> BOOL {
         const int stored = m_pProject->GetExtensionsTxtNone();
         const bool changed = Joined(m_lstTxt) != FromBstr(m_pProject->GetExtensionsTxt()) ||
                              Joined(m_lstImg) != FromBstr(m_pProject->GetExtensionsImg()) ||
                              stored != (m_chkTxtNone->isChecked() ? -1 : 0);
         Trace(changed ? "CSetExtensionPage::IsChangeData_ChangeData" : "CSetExtensionPage::IsChangeData");
         return changed;
-    } catch (const std::exception& error) {
-        LogCaught("CSetExtensionPage::IsChangeData", error);
-    } catch (const _com_error& error) {
-        LogCaught("CSetExtensionPage::IsChangeData", error);
-    }
-    return FALSE;
+    }, FALSE);
 }
 
 BOOL CSetExtensionPage::IsCheckCtrlData() {
-    for (int i = 0; i < m_lstTxt->count(); ++i)
-        if (FindExact(m_lstImg, m_lstTxt->item(i)->text())) return FALSE;
-    for (int i = 0; i < m_lstImg->count(); ++i)
-        if (FindExact(m_lstTxt, m_lstImg->item(i)->text())) return FALSE;
-    return TRUE;
+    return Guarded("CSetExtensionPage::IsCheckCtrlData", [this]() -> BOOL {
+        for (int i = 0; i < m_lstTxt->count(); ++i)
+            if (FindExact(m_lstImg, m_lstTxt->item(i)->text())) return FALSE;
+        for (int i = 0; i < m_lstImg->count(); ++i)
+            if (FindExact(m_lstTxt, m_lstImg->item(i)->text())) return FALSE;
+        return TRUE;
+    }, FALSE);
 }
 
+// Its error line is written under the text delete handler's name.
 QString CSetExtensionPage::CheckExtension(const QString& text) {
-    QString entry = text.trimmed();
-    if (entry.isEmpty()) {
-        win::AppMessageBox(QStringLiteral("追加内容を入力してください。"), MB_OK);
-        return QString();
-    }
-    entry = entry.toLower().trimmed();
-    if (entry.startsWith(u'.')) entry.remove(0, 1);
-    for (QChar c : entry)
-        if (RefusedCharacter(c) || c == u'.') {
-            win::AppMessageBox(QStringLiteral("追加内容を確認してください。"), MB_OK);
+    return Guarded("CSetExtensionPage::OnBnClickedBtnTxtDel", [&] {
+        QString entry = text.trimmed();
+        if (entry.isEmpty()) {
+            win::AppMessageBox(QStringLiteral("追加内容を入力してください。"), MB_OK);
             return QString();
         }
-    return entry;
+        entry = entry.toLower().trimmed();
+        if (entry.startsWith(u'.')) entry.remove(0, 1);
+        for (QChar c : entry)
+            if (RefusedCharacter(c) || c == u'.') {
+                win::AppMessageBox(QStringLiteral("追加内容を確認してください。"), MB_OK);
+                return QString();
+            }
+        return entry;
+    }, QString());
 }
 
 void CSetExtensionPage::Add(QLineEdit* edit, QListWidget* list, const char* trace) {
-    const QString entry = CheckExtension(edit->text());
-    if (entry.isEmpty()) {
-        edit->setFocus();
-        return;
-    }
-    QListWidgetItem* item = FindExact(list, entry);
-    if (!item) {
-        item = new ExtensionItem(entry);
-        list->addItem(item);
-        list->sortItems();
-    }
-    list->setCurrentItem(item);
-    edit->clear();
-    Trace(trace);
+    Guarded(trace, [&] {
+        const QString entry = CheckExtension(edit->text());
+        if (entry.isEmpty()) {
+            edit->setFocus();
+            return;
+        }
+        QListWidgetItem* item = FindExact(list, entry);
+        if (!item) {
+            item = new ExtensionItem(entry);
+            list->addItem(item);
+            list->sortItems();
+        }
+        list->setCurrentItem(item);
+        edit->clear();
+        Trace(trace);
+    });
 }
 
 void CSetExtensionPage::OnBnClickedBtnTxtAdd() { Add(m_edtTxt, m_lstTxt, "CSetExtensionPage::OnBnClickedBtnTxtAdd"); }
 
 void CSetExtensionPage::OnBnClickedBtnImgAdd() { Add(m_edtImg, m_lstImg, "CSetExtensionPage::OnBnClickedBtnImgAdd"); }
 
+// Both delete handlers write their error line as the text list's.
 void CSetExtensionPage::Delete(QListWidget* list, const char* trace) {
-    QListWidgetItem* item = list->currentItem();
-    if (!item || !item->isSelected()) {
-        win::AppMessageBox(QStringLiteral("削除対象を選択してください。"), MB_OK);
-        return;
-    }
-    // The entry goes in as text, never as a format.
-    const int answer = win::AppMessageBox(item->text() + QStringLiteral("を削除します。よろしいでしょうか。"), MB_OKCANCEL);
-    if (answer == IDOK) delete item;
-    Trace(trace);
+    Guarded("CSetExtensionPage::OnBnClickedBtnTxtDel", [&] {
+        QListWidgetItem* item = list->currentItem();
+        if (!item || !item->isSelected()) {
+            win::AppMessageBox(QStringLiteral("削除対象を選択してください。"), MB_OK);
+            return;
+        }
+        // The entry goes in as text, never as a format.
+        const int answer =
+            win::AppMessageBox(item->text() + QStringLiteral("を削除します。よろしいでしょうか。"), MB_OKCANCEL);
+        if (answer == IDOK) {
+            delete item;
+            // As a list box after a deletion: no entry is selected.
+            list->setCurrentItem(nullptr);
+            list->clearSelection();
+        }
+        Trace(trace);
+    });
 }
 
 void CSetExtensionPage::OnBnClickedBtnTxtDel() { Delete(m_lstTxt, "CSetExtensionPage::OnBnClickedBtnTxtDel"); }

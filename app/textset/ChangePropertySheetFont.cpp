@@ -80,6 +80,8 @@ int CChangePropertySheetFont::DoModal()
 {
     BuildPropPageArray();
     OnInitDialog();
+    if (!GetActivePage())
+        return IDCANCEL;  // the first page refused: nothing to show
     const int result = win::execModal(*this);
     return result == ID_WIZFINISH ? ID_WIZFINISH : IDCANCEL;
 }
@@ -191,8 +193,8 @@ void CChangePropertySheetFont::OnWizardNext()
         return;
     if (page->OnWizardNext() == -1 || !page->OnKillActive())
         return;
-    SetActivePage(m_nActive + 1);
-    PostResizePage();
+    if (SetActivePage(m_nActive + 1))
+        PostResizePage();
 }
 
 void CChangePropertySheetFont::OnWizardBack()
@@ -202,8 +204,8 @@ void CChangePropertySheetFont::OnWizardBack()
         return;
     if (page->OnWizardBack() == -1)
         return;
-    SetActivePage(m_nActive - 1);
-    PostResizePage();
+    if (SetActivePage(m_nActive - 1))
+        PostResizePage();
 }
 
 void CChangePropertySheetFont::OnWizardFinish()
@@ -219,14 +221,20 @@ void CChangePropertySheetFont::reject()
     done(IDCANCEL);
 }
 
-void CChangePropertySheetFont::SetActivePage(int index)
+bool CChangePropertySheetFont::SetActivePage(int index)
 {
     CPropertyPage* page = GetPage(index);
     if (!page)
-        return;
-    m_nActive = index;
+        return false;
+    CPropertyPage* previous = GetActivePage();
     m_stack->setCurrentWidget(page);
-    page->Activate();
+    if (!page->Activate()) {
+        if (previous)
+            m_stack->setCurrentWidget(previous);
+        return false;
+    }
+    m_nActive = index;
+    return true;
 }
 
 void CChangePropertySheetFont::PostResizePage()

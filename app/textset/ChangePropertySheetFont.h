@@ -37,7 +37,8 @@ public:
     int GetActiveIndex() const { return m_nActive; }
 
     // BuildPropPageArray, OnInitDialog, then the modal run through the seam:
-    // ID_WIZFINISH after Finish, else IDCANCEL.
+    // ID_WIZFINISH after Finish, else IDCANCEL (also without a run when the
+    // first page refuses its activation).
     int DoModal();
 
     // Applied as it arrives: Back by PSWIZB_BACK; Finish in Next's place with
@@ -57,7 +58,8 @@ public:
 
     // Next: the active page's OnWizardNext (-1 stays) and OnKillActive, then
     // the next page. Back: OnWizardBack (-1 stays), then the previous page
-    // without checks. Finish: OnWizardFinish, then ID_WIZFINISH.
+    // without checks. A page whose OnSetActive answers false refuses: the
+    // active page stays. Finish: OnWizardFinish, then ID_WIZFINISH.
     void OnWizardNext();
     void OnWizardBack();
     void OnWizardFinish();
@@ -75,7 +77,9 @@ protected:
 private:
     // Rescaling moved the sheet about its centre before it was ever shown.
     void CentreOverOwner();
-    void SetActivePage(int index);
+    // Shows page index when its activation accepts; false when it refuses,
+    // and the active page stays as it was.
+    bool SetActivePage(int index);
     void PostResizePage();
 
     std::vector<QPointer<CPropertyPage>> m_pages;

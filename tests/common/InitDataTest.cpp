@@ -22,9 +22,11 @@ void expectPageValuesEmpty() {
 }
 
 TEST(InitDataTest, StartsEmpty) {
-    EXPECT_EQ(theInitData.m_strIniFilePath, "");
-    EXPECT_EQ(theInitData.m_strLogLevel, "");
-    expectPageValuesEmpty();
+    testsupport::expectInFreshProcess([] {
+        EXPECT_EQ(theInitData.m_strIniFilePath, "");
+        EXPECT_EQ(theInitData.m_strLogLevel, "");
+        expectPageValuesEmpty();
+    });
 }
 
 TEST(InitDataTest, NoSettingsFileMeansErrorLevelAndThePathSet) {

@@ -33,13 +33,19 @@ constexpr size_t kShortErrorLine = 24;
 
 void fillLog(size_t bytes) { testsupport::writeFile(logFile(), std::string(bytes, 'x')); }
 
-TEST(LogTest, TraceIsLeftOutWhenTheLevelIsError) {
+// Each test starts as a process that has read no settings: no level, so traces are written.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override { CMBXInitData::ClearData(); }
+};
+
+TEST_F(LogTest, TraceIsLeftOutWhenTheLevelIsError) {
     loadSettings("[SetMOBRIX]\nLogLevel=ERROR\n");
     WriteLog(kF, QStringLiteral("CMBXProject::Open"));
     EXPECT_FALSE(std::filesystem::exists(logDir()));
 }
 
-TEST(LogTest, ErrorLinesAreWrittenWhenTheLevelIsError) {
+TEST_F(LogTest, ErrorLinesAreWrittenWhenTheLevelIsError) {
     loadSettings("[SetMOBRIX]\nLogLevel=ERROR\n");
     WriteLog(kE, QStringLiteral("CMBXProject::Open\tbad"));
     EXPECT_EQ(logMessages("E"), std::vector<std::string>{"CMBXProject::Open\tbad"});
@@ -55,13 +61,13 @@ TEST_P(LogLevelTest, OtherLevelsLetTracesThrough) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LogLevelTest, ::testing::Values("FLOW", "error", "Error", ""));
 
-TEST(LogTest, NoSettingsReadMeansNoLevelAndTraces) {
+TEST_F(LogTest, NoSettingsReadMeansNoLevelAndTraces) {
     EXPECT_EQ(GetLogLevel(), "");
     WriteLog(kF, QStringLiteral("x"));
     EXPECT_EQ(logMessages("F"), std::vector<std::string>{"x\tSuccess"});
 }
 
-TEST(LogTest, LineHasLevelTimeAndMessageSeparatedByTabs) {
+TEST_F(LogTest, LineHasLevelTimeAndMessageSeparatedByTabs) {
     WriteLog(kF, QStringLiteral("CMBXProject::Open"));
     WriteLog(kE, QStringLiteral("CMBXProject::Open\tThe parameter is incorrect."));
     const std::string text = testsupport::readFile(logFile());
@@ -71,7 +77,7 @@ TEST(LogTest, LineHasLevelTimeAndMessageSeparatedByTabs) {
     EXPECT_TRUE(std::regex_match(text, form)) << text;
 }
 
-TEST(LogTest, TimeIsTheLocalTime) {
+TEST_F(LogTest, TimeIsTheLocalTime) {
     ::setenv("TZ", "Asia/Tokyo", 1);
     const std::int64_t before = GetCurrentTimeValue();
     WriteLog(kE, QStringLiteral("m"));
@@ -82,25 +88,25 @@ TEST(LogTest, TimeIsTheLocalTime) {
                 stamp == FormatTimeValue(after, pattern).toStdString());
 }
 
-TEST(LogTest, TextIsUtf8WithLineFeeds) {
+TEST_F(LogTest, TextIsUtf8WithLineFeeds) {
     WriteLog(kE, QStringLiteral("比較\t失敗"));
     const std::string text = testsupport::readFile(logFile());
     EXPECT_EQ(text.substr(text.size() - 15), "\t比較\t失敗\n");
     EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 
-TEST(LogTest, LinesAreAppended) {
+TEST_F(LogTest, LinesAreAppended) {
     for (int i = 0; i < 3; ++i) WriteLog(kE, QString::number(i));
     EXPECT_EQ(logMessages("E"), (std::vector<std::string>{"0", "1", "2"}));
 }
 
-TEST(LogTest, MissingFoldersAreCreated) {
+TEST_F(LogTest, MissingFoldersAreCreated) {
     ASSERT_FALSE(std::filesystem::exists(xdg() / "KORVANE"));
     WriteLog(kE, QStringLiteral("first"));
     EXPECT_TRUE(std::filesystem::is_regular_file(logFile()));
 }
 
-TEST(LogTest, FolderThatCannotBeMadeDropsTheLineSilently) {
+TEST_F(LogTest, FolderThatCannotBeMadeDropsTheLineSilently) {
     testsupport::writeFile(xdg() / "KORVANE", "a file in the way");
     testsupport::ModalRecorder recorder;
     WriteLog(kE, QStringLiteral("lost"));
@@ -108,7 +114,7 @@ TEST(LogTest, FolderThatCannotBeMadeDropsTheLineSilently) {
     EXPECT_TRUE(std::filesystem::is_regular_file(xdg() / "KORVANE"));
 }
 
-TEST(LogTest, OpenErrorIsShownThroughTheModalSeam) {
+TEST_F(LogTest, OpenErrorIsShownThroughTheModalSeam) {
     std::filesystem::create_directories(logFile());  // a folder where the file should be
     testsupport::ModalRecorder recorder;
     WriteLog(kE, QStringLiteral("lost"));
@@ -118,14 +124,14 @@ TEST(LogTest, OpenErrorIsShownThroughTheModalSeam) {
     EXPECT_EQ(recorder.seen[0].flags, MB_OK | MB_ICONEXCLAMATION);
 }
 
-TEST(LogTest, OpenErrorWithoutApplicationDoesNotBlock) {
+TEST_F(LogTest, OpenErrorWithoutApplicationDoesNotBlock) {
     std::filesystem::create_directories(logFile());
     testing::internal::CaptureStderr();
     WriteLog(kE, QStringLiteral("lost"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("ログファイル Open Error"), std::string::npos);
 }
 
-TEST(LogTest, HandlerThatLogsDoesNotRecurse) {
+TEST_F(LogTest, HandlerThatLogsDoesNotRecurse) {
     std::filesystem::create_directories(logFile());
     int boxes = 0;
     win::ModalHandler previous = win::setModalHandler([&](const win::ModalRequest&) {
@@ -138,7 +144,7 @@ TEST(LogTest, HandlerThatLogsDoesNotRecurse) {
     EXPECT_EQ(boxes, 1);
 }
 
-TEST(LogTest, ExactlyTwoMillionBytesIsNotRotated) {
+TEST_F(LogTest, ExactlyTwoMillionBytesIsNotRotated) {
     std::filesystem::create_directories(logDir());
     fillLog(2000000 - kShortErrorLine);
     WriteLog(kE, QStringLiteral("m"));
@@ -146,7 +152,7 @@ TEST(LogTest, ExactlyTwoMillionBytesIsNotRotated) {
     EXPECT_TRUE(rotatedLogs().empty());
 }
 
-TEST(LogTest, OneByteMoreIsRotatedWithTheLineThatPassedTheLimit) {
+TEST_F(LogTest, OneByteMoreIsRotatedWithTheLineThatPassedTheLimit) {
     std::filesystem::create_directories(logDir());
     fillLog(2000000 - kShortErrorLine + 1);
     WriteLog(kE, QStringLiteral("m"));
@@ -160,7 +166,7 @@ TEST(LogTest, OneByteMoreIsRotatedWithTheLineThatPassedTheLimit) {
     EXPECT_EQ(logMessages("E"), std::vector<std::string>{"next"});
 }
 
-TEST(LogTest, RotationNeverReplacesAnOlderRotatedLog) {
+TEST_F(LogTest, RotationNeverReplacesAnOlderRotatedLog) {
     std::filesystem::create_directories(logDir());
     // Rotated logs already named after this second and the next two.
     const std::int64_t now = GetCurrentTimeValue();
@@ -180,7 +186,7 @@ TEST(LogTest, RotationNeverReplacesAnOlderRotatedLog) {
               1);
 }
 
-TEST(LogTest, TwoRotationsInOneSecondKeepBoth) {
+TEST_F(LogTest, TwoRotationsInOneSecondKeepBoth) {
     std::filesystem::create_directories(logDir());
     fillLog(2000001);
     WriteLog(kE, QStringLiteral("first"));
@@ -193,7 +199,7 @@ TEST(LogTest, TwoRotationsInOneSecondKeepBoth) {
     EXPECT_EQ(std::filesystem::file_size(logDir() / rotated[1]), 2000001u + 23 + 6);  // "second"
 }
 
-TEST(LogTest, PathGlobalsFollowTheDataFolder) {
+TEST_F(LogTest, PathGlobalsFollowTheDataFolder) {
     WriteLog(kE, QStringLiteral("m"));
     EXPECT_EQ(LogBaseFolder, QString::fromStdString(xdg().string()));
     EXPECT_EQ(LogFolder, QString::fromStdString(logDir().string()) + u'/');

@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"x:y:z.q", "x:", "y:z.q", "y:z", ".q"}));
 
 TEST(PathHelpersTraceTest, EachWritesItsTraceLine) {
+    CMBXInitData::ClearData();  // no settings read: traces are written
     VelmoraCOMMON::GetExtension(QStringLiteral("a.b"));
     VelmoraCOMMON::GetFileTitle(QStringLiteral("a.b"));
     VelmoraCOMMON::GetFileName(QStringLiteral("a.b"));

@@ -34,6 +34,7 @@ const char* kProject = R"(<?xml version="1.0"?>
 
 class XmlHelpersTest : public ::testing::Test {
 protected:
+    void SetUp() override { CMBXInitData::ClearData(); }  // no settings read: traces are written
     XmlDocument doc{ParseXmlMemory(QByteArray(kProject))};
     xmlNodePtr root() const { return xmlDocGetRootElement(doc.get()); }
 };
@@ -106,6 +107,7 @@ protected:
     XmlDocument doc{xmlNewDoc(BAD_CAST "1.0")};
     xmlNodePtr root = nullptr;
     void SetUp() override {
+        CMBXInitData::ClearData();  // no settings read: traces are written
         ASSERT_EQ(CreateNode(doc.get(), QStringLiteral("MBXPROJECTS"), root), S_OK);
         xmlDocSetRootElement(doc.get(), root);
     }

@@ -197,6 +197,7 @@ TEST(ExcelOpenedWorkbook, OpeningTakesMemoryByTheFileSizeNotTheLargestAllowed) {
     // AddressSanitizer reserves terabytes of address space, so no limit on it can be set:
     // the largest single allocation is watched instead.
     __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+    largestAllocation = 0;
     EXPECT_TRUE(openOk(dir / "small.xlsx"));
     EXPECT_LT(largestAllocation.load(), std::size_t(1) << 20);
 #else

@@ -300,14 +300,15 @@ TEST(ExcelWorkbook, HostileOrForeignFilesAreRefusedOnOpen) {
         EXPECT_LT(Workbook::open(q(dir / name), wb).hr, 0) << name;
         EXPECT_FALSE(wb) << name;
     }
-    // An oversized part is refused by the caps before it is inflated (the caps are the
-    // process's: put back for the tests after this one).
-    const xlsx::ZipLimits caps = xlsx::zipLimits();
+    // An oversized part is refused by the caps before it is inflated.
+    struct KeepLimits {
+        xlsx::ZipLimits kept = xlsx::zipLimits();
+        ~KeepLimits() { xlsx::zipLimits() = kept; }
+    } keepLimits;  // the process's other tests open with the shipped limits
     xlsx::zipLimits().maxPart = 1 << 20;
     auto big = Workbook::createNew();
     for (int r = 1; r <= 50000; ++r) big->sheet(0)->setText(CellRange{r, 1, r, 1}, QStringLiteral("%1").arg(r * 7919));
     ASSERT_TRUE(big->saveAs(q(dir / "big.xlsx")).ok());
     std::shared_ptr<Workbook> wb;
     EXPECT_EQ(Workbook::open(q(dir / "big.xlsx"), wb).hr, E_OUTOFMEMORY);
-    xlsx::zipLimits() = caps;
 }

@@ -131,6 +131,26 @@ TEST(ImageCompare, PixelTable)
     }
 }
 
+// The stripes of the result are written on several threads at once; a
+// compare image whose pixels the caller still shares must be left to the
+// caller, and become the result's own before the threads start.
+TEST(ImageCompare, CompareImageTheCallerStillHoldsIsLeftAsItWas)
+{
+    QImage a(64, 256, QImage::Format_RGB32);
+    a.fill(qRgb(255, 255, 255));
+    QImage b(64, 256, QImage::Format_RGB32);
+    b.fill(qRgb(0, 0, 0));
+    const auto plan = PlanHani({}, 64, 256);
+    for (int round = 0; round < 20; ++round) {
+        const QImage held = b;  // shares its pixels with b
+        QImage result;
+        const ImageCompareOutcome out = CompareImages(a, held, plan, result);
+        ASSERT_EQ(out.DiffPoints, 64 * 256);
+        ASSERT_EQ(result.pixel(0, 255), qRgb(255, 0, 0));
+        ASSERT_EQ(held.pixel(0, 255), qRgb(0, 0, 0));
+    }
+}
+
 TEST(ImageCompare, PaletteImageComparesByColour)
 {
     QImage rgb = Make({"9.", ".9"});

@@ -1,6 +1,7 @@
 // Fitting the image into the frame, the display <-> image conversions, the
 // status text, clamping into the image, and how a tracked rectangle is
-// stored back (an edge that was not moved keeps its stored value).
+// stored back (an edge that was not moved keeps its stored value). The arrow
+// keys, which move by a display pixel, are the page's (ImagePageTest).
 #include <gtest/gtest.h>
 
 #include "imageset/ImageGeometry.h"
@@ -111,37 +112,16 @@ TEST(ImageGeometry, UnmovedEdgesKeepTheirStoredValue)
     const EdgeRect stored{1003, 1001, 2007, 1504};
     const EdgeRect shown = g.ChangeSizeImageToDisplay(stored);
     ASSERT_NE(g.ChangeSizeDisplayToImage(shown), stored);  // a plain round trip would shift it
+    auto store = [&](const EdgeRect& tracked) {
+        return imageset::KeepUnmovedEdges(stored, shown, tracked, g.ChangeSizeDisplayToImage(tracked));
+    };
 
-    EXPECT_EQ(g.TrackedToImage(shown, stored), stored) << "a click without a move";
+    EXPECT_EQ(store(shown), stored) << "a click without a move";
 
     EdgeRect wider = shown;
     wider.right += 10;
-    const EdgeRect resized = g.TrackedToImage(wider, stored);
+    const EdgeRect resized = store(wider);
     EXPECT_EQ(resized.right, g.ChangeSizeDisplayToImage(wider).right);
     EXPECT_EQ((EdgeRect{resized.left, resized.top, stored.right, resized.bottom}), stored)
         << "a right-edge resize keeps the other three edges";
-
-    // A new rectangle has nothing stored: every edge is converted.
-    EXPECT_EQ(g.TrackedToImage(wider), g.ChangeSizeDisplayToImage(wider));
-}
-
-TEST(ImageGeometry, ArrowKeyMovesOneDisplayPixel)
-{
-    struct Case {
-        const char* name;
-        QSize image, frame;
-        EdgeRect stored;
-        int dx, dy;
-        EdgeRect moved;
-    } cases[] = {
-        {"scale 0.5: two image pixels", {800, 600}, {400, 300}, {10, 10, 30, 30}, 1, 0, {12, 10, 32, 30}},
-        {"scale 0.5: up", {800, 600}, {400, 300}, {10, 10, 30, 30}, 0, -1, {10, 8, 30, 28}},
-        {"scale 3: no move", {100, 100}, {300, 300}, {10, 10, 30, 30}, 1, 0, {10, 10, 30, 30}},
-        {"at the right edge: stays, unrounded", {5000, 2500}, {600, 300}, {4001, 7, 5000, 99}, 1, 0,
-         {4001, 7, 5000, 99}},
-        {"at the left edge: stays", {800, 600}, {400, 300}, {0, 10, 30, 30}, -1, 0, {0, 10, 30, 30}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Shown(c.image, c.frame).MovedByDisplayPixels(c.stored, c.dx, c.dy), c.moved) << c.name;
-    EXPECT_EQ(ImageGeometry().MovedByDisplayPixels({1, 2, 3, 4}, 1, 0), (EdgeRect{1, 2, 3, 4}));
 }

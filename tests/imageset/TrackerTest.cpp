@@ -159,25 +159,22 @@ TEST_F(Tracker, RubberBandInAnyDirection)
     EXPECT_EQ(host.ends, (std::vector{TrackResult::Cancelled, TrackResult::Cancelled}));
 }
 
-TEST_F(Tracker, StoredEdgesSurviveAClickAndAResizeAtSmallScale)
+TEST_F(Tracker, AClickLeavesTheRectangleAndAHandleMovesOnlyItsEdge)
 {
-    // 5000 x 2500 shown at scale 0.12 from the host's corner.
+    // An element as shown at scale 0.12 (5000 x 2500 in 600 x 300), whose
+    // edges lie between display pixels: the page keeps an edge the tracker did not move.
     const ImageGeometry g(QSize(5000, 2500), imageset::FitImage({600, 300}, {5000, 2500}), {0, 0});
-    const EdgeRect stored{1003, 1001, 2007, 1504};
-    auto trackFromStored = [&](QPoint from, QPoint to) {
-        host.tracker.m_rect = g.ChangeSizeImageToDisplay(stored);
+    const EdgeRect shown = g.ChangeSizeImageToDisplay({1003, 1001, 2007, 1504});
+    auto trackFromShown = [&](QPoint from, QPoint to) {
+        host.tracker.m_rect = shown;
         Drag(from, to);
-        return g.TrackedToImage(host.tracker.m_rect, stored);
+        return host.tracker.m_rect;
     };
-    const EdgeRect shown = g.ChangeSizeImageToDisplay(stored);
     const QPoint middle((shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2);
 
-    EXPECT_EQ(trackFromStored(middle, middle), stored) << "click without a move";
+    EXPECT_EQ(trackFromShown(middle, middle), shown) << "click without a move";
 
     const QPoint rightHandle(shown.right - 2, middle.y());
-    const EdgeRect resized = trackFromStored(rightHandle, rightHandle + QPoint(25, 0));
-    EXPECT_GT(resized.right, stored.right);
-    EXPECT_EQ(resized.left, stored.left);
-    EXPECT_EQ(resized.top, stored.top);
-    EXPECT_EQ(resized.bottom, stored.bottom);
+    const EdgeRect resized = trackFromShown(rightHandle, rightHandle + QPoint(25, 0));
+    EXPECT_EQ(resized, (EdgeRect{shown.left, shown.top, shown.right + 25, shown.bottom}));
 }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <stdexcept>
 
 #include "ComText.h"
 #include "MOBRIXDoc.h"
@@ -129,6 +130,36 @@ TEST_F(ExtensionPageTest, DeletingAsksWithTheEntryAsTextAndTheLastLeavesAnEmptyL
     EXPECT_EQ(page_.m_lstImg->count(), 0);
     page_.OnBnClickedBtnSave();
     EXPECT_EQ(StoredExtensionsImg(QStringLiteral("p")), QString());
+}
+
+TEST_F(ExtensionPageTest, AfterADeleteNoEntryIsSelected) {
+    page_.m_lstImg->setCurrentRow(0);
+    page_.OnBnClickedBtnImgDel();
+    page_.OnBnClickedBtnImgDel();
+    EXPECT_EQ(boxes, (std::vector<QString>{QStringLiteral("1|bmpを削除します。よろしいでしょうか。"),
+                                           QStringLiteral("0|削除対象を選択してください。")}));
+    EXPECT_EQ(Listed(page_.m_lstImg), QStringLiteral("png"));
+    EXPECT_TRUE(page_.m_lstImg->selectedItems().isEmpty());
+}
+
+TEST_F(ExtensionPageTest, AnExceptionEndsTheHandlerWithItsErrorLineAndChangesNothing) {
+    page_.m_lstTxt->setCurrentRow(0);
+    page_.m_lstImg->setCurrentRow(0);
+    page_.m_edtTxt->setText(QStringLiteral("a/b"));
+    const win::ModalHandler recorder =
+        win::setModalHandler([](const win::ModalRequest&) -> int { throw std::runtime_error("no box"); });
+    page_.OnBnClickedBtnTxtDel();
+    page_.OnBnClickedBtnImgDel();
+    page_.OnBnClickedBtnTxtAdd();  // its check shows a box
+    win::setModalHandler(recorder);
+
+    // Both delete handlers and the check write the text delete handler's line.
+    const QString log = QString::fromStdString(
+        testsupport::readFile(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt"));
+    EXPECT_EQ(log.count(QStringLiteral("\tCSetExtensionPage::OnBnClickedBtnTxtDel\tno box\n")), 3) << log.toStdString();
+    EXPECT_EQ(Listed(page_.m_lstTxt), QStringLiteral("csv:dat:htm:html:log:tab:txt:xml"));
+    EXPECT_EQ(Listed(page_.m_lstImg), QStringLiteral("bmp:png"));
+    EXPECT_EQ(page_.m_edtTxt->text(), QStringLiteral("a/b"));
 }
 
 TEST_F(ExtensionPageTest, NoExtensionBoxAloneIsAChange) {

@@ -361,6 +361,8 @@ TEST_F(ImagePageTest, FileDialogOffersTheImageExtensionsAndOnlyFillsThePath) {
 }
 
 TEST_F(ImagePageTest, MissingOrEmptyPathTellsWhy) {
+    testsupport::enableTracing();
+    CMBXInitData::LoadFile();  // the program's own trace lines too
     Init(0);
     Show(QString());
     Show(Q(images_ / "none.png"));
@@ -523,6 +525,20 @@ TEST_F(ImageEditorTest, BandAddsAnAreaOfTheModeSelectsItAndEndsTheMode) {
     }
 }
 
+TEST_F(ImageEditorTest, AnAddedBandIsClampedAndConvertedByTheTracedSteps) {
+    testsupport::enableTracing();
+    CMBXInitData::LoadFile();
+    Open(QSize(100, 100), QSize(200, 200));
+    page_.OnSetHani();
+    Drag({30, 100}, {70, 140});
+    const QStringList lines = testsupport::logMessages(QStringLiteral("CSetCompImgPage::"));
+    const qsizetype added = lines.lastIndexOf(QStringLiteral("F CSetCompImgPage::OnLButtonDown"));
+    ASSERT_GE(added, 2) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.mid(added - 2, 3), (QStringList{QStringLiteral("F CSetCompImgPage::MoveSetRectToImg"),
+                                                    QStringLiteral("F CSetCompImgPage::ChangeSizeDisplayToImage"),
+                                                    QStringLiteral("F CSetCompImgPage::OnLButtonDown")}));
+}
+
 TEST_F(ImageEditorTest, CursorOverThePictureFollowsTheMode) {
     Open(QSize(100, 100), QSize(200, 200));
     auto shows = [this](int id) { return page_.cursor().pixmap().cacheKey() == HaniCursor(id).pixmap().cacheKey(); };
@@ -669,6 +685,8 @@ TEST_F(ImageEditorTest, ArrowKeysMoveOneDisplayPixel) {
         {"scale 3", 50, 150, Qt::Key_Down, {0, 10, 10, 20, 20}, {0, 10, 10, 20, 20}},
         {"at the edge", 100, 100, Qt::Key_Left, {1, 0, 0, 10, 10}, {1, 0, 0, 10, 10}},
         {"at the edge, scale 0.12", 2000, 240, Qt::Key_Left, {0, 0, 203, 1007, 509}, {0, 0, 203, 1007, 509}},
+        {"at the right edge, scale 0.12: not rounded", 2000, 240, Qt::Key_Right, {0, 1601, 203, 2000, 509},
+         {0, 1601, 203, 2000, 509}},
     };
     for (const Case& c : cases) {
         Open(QSize(c.imageSide, c.imageSide), QSize(c.frameSide, c.frameSide), {c.before});

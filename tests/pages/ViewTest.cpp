@@ -256,6 +256,24 @@ TEST_F(ViewTest, EscInAPageKeepsItShown) {
     EXPECT_EQ(VisibleNode(view), 0);
 }
 
+TEST_F(ViewTest, PagesTraceBeingHiddenAndShownAndTheTreeEachPaint) {
+    testsupport::enableTracing();
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    const QString show = QStringLiteral("CParentPage::OnShowWindow");
+    const qsizetype before = testsupport::logMessages(show).size();
+    ClickNode(view, 1);  // the extension page hidden, the caption page shown
+    EXPECT_EQ(testsupport::logMessages(show).mid(before),
+              (QStringList{QStringLiteral("F CParentPage::OnShowWindow"),
+                           QStringLiteral("F CParentPage::OnShowWindow_SetData"),
+                           QStringLiteral("F CParentPage::OnShowWindow")}));
+
+    const QString draw = QStringLiteral("CMOBRIXView::OnNMCustomdrawTree1");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    const qsizetype painted = testsupport::logMessages(draw).size();
+    view->m_ctrlTree->viewport()->repaint();
+    EXPECT_EQ(testsupport::logMessages(draw).size(), painted + 1);
+}
+
 TEST_F(ViewTest, ProjectSelectionCancelledChangesNothing) {
     testsupport::enableTracing();
     CMOBRIXView* view = Start(QStringLiteral("p"));

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ComTest.h"
 #include "TestSupport.h"
 #include "VelmoraLib_h.h"
 #include "com/com.h"
@@ -167,7 +168,7 @@ void expectRegisteredSet() {
 }
 
 TEST(Registration, RegistersTheMappedClassesOnceAndUnregistersThem) {
-    ASSERT_EQ(ComRegisterServer(serverPath(), false), S_OK);
+    ASSERT_EQ(testsupport::registerServer("libVelmora.so"), S_OK);
     expectRegisteredSet();
     const QStringList once = classesRoot();
     ASSERT_EQ(ComRegisterServer(serverPath(), false), S_OK);
@@ -178,9 +179,12 @@ TEST(Registration, RegistersTheMappedClassesOnceAndUnregistersThem) {
 }
 
 TEST(Registration, TraceLines) {
-    enableTraceLog();
-    ASSERT_EQ(ComRegisterServer(serverPath(), false), S_OK);
-    ASSERT_EQ(ComRegisterServer(serverPath(), true), S_OK);
+    // The first line is written when the library is loaded.
+    testsupport::expectInFreshProcess([] {
+        enableTraceLog();
+        ASSERT_EQ(ComRegisterServer(serverPath(), false), S_OK);
+        ASSERT_EQ(ComRegisterServer(serverPath(), true), S_OK);
+    });
     EXPECT_EQ(logMessages(QStringLiteral("F")),
               (QStringList{QStringLiteral("CVelmoraApp::InitInstance"), QStringLiteral("VelmoraCOMMON::DllRegisterServer"),
                            QStringLiteral("VelmoraCOMMON::DllUnregisterServer")}));
@@ -293,14 +297,18 @@ TEST_F(Server, UnknownClassIsNotAvailable) {
 }
 
 TEST(LogLevel, ErrorSuppressesTraceLines) {
-    testsupport::writeFile(std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "KORVANE/MO-BRIX/MOBRIX.INI",
-                           "[SetMOBRIX]\nLogLevel=ERROR\n");
-    ASSERT_EQ(ComRegisterServer(serverPath(), false), S_OK);
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    IMBXUtl* util = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_MBXUtl, nullptr, CLSCTX_ALL, IID_IMBXUtl, reinterpret_cast<void**>(&util)), S_OK);
-    EXPECT_EQ(util->Release(), 0u);
-    CoUninitialize();
+    // The library reads the level when it is loaded.
+    testsupport::expectInFreshProcess([] {
+        testsupport::writeFile(std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "KORVANE/MO-BRIX/MOBRIX.INI",
+                               "[SetMOBRIX]\nLogLevel=ERROR\n");
+        ASSERT_EQ(ComRegisterServer(serverPath(), false), S_OK);
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        IMBXUtl* util = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_MBXUtl, nullptr, CLSCTX_ALL, IID_IMBXUtl, reinterpret_cast<void**>(&util)),
+                  S_OK);
+        EXPECT_EQ(util->Release(), 0u);
+        CoUninitialize();
+    });
     EXPECT_TRUE(logMessages(QStringLiteral("F")).isEmpty());
 }
 

@@ -51,6 +51,7 @@ TEST_F(MainFrameTest, EveryLookPicksItsRowAndUnknownValuesAreKept) {
                                           {210, 210}, {211, 215}, {212, 215}, {213, 215}, {214, 215},
                                           {215, 215}, {216, 216}, {217, 217}, {218, 218}, {219, 219},
                                           {4711, 218}};
+    LookFor(215);  // the Office 2007 style in force is blue, as at start
     for (const auto& [stored, row] : cases) {
         EXPECT_EQ(CreateFrameWithStoredLook(stored), stored);
         EXPECT_EQ(LookFor(stored).id, row) << stored;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <dlfcn.h>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -47,8 +48,33 @@ inline QString Take(BSTR text) {
     return result;
 }
 
-// Registers the built server `library` (e.g. "libVelmora.so") in the test's registry.
-inline HRESULT registerServer(const std::string& library) { return ComRegisterServer(Q(binDir() / library), false); }
+// Registers the built server `library` (e.g. "libVelmora.so") in the test's
+// registry. A server library reads the settings file when the process first
+// loads it and keeps that log level for the life of the process, so the first
+// registration of a process loads it with tracing on, whichever test comes
+// first, and leaves the data folder as it was found. What a library does at
+// its first load is checked in a process of its own (expectInFreshProcess).
+inline HRESULT registerServer(const std::string& library) {
+    const std::filesystem::path path = binDir() / library;
+    if (void* loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(loaded);
+        return ComRegisterServer(Q(path), false);
+    }
+    const std::filesystem::path top = dataFolder().parent_path();  // $XDG_DATA_HOME/KORVANE
+    const std::filesystem::path settings = dataFolder() / "MOBRIX.INI";
+    const bool hadTop = std::filesystem::exists(top);
+    const bool hadSettings = std::filesystem::exists(settings);
+    const std::string kept = hadSettings ? readFile(settings) : std::string();
+    enableTracing();
+    const HRESULT hr = ComRegisterServer(Q(path), false);
+    if (!hadTop)
+        std::filesystem::remove_all(top);  // the settings file and the lines of the load
+    else if (hadSettings)
+        writeFile(settings, kept);
+    else
+        std::filesystem::remove(settings);
+    return hr;
+}
 
 // A fixture that creates objects through CoCreateInstance.
 class ComTest : public ::testing::Test {

@@ -15,6 +15,62 @@
 
 namespace testsupport {
 
+namespace {
+
+// Removes path and all below it, also what a test left unwritable.
+void removeEverything(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    if (fs::is_directory(fs::symlink_status(path, ignored))) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (const auto& entry : fs::directory_iterator(path, ignored)) removeEverything(entry.path());
+    }
+    fs::remove(path, ignored);
+}
+
+// The three folders of isolate.sh, as the process was given them (a test may
+// change the environment), emptied at the start of every test.
+class FreshWorldPerTest : public testing::EmptyTestEventListener {
+public:
+    FreshWorldPerTest() {
+        const char* work = std::getenv("MOBRIX_TEST_WORK");
+        if (!work || !*work) return;
+        const std::filesystem::path root = std::filesystem::path(work).parent_path();
+        for (const char* name : {"MOBRIX_REGISTRY_DIR", "XDG_DATA_HOME", "MOBRIX_TEST_WORK"}) {
+            const char* dir = std::getenv(name);
+            // Never a folder outside the temporary root, whatever the environment says.
+            if (dir && std::filesystem::path(dir).parent_path() == root) folders_.emplace_back(dir);
+        }
+    }
+
+private:
+    void OnTestStart(const testing::TestInfo&) override {
+        for (const std::filesystem::path& folder : folders_) {
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) removeEverything(entry);
+        }
+    }
+
+    std::vector<std::filesystem::path> folders_;
+};
+
+}  // namespace
+
+void installFreshWorldPerTest() {
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshWorldPerTest);
+}
+
+void expectInFreshProcess(const std::function<void()>& check) {
+    // "threadsafe" runs the death test in a newly started process of the program.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            check();
+            std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 std::filesystem::path workDir() {
     const char* dir = std::getenv("MOBRIX_TEST_WORK");
     if (!dir || !*dir) throw std::runtime_error("MOBRIX_TEST_WORK is not set: run the test through isolate.sh");

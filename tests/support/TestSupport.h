@@ -1,5 +1,17 @@
 // Helpers every test program shares: the temporary work folder and a
 // recorder on the modal seam that sees every box and dialog and answers it.
+//
+// A clean world per test. A test program runs inside isolate.sh (its own
+// registry, XDG_DATA_HOME with the settings file and the log, and work
+// folder), and every test main installs the listener of
+// installFreshWorldPerTest, so each test starts with all three empty also
+// when the cases of a program run in one process, in any order. What lives in
+// the process itself is the test's to set up, and a test that changes it puts
+// it back: the settings object (CMBXInitData::LoadFile after writing the
+// file, or ClearData for "nothing read"), the environment, modal handlers,
+// process-wide limits. A server library stays loaded with the log level of
+// its first load (ComTest.h: registerServer loads it with tracing on); what a
+// process does only once is checked with expectInFreshProcess.
 #pragma once
 
 #include <QByteArray>
@@ -7,11 +19,16 @@
 #include <QStringList>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "win/modal.h"
 
 namespace testsupport {
+
+// Empties the registry, the data folder and the work folder before every test
+// (only under isolate.sh, whose folders share one temporary root).
+void installFreshWorldPerTest();
 
 // The work folder isolate.sh made for this test process.
 std::filesystem::path workDir();
@@ -22,6 +39,13 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 // The folder of built binaries (servers, tools).
 std::filesystem::path binDir();
+
+// Runs `check` in a new process of this test program and expects it to pass,
+// for what a process does once: the state it starts with, a server library's
+// first load. The new process runs the test again up to this call, with the
+// folders emptied as for every test, so `check` does all it depends on itself;
+// the files it leaves are there for the rest of the test.
+void expectInFreshProcess(const std::function<void()>& check);
 
 // The program's data folder: $XDG_DATA_HOME/KORVANE/MO-BRIX.
 std::filesystem::path dataFolder();

@@ -190,17 +190,23 @@ TEST(RuleMap, UncompilableExpressionIsSkippedAndLogged)
     EXPECT_TRUE(logText().contains(QStringLiteral("MapRegExpToExcludeInfos::Add\t")));
 }
 
-TEST(RuleMap, TooComplexMatchSelectsNothing)
+TEST(RuleMap, TooComplexMatchSelectsNothingAndIsToldOnce)
 {
     MapRegExpToExcludeInfos map;
     map.Add(BuildRule(row("(a+)+b")));
     map.Add(BuildRule(chars(1, 1, "a")));
     CExcludeInfoPtrs rules;
+    EXPECT_TRUE(map.TakeGivenUp().isEmpty());
     for (qsizetype size : {40, 2000, 1 << 20}) {
         ASSERT_TRUE(map.Collect(QString(size, u'a'), rules)) << size;
         ASSERT_EQ(rules.size(), 1u) << size;
         EXPECT_EQ(rules[0]->Detail()->Type(), detailtypeChar) << size;
     }
+    // Too complex (40, 2000) or out of stack (a million): one expression, once.
+    EXPECT_EQ(map.TakeGivenUp(), QStringList{QStringLiteral("(a+)+b")});
+    EXPECT_TRUE(map.TakeGivenUp().isEmpty());
+    ASSERT_TRUE(map.Collect(QStringLiteral("aab"), rules));
+    EXPECT_TRUE(map.TakeGivenUp().isEmpty());
 }
 
 TEST(RuleMap, WideTextMatchesByCodeUnit)

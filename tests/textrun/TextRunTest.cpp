@@ -90,9 +90,11 @@ protected:
         return project;
     }
 
-    // Gives the file `fileName` the text setting `code`, which ignores lines
-    // beginning with "#" when `withRule` (separated columns, comma).
-    void AssignTextSetting(IMBXProject* project, const QString& fileName, const QString& code, bool withRule) {
+    // Gives the file `fileName` the text setting `code`, which ignores the
+    // lines `rule` selects, by default lines beginning with "#", when
+    // `withRule` (separated columns, comma).
+    void AssignTextSetting(IMBXProject* project, const QString& fileName, const QString& code, bool withRule,
+                           const QString& rule = QStringLiteral("^#")) {
         if (withRule) {
             _com_ptr_t<ITextSet> set = Create<ITextSet>(CLSID_TextSet);
             set->put_CD(B(code));
@@ -100,7 +102,7 @@ protected:
             set->put_FileType(B(QStringLiteral("1")));
             set->put_DelimiterID(B(QStringLiteral("2")));
             set->put_QuotationMK(B(QStringLiteral("0")));
-            set->AddExc(B(QStringLiteral("^#")), 2, 0, 0, 0, B(QString()));
+            set->AddExc(B(rule), 2, 0, 0, 0, B(QString()));
             _com_ptr_t<ITextSets> sets;
             project->get_TextSets(&sets);
             sets->Add(set);
@@ -332,6 +334,28 @@ TEST_F(TextRun, SheetNamesInAnExistingWorkbook) {
               ReadBack(evidence).Names());
 }
 
+// A title with characters Excel refuses in a sheet name names its sheet with
+// "_" in their place, so the sheet still names its file; the cut to 31
+// characters and the numbering stay, and a cut that ends in an apostrophe
+// ends in "_".
+TEST_F(TextRun, SheetNamesReplaceWhatExcelRefuses) {
+    ProjectPtr project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    const std::string apostropheAt31 = std::string(30, 'L') + "'" + std::string(9, 'L');
+    for (const fs::path& rel : {fs::path("[bad]name?.txt"), fs::path("sub") / "[bad]name?.txt",
+                                fs::path("'a:b*c'.txt"), fs::path(apostropheAt31 + ".txt")}) {
+        Write(src / rel, "same\n");
+        Write(com / rel, "same\n");
+    }
+    ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+    RunText(object, S_OK);
+    // Path order: "'a:b*c'.txt", "LLL...'LLL.txt", "[bad]name?.txt", "sub/[bad]name?.txt".
+    EXPECT_EQ((QStringList{QStringLiteral("比較結果一覧"), QStringLiteral("_a_b_c_"),
+                           QString::fromStdString(std::string(30, 'L') + "_"), QStringLiteral("_bad_name_"),
+                           QStringLiteral("_bad_name_(2)")}),
+              ReadBack(evidence).Names());
+}
+
 // Source files in the order of their full paths with the separator weighing
 // as a backslash (0x5C): "a1.txt", "a1/x.txt", "a/x.txt", though "/" (0x2F)
 // sorts before "1". The order decides the rows and which "x" gets "x(2)".
@@ -413,6 +437,32 @@ TEST_F(TextRun, DetailSheetsShowTheirOwnPairsLines) {
 }
 
 // "%3d/%3d" with counts of two digits.
+// A rule whose expression the engine gives up on selects nothing, so its
+// lines stay compared, and one error line for each file names it and the file.
+TEST_F(TextRun, RuleTheEngineGivesUpOnIsLoggedOncePerFile) {
+    ProjectPtr project = Project();
+    const QString rule = QStringLiteral("(a+)+$|b$");
+    AssignTextSetting(project, QStringLiteral("g.txt"), QStringLiteral("TXT00001"), true, rule);
+    ASSERT_EQ(S_OK, project->Save());
+    // "b$" would remove these lines, but the search gives up before it is tried.
+    const std::string heavy(30, 'a');
+    Write(src / "g.txt", heavy + "b\n" + heavy + "ab\nsame\n");
+    Write(com / "g.txt", heavy + "bb\n" + heavy + "aab\nsame\n");
+
+    ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+    EXPECT_EQ((QStringList{QStringLiteral("Normally Terminated"), QStringLiteral("Some Difference"),
+                           QStringLiteral("  1/  1")}),
+              RunText(object, S_OK));
+    QStringList given;
+    const QString log =
+        QString::fromStdString(testsupport::readFile(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt"));
+    for (const QString& line : log.split(u'\n'))
+        if (line.startsWith(u"E\t") && line.contains(u"\tCMBXCompare::CompareText\t")) given << line.section(u'\t', 2);
+    const QString said = QStringLiteral("CMBXCompare::CompareText\t正規表現の照合を打ち切りました。"
+                                        "該当する行は除外されていません。正規表現: %1 ファイル: %2");
+    EXPECT_EQ(given, (QStringList{said.arg(rule, Q(src / "g.txt")), said.arg(rule, Q(com / "g.txt"))}));
+}
+
 TEST_F(TextRun, ResultLineCountsOfTwoDigits) {
     ProjectPtr project = Project();
     ASSERT_EQ(S_OK, project->Save());

@@ -168,6 +168,56 @@ TEST_F(WizardSheet, OpensCentredOverItsOwnersWindowWithinTheScreen)
     }
 }
 
+// A page whose activation answers as it is told.
+class AnsweringPage : public CPropertyPage {
+public:
+    AnsweringPage() : CPropertyPage(QStringLiteral("page"), 100, 60) {}
+    bool OnSetActive() override
+    {
+        CPropertyPage::OnSetActive();
+        return accept;
+    }
+    bool accept = true;
+};
+
+TEST(WizardSheetActivation, ARefusingPageIsNotShownAndTheActivePageStays)
+{
+    DialogDriver driver;
+    AnsweringPage one, two;
+    CChangePropertySheetFont sheet(QStringLiteral("テキスト比較設定"));
+    sheet.AddPage(&one);
+    sheet.AddPage(&two);
+    driver.actions.push_back([&](QDialog&) {
+        two.accept = false;
+        sheet.OnWizardNext();
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        EXPECT_TRUE(one.isVisible());
+        EXPECT_FALSE(two.isVisible());
+
+        two.accept = true;
+        sheet.OnWizardNext();
+        one.accept = false;
+        sheet.OnWizardBack();
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_TRUE(two.isVisible());
+        EXPECT_FALSE(one.isVisible());
+        sheet.OnWizardFinish();
+    });
+    EXPECT_EQ(sheet.DoModal(), ID_WIZFINISH);
+}
+
+TEST(WizardSheetActivation, AFirstPageThatRefusesEndsTheWizardUnshown)
+{
+    DialogDriver driver;
+    AnsweringPage one, two;
+    one.accept = false;
+    CChangePropertySheetFont sheet(QStringLiteral("テキスト比較設定"));
+    sheet.AddPage(&one);
+    sheet.AddPage(&two);
+    driver.actions.push_back([](QDialog&) { ADD_FAILURE() << "the wizard was shown"; });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
 TEST(WizardSheetWithoutPages, BuildingThrows)
 {
     CChangePropertySheetFont sheet(QStringLiteral("テキスト比較設定"));

@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModalTest, AfxMessageBoxCaptionIsTheApplicationOrProcessName) {
     testsupport::ModalRecorder recorder;
+    QCoreApplication::setApplicationName(QString());
     AfxMessageBox(QStringLiteral("a"));
     QCoreApplication::setApplicationName(QStringLiteral("MOBRIX"));
     AfxMessageBox(QStringLiteral("b"));
@@ -99,6 +100,7 @@ TEST(ModalTest, AfxMessageBoxCaptionIsTheApplicationOrProcessName) {
 }
 
 TEST(ModalTest, AfxMessageBoxWithoutApplicationDoesNotBlock) {
+    QCoreApplication::setApplicationName(QString());  // the caption is the process name
     testing::internal::CaptureStderr();
     EXPECT_EQ(AfxMessageBox(QStringLiteral("ログファイル Open Error")), IDOK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "win_test: ログファイル Open Error\n");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "TestSupport.h"
 #include "win/shell.h"
@@ -17,7 +20,24 @@ TEST(ShellTest, LocalAppDataIsXdgDataHome) {
     EXPECT_EQ(path, QString::fromUtf8(std::getenv("XDG_DATA_HOME")));
 }
 
-TEST(ShellTest, TrailingSeparatorsAreDropped) {
+// Tests that change the process's XDG_DATA_HOME and HOME put them back.
+class ShellEnvTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const auto& [name, value] : kept_)
+            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    }
+
+private:
+    static std::optional<std::string> get(const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    const std::pair<const char*, std::optional<std::string>> kept_[2] = {{"XDG_DATA_HOME", get("XDG_DATA_HOME")},
+                                                                          {"HOME", get("HOME")}};
+};
+
+TEST_F(ShellEnvTest, TrailingSeparatorsAreDropped) {
     const auto dir = testsupport::freshDir("xdg");
     ::setenv("XDG_DATA_HOME", (dir.string() + "//").c_str(), 1);
     QString path;
@@ -25,7 +45,7 @@ TEST(ShellTest, TrailingSeparatorsAreDropped) {
     EXPECT_EQ(path, q(dir));
 }
 
-TEST(ShellTest, UnsetOrRelativeXdgDataHomeFallsBackToHome) {
+TEST_F(ShellEnvTest, UnsetOrRelativeXdgDataHomeFallsBackToHome) {
     const auto home = testsupport::freshDir("home");
     ::setenv("HOME", home.c_str(), 1);
     QString path;

@@ -1,5 +1,7 @@
 #include "engine/compare/SheetNames.h"
 
+#include "engine/excel/XlsSheetName.h"
+
 namespace {
 
 constexpr qsizetype kMaxSheetName = 31;
@@ -15,13 +17,14 @@ int DecimalDigits(int n) {
 // Base is what a taken name falls back to before the next suffix; it shrinks
 // once a suffix no longer fits behind it, so later suffixes keep the cut.
 QString DetailSheetName(const QString& title, const std::function<bool(const QString&)>& isTaken) {
-    QString name = title;
-    QString base = title.left(kMaxSheetName);
+    const QString clean = XlsSheetNameText(title);
+    QString name = clean;
+    QString base = clean.left(kMaxSheetName);
     for (int n = 1;; name = base) {
         if (n > 1) name += QString::asprintf("(%d)", n);
         if (name.size() > kMaxSheetName) {
             if (n == 1) {
-                name.truncate(kMaxSheetName);
+                name = XlsSheetNameText(name.left(kMaxSheetName));  // the cut may end in an apostrophe
                 base = name;
             } else {
                 base = name.left(kMaxSheetName - 2 - DecimalDigits(n));

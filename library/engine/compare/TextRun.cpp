@@ -20,6 +20,16 @@ namespace {
 
 void TraceF(const char* text) { WriteLog(QStringLiteral("F"), QString::fromUtf8(text)); }
 
+// One error line for each rule and file where the expression engine gave up
+// (too complex, out of stack): such a line is compared as read, not excluded.
+void LogRegexGivenUp(const CFileTextInfo& record) {
+    for (const auto& [expression, path] : record.m_arrRegexGivenUp)
+        WriteLog(QStringLiteral("E"),
+                 QStringLiteral("CMBXCompare::CompareText\t正規表現の照合を打ち切りました。該当する行は除外されていません。"
+                                "正規表現: %1 ファイル: %2")
+                     .arg(expression, path));
+}
+
 // A string passed in: a BSTR copy that frees itself.
 _bstr_t Bstr(const QString& text) {
     return _bstr_t(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()), UINT(text.size())), false);
@@ -124,10 +134,12 @@ int CMBXCompare::CompareTextAll() {
         record.m_bDiffer = outcome.Differ;
         record.m_bSorReadable = outcome.SorReadable;
         record.m_bComReadable = outcome.ComReadable;
+        record.m_arrRegexGivenUp = std::move(outcome.RegexGivenUp);
         if (outcome.Compared) {
             ++m_nCompareCount;
             if (record.m_bDiffer) ++m_nDifferCount;
         }
+        LogRegexGivenUp(record);
         // The workbook needs the lines only when it writes this pair's sheet;
         // parked until then, the run holds the lines of a few pairs at a time.
         if (!outcome.Packed || !m_lineSpill.Store(outcome.Block, record.m_parked))

@@ -117,19 +117,30 @@ struct Counts {
     qint64 outside = 0;
 };
 
+// The result's pixel rows as the stripes write them: taken once on the calling
+// thread, so that no stripe touches the image itself (a QImage whose pixels
+// are shared copies them on the first write, and its counters change on
+// every one, which several threads must not do at once).
+struct PixelRows {
+    uchar* bits;
+    qsizetype stride;
+    int width;
+    QRgb* Row(int y) const { return reinterpret_cast<QRgb*>(bits + y * stride); }
+};
+
 // Compares the rows [y0, y1) of the plan: dims, reddens and counts; marks
 // stay for the rows that have differing points. Rows of other stripes are
 // not touched, so stripes can be compared at the same time. Points within
 // wIn x hIn lie in both images.
-Counts CompareStripe(const QImage& a32, QImage& result, const std::vector<HaniBand>& plan, int wIn, int hIn,
-                     int y0, int y1, RowMarks& marks)
+Counts CompareStripe(const QImage& a32, const PixelRows& result, const std::vector<HaniBand>& plan, int wIn,
+                     int hIn, int y0, int y1, RowMarks& marks)
 {
-    const int w = result.width();
+    const int w = result.width;
     std::vector<uint8_t> row(static_cast<size_t>(w));
     Counts counts;
     for (const HaniBand& band : plan) {
         for (int y = std::max(band.Y0, y0); y < std::min(band.Y1, y1); ++y) {
-            QRgb* r = reinterpret_cast<QRgb*>(result.scanLine(y));
+            QRgb* r = result.Row(y);
             const QRgb* ar = y < hIn ? reinterpret_cast<const QRgb*>(a32.constScanLine(y)) : nullptr;
             const int inside = y < hIn ? wIn : 0;  // columns [0, inside) lie in both images
             std::fill(row.begin(), row.end(), 0);
@@ -261,11 +272,6 @@ ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<H
     // The result starts as the compare image on black; it replaces b.
     if (b.width() == w && b.height() == h) {
         result = std::move(b);
-        // The pixels may still be shared with the caller's image (or with a,
-        // when both are one image): the stripes below write through
-        // scanLine(), which must not detach on several threads at once.
-        if (!result.bits())
-            throw std::bad_alloc();
     } else {
         result = AllocateImage(w, h, b.format());
         if (result.isNull())
@@ -277,6 +283,7 @@ ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<H
     }
 
     // Stripes of rows are compared on a few threads at once.
+    const PixelRows rows{result.bits(), result.bytesPerLine(), result.width()};
     ImageCompareOutcome out;
     RowMarks marks(static_cast<size_t>(h));
     const int stripes = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
@@ -286,10 +293,10 @@ ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<H
         const int y0 = std::min(h, k * rowsPerStripe);
         const int y1 = std::min(h, y0 + rowsPerStripe);
         others.push_back(std::async(std::launch::async | std::launch::deferred, [&, y0, y1] {
-            return CompareStripe(a32, result, plan, wIn, hIn, y0, y1, marks);
+            return CompareStripe(a32, rows, plan, wIn, hIn, y0, y1, marks);
         }));
     }
-    std::vector<Counts> counts{CompareStripe(a32, result, plan, wIn, hIn, 0, std::min(h, rowsPerStripe), marks)};
+    std::vector<Counts> counts{CompareStripe(a32, rows, plan, wIn, hIn, 0, std::min(h, rowsPerStripe), marks)};
     for (auto& other : others)
         counts.push_back(other.get());
     for (const Counts& c : counts) {

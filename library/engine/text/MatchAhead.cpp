@@ -45,6 +45,7 @@ stMatchOutcome MatchPair(stMatchJob job)
     outcome.Differ = record.m_bDiffer;
     outcome.SorReadable = record.m_bSorReadable;
     outcome.ComReadable = record.m_bComReadable;
+    outcome.RegexGivenUp = std::move(record.m_arrRegexGivenUp);
     outcome.Packed = CLineSpill::Pack(record.m_arrLines, outcome.Block);
     outcome.Lines = std::move(record.m_arrLines);
     return outcome;

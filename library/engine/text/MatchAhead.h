@@ -49,6 +49,7 @@ struct stMatchOutcome {
     bool Packed = false;    // Block holds the lines as CLineSpill::Pack made them
     QByteArray Block;
     CapturedLines Log;
+    std::vector<std::pair<QString, QString>> RegexGivenUp;  // as CFileTextInfo::m_arrRegexGivenUp
 };
 
 // Matches the pair on this thread as CTextMatcher::CompareText does.

@@ -573,20 +573,25 @@ bool CTextMatcher::CompareText(CFileTextInfo& record)
 {
     try {
         record.m_arrLines.clear();
+        record.m_arrRegexGivenUp.clear();
         // The compare file is read on a second thread while the source file is
         // read and edited here; the rules and settings are used here only.
         std::future<TextFile::Content> comFile =
             std::async(std::launch::async | std::launch::deferred,
                        [path = record.m_strComPath] { return TextFile::ReadContent(path); });
         const QString& sorPath = record.m_strSorPath;
-        if (!useSourceFile(sorPath, [&] { return TextFile::ReadContent(sorPath); }, record.m_arrLines)) {
+        const bool sorRead = useSourceFile(sorPath, [&] { return TextFile::ReadContent(sorPath); }, record.m_arrLines);
+        noteRegexGivenUp(record, sorPath);
+        if (!sorRead) {
             record.m_bSorReadable = 0;
             record.m_bDiffer = 1;
             return false;
         }
         if (record.m_arrLines.empty())
             WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareTextIsEmpty"));
-        if (!matchCompareFile(record.m_strComPath, [&] { return comFile.get(); }, record.m_arrLines)) {
+        const bool comRead = matchCompareFile(record.m_strComPath, [&] { return comFile.get(); }, record.m_arrLines);
+        noteRegexGivenUp(record, record.m_strComPath);
+        if (!comRead) {
             WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareSorToComError"));
             record.m_bComReadable = 0;
             record.m_bDiffer = 1;
@@ -606,6 +611,12 @@ bool CTextMatcher::CompareText(CFileTextInfo& record)
         logError("CMBXCompare::CompareText", e);
         return false;
     }
+}
+
+void CTextMatcher::noteRegexGivenUp(CFileTextInfo& record, const QString& path) const
+{
+    for (const QString& expression : m_mapRules.TakeGivenUp())
+        record.m_arrRegexGivenUp.emplace_back(expression, path);
 }
 
 void CTextMatcher::ClearMatchState()

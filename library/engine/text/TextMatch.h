@@ -16,6 +16,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/text/LineSpill.h"
@@ -143,6 +144,9 @@ struct CFileTextInfo {
     int32_t m_bSorReadable = 1;
     int32_t m_bComReadable = 1;
     stParkedLines m_parked;     // where m_arrLines lie while the run holds them outside memory
+    // (expression, file) of each rule whose search the engine gave up on in
+    // one of the two files: the lines it should have selected stay compared.
+    std::vector<std::pair<QString, QString>> m_arrRegexGivenUp;
 };
 
 // A file's text setting as the project gives it; the texts are read here as
@@ -206,6 +210,8 @@ private:
     void pairByPosition(CategorySorList& lines, CategorySor& line, uint32_t sorHash,
                         int32_t comNo) const;
     void insertUntaken(CategorySorList& lines) const;
+    // Notes in the record the rules whose search gave up on a line of the file at path.
+    void noteRegexGivenUp(CFileTextInfo& record, const QString& path) const;
     // ReadTextFile and CompareSorToCom with the file's content from read
     // (called once the file's setting is loaded).
     using ContentReader = std::function<TextFile::Content()>;

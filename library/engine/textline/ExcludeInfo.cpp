@@ -69,7 +69,11 @@ bool CExcludeInfoArray::IsMatch(const QString& text) const
 {
     if (m_strRegExp.isEmpty())
         return true;
-    return m_regex.IsFound(text);
+    bool gaveUp = false;
+    const bool found = m_regex.IsFound(text, &gaveUp);
+    if (gaveUp)
+        m_bGaveUp = true;
+    return found;
 }
 
 bool MapRegExpToExcludeInfos::Add(CExcludeInfo* rule)
@@ -104,6 +108,16 @@ bool MapRegExpToExcludeInfos::Collect(const QString& text, CExcludeInfoPtrs& out
             out.insert(out.end(), array->Rules().begin(), array->Rules().end());
     }
     return !out.empty();
+}
+
+QStringList MapRegExpToExcludeInfos::TakeGivenUp() const
+{
+    QStringList expressions;
+    for (const CExcludeInfoArray* array : m_arrays) {
+        if (array->TakeGaveUp())
+            expressions << array->m_strRegExp;
+    }
+    return expressions;
 }
 
 void MapRegExpToExcludeInfos::RemoveAll()

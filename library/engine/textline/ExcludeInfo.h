@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -88,8 +90,11 @@ public:
     // (CRegExp::Assign), which throws boost::regex_error when it does not compile.
     qsizetype Add(CExcludeInfo* rule);
     // Whether the expression is found anywhere in the text (an empty one selects
-    // every line). A search the engine gives up on (too complex) selects nothing.
+    // every line). A search the engine gives up on (too complex) selects
+    // nothing, and TakeGaveUp tells of it.
     bool IsMatch(const QString& text) const;
+    // Whether a search gave up since the last call.
+    bool TakeGaveUp() const { return m_bGaveUp.exchange(false); }
 
     QString m_strRegExp;
     const CExcludeInfoPtrs& Rules() const { return m_arrRules; }
@@ -97,6 +102,7 @@ public:
 private:
     CExcludeInfoPtrs m_arrRules;
     CRegExp m_regex;
+    mutable std::atomic<bool> m_bGaveUp{false};  // lines may be searched on several threads
 };
 
 // Expression text -> the rules with that text. Owns every array and rule in it.
@@ -112,6 +118,9 @@ public:
     bool Add(CExcludeInfo* rule);
     // The rules whose expression selects the text; TRUE when there is at least one.
     bool Collect(const QString& text, CExcludeInfoPtrs& out) const;
+    // The expressions whose search the engine gave up on since the last call,
+    // in filing order: the lines they should have selected were left as read.
+    QStringList TakeGivenUp() const;
     // Deletes every rule, then every array.
     void RemoveAll();
     bool IsEmpty() const { return m_arrays.empty(); }

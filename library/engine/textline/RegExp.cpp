@@ -78,12 +78,14 @@ bool CRegExp::Search(QStringView text, qsizetype offset, qsizetype& matchStart,
     return true;
 }
 
-bool CRegExp::IsFound(QStringView text) const
+bool CRegExp::IsFound(QStringView text, bool* gaveUp) const
 {
     try {
         return boost::regex_search(unitsOf(text, 0), unitsOf(text, text.size()), m_regex,
                                    kSearchFlags | boost::match_any);
     } catch (const std::exception&) {
+        if (gaveUp)
+            *gaveUp = true;
         return false;
     }
 }

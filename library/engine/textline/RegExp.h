@@ -41,8 +41,8 @@ public:
     // what the run does not select.
     bool Search(QStringView text, qsizetype offset, qsizetype& matchStart, qsizetype& matchEnd) const;
     // Whether the expression is found anywhere in the text; false when the
-    // engine gives up.
-    bool IsFound(QStringView text) const;
+    // engine gives up, and then *gaveUp (when given) is set.
+    bool IsFound(QStringView text, bool* gaveUp = nullptr) const;
 
 private:
     boost::wregex m_regex;
