@@ -36,7 +36,10 @@ void fillLog(size_t bytes) { testsupport::writeFile(logFile(), std::string(bytes
 // Each test starts as a process that has read no settings: no level, so traces are written.
 class LogTest : public ::testing::Test {
 protected:
-    void SetUp() override { CMBXInitData::ClearData(); }
+    void SetUp() override {
+        CMBXInitData::ClearData();
+        InitLogPaths();
+    }
 };
 
 TEST_F(LogTest, TraceIsLeftOutWhenTheLevelIsError) {
@@ -208,7 +211,7 @@ TEST_F(LogTest, PathGlobalsFollowTheDataFolder) {
 
 // Trace lines recorded while written are written again as the same lines;
 // a line of another level marks the recording.
-TEST(LogTest, RecordedTraceLinesAreWrittenAgainAlike) {
+TEST_F(LogTest, RecordedTraceLinesAreWrittenAgainAlike) {
     loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
     LogLines lines;
     {
@@ -233,7 +236,7 @@ TEST(LogTest, RecordedTraceLinesAreWrittenAgainAlike) {
 }
 
 // A batch writes its lines when it ends, or when asked to before a box.
-TEST(LogTest, BatchWritesItsLinesInOrderWhenItEnds) {
+TEST_F(LogTest, BatchWritesItsLinesInOrderWhenItEnds) {
     loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
     {
         LogBatch lines;
@@ -250,7 +253,7 @@ TEST(LogTest, BatchWritesItsLinesInOrderWhenItEnds) {
     EXPECT_EQ(logMessages("E"), std::vector<std::string>{"b"});
 }
 
-TEST(LogTest, TraceLinesAtOnceAreLeftOutWhenTheLevelIsError) {
+TEST_F(LogTest, TraceLinesAtOnceAreLeftOutWhenTheLevelIsError) {
     loadSettings("[SetMOBRIX]\nLogLevel=ERROR\n");
     WriteTraceLine(QStringLiteral("CFileIndividualSet::get_FileName"), 5);
     EXPECT_FALSE(std::filesystem::exists(logDir()));
@@ -258,7 +261,7 @@ TEST(LogTest, TraceLinesAtOnceAreLeftOutWhenTheLevelIsError) {
 
 // Lines written at once go over the limit exactly where lines written one by
 // one would: the rotated log ends with the line that passed the limit.
-TEST(LogTest, TraceLinesAtOnceRotateAfterTheLineThatPassedTheLimit) {
+TEST_F(LogTest, TraceLinesAtOnceRotateAfterTheLineThatPassedTheLimit) {
     loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
     std::filesystem::create_directories(logDir());
     constexpr size_t kLine = 2 + 19 + 1 + 1 + 8 + 1;  // "F\t", time, "\t", "m", "\tSuccess", "\n"

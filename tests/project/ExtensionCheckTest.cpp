@@ -131,29 +131,43 @@ TEST_F(ExtensionCheckTest, EveryCheckLeavesWhatAReloadGives) {
     }
 }
 
-// A check on an unchanged file keeps the elements themselves; one on a
-// removed file empties the children as a reload of a missing file does.
-TEST_F(ExtensionCheckTest, UnchangedFileKeepsTheElementsRemovedFileEmptiesThem) {
-    ProjectPtr p = NewProject();
-    Fill(p);
-    ASSERT_EQ(S_OK, p->Save());
-    ASSERT_EQ(S_OK, p->Open());
-    _com_ptr_t<ITextSets> texts;
-    p->get_TextSets(&texts);
-    _com_ptr_t<ITextSet> first;
-    texts->get_TextSet(0, &first);
-    VARIANT_BOOL text = 5;
-    EXPECT_EQ(S_OK, p->CheckFileExtensionTxt(B(u"a.csv"_qs), &text));
-    _com_ptr_t<ITextSet> again;
-    texts->get_TextSet(0, &again);
-    EXPECT_EQ(first.GetInterfacePtr(), again.GetInterfacePtr());
+// At log level ERROR a check on an unchanged file reads nothing: the elements
+// stay the objects they were; one on a removed file empties the children as a
+// reload of a missing file does. A library keeps the level it was first loaded
+// with, so this runs in a process of its own that loads it at ERROR.
+class ExtensionCheckAtErrorLevel : public ExtensionCheckTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(S_OK, CoInitialize(nullptr));
+        dir_ = testsupport::freshDir("project");
+    }
+};
 
-    std::filesystem::remove(FileOf());
-    EXPECT_EQ(S_OK, p->CheckFileExtensionTxt(B(u"a.csv"_qs), &text));
-    EXPECT_EQ(VARIANT_TRUE, text);
-    EXPECT_EQ((QStringList{u"dir "_qs + QString::fromStdString(dir_.string()), u"name sample"_qs, u"txt txt:csv"_qs,
-                           u"img bmp:png"_qs, u"none 0"_qs, u"common"_qs}),
-              Describe(p));
+TEST_F(ExtensionCheckAtErrorLevel, UnchangedFileKeepsTheElementsRemovedFileEmptiesThem) {
+    testsupport::expectInFreshProcess([&] {
+        testsupport::writeFile(testsupport::dataFolder() / "MOBRIX.INI", "[SetMOBRIX]\nLogLevel=ERROR\n");
+        ASSERT_EQ(S_OK, ComRegisterServer(testsupport::Q(testsupport::binDir() / "libVelmora.so"), false));
+        ProjectPtr p = NewProject();
+        Fill(p);
+        ASSERT_EQ(S_OK, p->Save());
+        ASSERT_EQ(S_OK, p->Open());
+        _com_ptr_t<ITextSets> texts;
+        p->get_TextSets(&texts);
+        _com_ptr_t<ITextSet> first;
+        texts->get_TextSet(0, &first);
+        VARIANT_BOOL text = 5;
+        EXPECT_EQ(S_OK, p->CheckFileExtensionTxt(B(u"a.csv"_qs), &text));
+        _com_ptr_t<ITextSet> again;
+        texts->get_TextSet(0, &again);
+        EXPECT_EQ(first.GetInterfacePtr(), again.GetInterfacePtr());
+
+        std::filesystem::remove(FileOf());
+        EXPECT_EQ(S_OK, p->CheckFileExtensionTxt(B(u"a.csv"_qs), &text));
+        EXPECT_EQ(VARIANT_TRUE, text);
+        EXPECT_EQ((QStringList{u"dir "_qs + QString::fromStdString(dir_.string()), u"name sample"_qs, u"txt txt:csv"_qs,
+                               u"img bmp:png"_qs, u"none 0"_qs, u"common"_qs}),
+                  Describe(p));
+    });
 }
 
 }  // namespace
