@@ -2,6 +2,7 @@
 // created by ProgID and reached only through GetIDsOfNames + Invoke.
 #include <gtest/gtest.h>
 
+#include <QImageReader>
 #include <QJsonArray>
 #include <initializer_list>
 #include <vector>
@@ -389,4 +390,36 @@ for i in sorted(z.infolist(), key=lambda i: i.filename):
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
               u"xl/media/image1.png 0 True False\nxl/media/image2.png 0 False True\n")
         << p.readAllStandardError().toStdString();
+}
+
+// A result bitmap of a 12000 x 9000 pair (324 MB, above the old 256 MB cap) is
+// placed; the comparison has raised the process's image allocation limit by then.
+TEST_F(ExcelServer, ResultBitmapOfALargePairIsPlaced) {
+    const fs::path dir = testsupport::freshDir("large");
+    const int width = 12000, height = 9000;
+    const quint32 rowBytes = (width * 3 + 3) & ~3u, pixelBytes = rowBytes * height;
+    std::string header(54, '\0');
+    const auto put = [&](int at, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i) header[at + i] = char(v >> (8 * i));
+    };
+    header[0] = 'B', header[1] = 'M';
+    put(2, 54 + pixelBytes, 4), put(10, 54, 4), put(14, 40, 4), put(18, width, 4), put(22, height, 4);
+    put(26, 1, 2), put(28, 24, 2), put(34, pixelBytes, 4);
+    testsupport::writeFile(dir / "1_a_result.bmp", header);
+    fs::resize_file(dir / "1_a_result.bmp", 54 + pixelBytes);  // black rows, sparse on disk
+    const int oldLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1100);
+    {
+        Ref books(object(app, u"Workbooks"));
+        Ref book(object(books, u"Add", {i4(-4167)}, DISPATCH_METHOD));
+        Ref shapes(object(Ref(object(app, u"ActiveSheet")), u"Shapes"));
+        Ref shape(object(shapes, u"AddPicture",
+                         {text(QString::fromStdString((dir / "1_a_result.bmp").string())), intv(0), intv(1), r4(0),
+                          r4(0), r4(0), r4(0)},
+                         DISPATCH_METHOD));
+        EXPECT_TRUE(shape.p);
+        EXPECT_EQ(method(book, u"SaveAs", {text(QString::fromStdString((dir / "out.xlsx").string()))}), S_OK);
+        EXPECT_EQ(method(book, u"Close", {i2(0), text(""), missing()}), S_OK);
+    }
+    QImageReader::setAllocationLimit(oldLimit);
 }

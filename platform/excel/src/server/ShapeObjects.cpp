@@ -18,7 +18,9 @@ using namespace excel::server;
 
 namespace {
 constexpr WORD G = DISPATCH_PROPERTYGET, P = DISPATCH_PROPERTYPUT, M = DISPATCH_METHOD;
-constexpr qint64 kMaxPictureFile = qint64(256) << 20;
+// The result bitmap of the largest image the comparison reads (250 million
+// pixels, 24 bits a pixel) is 750 MB: every picture up to that is taken.
+constexpr qint64 kMaxPictureFile = qint64(1) << 30;
 
 const com::DispMember kShapesMembers[] = {
     {u"AddPicture", kAddPicture, M}, {u"Count", kCount, G}, {u"Item", kItem, G | M}};
