@@ -26,6 +26,8 @@ TEST(ExcelAddress, ParsesCellsSpansAndRangesWithinLimits) {
         {"A0", false, {}},                    {"", false, {}},
         {"1:1", false, {}},                   {"A1:", false, {}},
         {"=A1", false, {}},                   {"AAAAA1", false, {}},
+        {" b5:i5\n", true, {5, 2, 5, 9}},    {"\tA1", true, {1, 1, 1, 1}},
+        {"A1 :B2", false, {}},                {" ", false, {}},
     };
     for (const Case& c : cases) {
         auto r = parseAddress(QString::fromLatin1(c.text));

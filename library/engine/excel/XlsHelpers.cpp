@@ -70,9 +70,8 @@ HRESULT invokeMember(IDispatch* object, const char16_t* name, WORD kind, VARIANT
             EXCEPINFO exception{};
             UINT argError = 0;
             hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &exception, &argError);
-            SysFreeString(exception.bstrSource);
-            SysFreeString(exception.bstrDescription);
-            SysFreeString(exception.bstrHelpFile);
+            for (BSTR text : {exception.bstrSource, exception.bstrDescription, exception.bstrHelpFile})
+                if (text) SysFreeString(text);
         }
     }
     for (const Arg& a : args)

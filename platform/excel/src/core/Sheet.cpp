@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <system_error>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <QFile>
 
@@ -16,11 +19,9 @@ namespace {
 constexpr std::size_t kBlockSize = 1 << 20;
 }
 
-TextArena::Block& TextArena::room(std::size_t bytes) {
-    if (blocks_.empty() || blocks_.back().size + bytes > blocks_.back().capacity) {
-        const std::size_t capacity = std::max(kBlockSize, bytes);
-        blocks_.push_back(Block{std::unique_ptr<char[]>(new char[capacity]), 0, capacity});
-    }
+TextArena::Block& TextArena::newBlock(std::size_t bytes) {
+    const std::size_t capacity = std::max(kBlockSize, bytes);
+    blocks_.push_back(Block{std::unique_ptr<char[]>(new char[capacity]), 0, capacity});
     return blocks_.back();
 }
 
@@ -33,18 +34,33 @@ TextArena::Ref TextArena::add(std::string_view utf8) {
     return r;
 }
 
-TextArena::Ref TextArena::add(QStringView text) {
-    if (text.isEmpty()) return {};
-    const std::size_t n = std::size_t(text.size());
-    const char16_t* src = text.utf16();
-    Block& b = room(n);
-    char* dst = b.data.get() + b.size;
+namespace {
+// Narrows UTF-16 to bytes while it is ASCII; false (with `dst` partly written) when it is not.
+bool narrowAscii(const char16_t* src, std::size_t n, char* dst) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
+    }
+#endif
     char16_t any = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         any |= src[i];
         dst[i] = char(src[i]);
     }
-    if (any >= 0x80) {  // not ASCII: Qt's encoder, with its handling of broken surrogates
+    return any < 0x80;
+}
+}  // namespace
+
+TextArena::Ref TextArena::add(QStringView text) {
+    if (text.isEmpty()) return {};
+    const std::size_t n = std::size_t(text.size());
+    Block& b = room(n);
+    if (!narrowAscii(text.utf16(), n, b.data.get() + b.size)) {
+        // Not ASCII: Qt's encoder, with its handling of broken surrogates.
         const QByteArray utf8 = text.toUtf8();
         return add(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     }
@@ -102,7 +118,7 @@ Sheet::~Sheet() {
 }
 
 SheetContent& Sheet::live() const {
-    if (spill_) spill_->enter(*this);
+    if (spill_ && (spill_->current() != this || !content_ || spilling_.valid())) spill_->enter(*this);
     return *content_;
 }
 

@@ -32,8 +32,8 @@ public:
     STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* excepInfo, UINT* argErr) override {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-        error_ = {};
-        if (result) VariantInit(result);
+        if (!error_.why.isNull()) error_ = {};
+        if (result) *result = VARIANT{};  // VT_EMPTY
         const HRESULT hr = com::DispInvokeTable(com::DispTableOf<Interface>::value, this, id, flags, params, result,
                                                 excepInfo, argErr);
         if (FAILED(hr) && !error_.why.isEmpty()) {

@@ -61,7 +61,7 @@ public:
             return true;
         case Stage::Rows: {
             const auto& rows = held_->rows();
-            while (out.size() < kChunkBytes && row_ < rows.size()) {
+            for (const std::size_t start = out.size(); out.size() - start < kChunkBytes && row_ < rows.size();) {
                 appendRowElement(out, rows[row_], row_, held_->arena(), formats_);
                 ++row_;
             }

@@ -323,16 +323,19 @@ Status ZipWriter::pack(ChunkProducer& producer, std::size_t number, PackedPart& 
         onDisk.fileCrc = crc32Of(r.packed, onDisk.fileCrc);
         onDisk.length += r.packed.size();
     };
-    std::string xml, chunk;
+    std::string xml;
+    const auto fresh = [&xml] {  // room for a run and the chunk that ends it, made once
+        xml = std::string();
+        xml.reserve(kRunBytes + kRunBytes / 2);
+    };
+    fresh();
     bool more = true;
     while (more && ok) {
-        chunk.clear();
-        more = producer.next(chunk);
-        xml += chunk;
+        more = producer.next(xml);
         if (xml.size() < kRunBytes && more) continue;
         if (xml.empty()) break;
         running.push_back(std::async(std::launch::async, compressRun, std::move(xml)));
-        xml = std::string();
+        fresh();
         if (running.size() >= most) collect();
     }
     while (!running.empty()) collect();

@@ -33,11 +33,12 @@ ZipLimits& zipLimits();  // process-wide, adjustable by tests
 // Reads every entry of a zip held in memory into `out`, refusing what breaks the caps.
 Status readZip(const QByteArray& file, Package& out);
 
-// Produces a part's bytes chunk by chunk; next() returns false when nothing is left.
+// Produces a part's bytes chunk by chunk; next() appends the next chunk to `out`, and
+// returns false when nothing is left.
 class ChunkProducer {
 public:
     virtual ~ChunkProducer() = default;
-    virtual bool next(std::string& chunk) = 0;
+    virtual bool next(std::string& out) = 0;
     // After next() has returned false: true when the bytes could not all be made.
     virtual bool failed() const { return false; }
 };
