@@ -84,9 +84,11 @@ HRESULT invokeMember(IDispatch* object, const char16_t* name, WORD kind, VARIANT
 
 // An owned result variant.
 struct Result {
-    VARIANT v;
-    Result() { VariantInit(&v); }
-    ~Result() { VariantClear(&v); }
+    VARIANT v{};  // VT_EMPTY
+    Result() = default;
+    ~Result() {
+        if (v.vt != VT_EMPTY) VariantClear(&v);
+    }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
 };

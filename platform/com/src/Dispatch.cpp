@@ -106,11 +106,6 @@ HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, D
     return member >= 0 && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
 }
 
-bool DispArgMissing(const DISPPARAMS* params, UINT position) {
-    int index = positionalIndex(params, position);
-    return index < 0 || isMissing(params->rgvarg[index]);
-}
-
 HRESULT DispGetArg(const DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* out, UINT* argErr) {
     if (!out) return E_POINTER;
     if (DispArgMissing(params, position)) return DISP_E_PARAMNOTOPTIONAL;

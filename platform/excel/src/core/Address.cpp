@@ -39,10 +39,13 @@ bool plainCell(QStringView text, CellRange& out) {
     int col = 0, row = 0;
     const char16_t* const letters = at;
     for (; at < end && at - letters < 3 && *at >= u'A' && *at <= u'Z'; ++at) col = col * 26 + (*at - u'A' + 1);
-    if (at == letters || at == end || *at == u'0') return false;
-    const char16_t* const digits = at;
-    for (; at < end && at - digits < 7 && unsigned(*at - u'0') < 10; ++at) row = row * 10 + (*at - u'0');
-    if (at != end || col > kMaxColumns || row > kMaxRows) return false;
+    if (at == letters || at == end || *at == u'0' || end - at > 7) return false;
+    for (; at < end; ++at) {
+        const unsigned digit = unsigned(*at - u'0');
+        if (digit > 9) return false;
+        row = row * 10 + int(digit);
+    }
+    if (col > kMaxColumns || row > kMaxRows) return false;
     out = {row, col, row, col};
     return true;
 }

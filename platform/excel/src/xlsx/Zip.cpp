@@ -324,18 +324,13 @@ Status ZipWriter::pack(ChunkProducer& producer, std::size_t number, PackedPart& 
         onDisk.length += r.packed.size();
     };
     std::string xml;
-    const auto fresh = [&xml] {  // room for a run and the chunk that ends it, made once
-        xml = std::string();
-        xml.reserve(kRunBytes + kRunBytes / 2);
-    };
-    fresh();
     bool more = true;
     while (more && ok) {
         more = producer.next(xml);
         if (xml.size() < kRunBytes && more) continue;
         if (xml.empty()) break;
         running.push_back(std::async(std::launch::async, compressRun, std::move(xml)));
-        fresh();
+        xml = std::string();
         if (running.size() >= most) collect();
     }
     while (!running.empty()) collect();
