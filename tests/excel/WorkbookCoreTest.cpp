@@ -76,6 +76,28 @@ TEST(ExcelStyles, ChangesReachTheIdsOfTheStylesBuiltByHand) {
             }
 }
 
+// Texts are kept as UTF-8, ASCII ones copied straight, eight characters at a time: a text
+// comes back as it was whatever its length and wherever its first non-ASCII character.
+TEST(ExcelSheet, TextsComeBackAsWrittenWhateverTheirLengthAndCharacters) {
+    auto wb = Workbook::createNew();
+    Sheet& s = *wb->sheet(0);
+    std::vector<QString> texts;
+    for (int length = 0; length <= 40; ++length) {
+        const QString ascii = QString(length, u'x');
+        texts.push_back(ascii);
+        for (int at : {0, 7, 8, 15, 16, length - 1})
+            if (at >= 0 && at < length) {
+                for (const char16_t* other : {u"\u00e9", u"比", u"\U0001F600", u"\x7f"}) {
+                    QString t = ascii;
+                    t.replace(at, 1, QString::fromUtf16(other));
+                    texts.push_back(t);
+                }
+            }
+    }
+    for (int i = 0; i < int(texts.size()); ++i) s.setText(CellRange{i + 1, 1, i + 1, 1}, texts[i]);
+    for (int i = 0; i < int(texts.size()); ++i) ASSERT_EQ(s.text(i + 1, 1), texts[i]) << i;
+}
+
 TEST(ExcelWorkbook, NewSheetsAreNumberedAndNamesFollowExcelRules) {
     auto wb = Workbook::createNew();
     ASSERT_EQ(wb->sheetCount(), 1);

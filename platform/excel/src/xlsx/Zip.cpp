@@ -323,14 +323,16 @@ Status ZipWriter::pack(ChunkProducer& producer, std::size_t number, PackedPart& 
         onDisk.fileCrc = crc32Of(r.packed, onDisk.fileCrc);
         onDisk.length += r.packed.size();
     };
-    std::string xml;
-    bool more = true;
-    while (more && ok) {
-        more = producer.next(xml);
-        if (xml.size() < kRunBytes && more) continue;
-        if (xml.empty()) break;
-        running.push_back(std::async(std::launch::async, compressRun, std::move(xml)));
-        xml = std::string();
+    while (ok) {
+        ChunkProducer::Job job = producer.next(kRunBytes);
+        if (!job) break;
+        running.push_back(std::async(std::launch::async, [job = std::move(job)] {
+            std::string xml;
+            const bool made = job(xml);
+            Run r = compressRun(std::move(xml));
+            r.ok = r.ok && made;
+            return r;
+        }));
         if (running.size() >= most) collect();
     }
     while (!running.empty()) collect();
