@@ -12,7 +12,8 @@ VARIANT text(const QString& s) {
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.utf16()), UINT(s.size()));
+    // constData, not utf16: the latter copies a literal's text to end it with a NUL
+    v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.constData()), UINT(s.size()));
     return v;
 }
 VARIANT i2(SHORT n) { VARIANT v; VariantInit(&v); v.vt = VT_I2; v.iVal = n; return v; }

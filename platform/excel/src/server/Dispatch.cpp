@@ -38,7 +38,7 @@ HRESULT returnBool(bool v, VARIANT* result) {
 HRESULT returnText(const QString& v, VARIANT* result) {
     if (result) {
         result->vt = VT_BSTR;
-        result->bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(v.utf16()), UINT(v.size()));
+        result->bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(v.constData()), UINT(v.size()));
         if (!result->bstrVal) {
             result->vt = VT_EMPTY;
             return E_OUTOFMEMORY;
