@@ -326,8 +326,11 @@ Status ZipWriter::pack(ChunkProducer& producer, std::size_t number, PackedPart& 
     while (ok) {
         ChunkProducer::Job job = producer.next(kRunBytes);
         if (!job) break;
-        running.push_back(std::async(std::launch::async, [job = std::move(job)] {
-            std::string xml;
+        // The run's room is taken here, so that the workers' arenas do not each keep runs
+        // they freed; a run larger than its room grows on the worker.
+        std::string room;
+        room.reserve(kRunBytes + kRunBytes / 4);
+        running.push_back(std::async(std::launch::async, [job = std::move(job), xml = std::move(room)]() mutable {
             const bool made = job(xml);
             Run r = compressRun(std::move(xml));
             r.ok = r.ok && made;
