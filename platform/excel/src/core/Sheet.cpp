@@ -53,19 +53,50 @@ bool narrowAscii(const char16_t* src, std::size_t n, char* dst) {
     }
     return any < 0x80;
 }
+
+// Writes UTF-8 as QString::toUtf8 makes it (a broken surrogate becomes '?'); returns the end.
+char* encodeUtf8(const char16_t* src, std::size_t n, char* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = src[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c >= 0xDC00 || i + 1 == n || src[i + 1] < 0xDC00 || src[i + 1] > 0xDFFF) {
+                *out++ = '?';
+                continue;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (src[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 }  // namespace
 
 TextArena::Ref TextArena::add(QStringView text) {
     if (text.isEmpty()) return {};
     const std::size_t n = std::size_t(text.size());
     Block& b = room(n);
+    std::size_t bytes = n;
     if (!narrowAscii(text.utf16(), n, b.data.get() + b.size)) {
-        // Not ASCII: Qt's encoder, with its handling of broken surrogates.
-        const QByteArray utf8 = text.toUtf8();
-        return add(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        Block& wide = room(3 * n);  // not ASCII: UTF-8 straight into the arena
+        char* const at = wide.data.get() + wide.size;
+        bytes = std::size_t(encodeUtf8(text.utf16(), n, at) - at);
     }
-    Ref r{std::uint32_t(blocks_.size() - 1), std::uint32_t(b.size), std::uint32_t(n)};
-    b.size += n;
+    Ref r{std::uint32_t(blocks_.size() - 1), std::uint32_t(blocks_.back().size), std::uint32_t(bytes)};
+    blocks_.back().size += bytes;
     return r;
 }
 
