@@ -95,6 +95,17 @@ int findMember(const DispTable& table, const char16_t* name) {
     return -1;
 }
 
+// The member a thread looked up last, so that the call which follows the lookup finds the
+// kinds it offers without a walk through the table (its id and kinds are read from the
+// table itself, never remembered).
+__attribute__((tls_model("initial-exec"))) thread_local const DispMember* lastMember = nullptr;
+
+// Whether `m` is one of the table's members.
+bool memberOf(const DispTable& table, const DispMember* m) {
+    const auto at = reinterpret_cast<std::uintptr_t>(m), first = reinterpret_cast<std::uintptr_t>(table.members);
+    return at >= first && at < first + table.count * sizeof(DispMember);
+}
+
 }  // namespace
 
 HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, DISPID* ids) {
@@ -102,6 +113,7 @@ HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, D
     if (count == 0) return E_INVALIDARG;
     const int member = names[0] ? findMember(table, names[0]) : -1;
     ids[0] = member < 0 ? DISPID_UNKNOWN : table.members[member].id;
+    if (member >= 0) lastMember = &table.members[member];
     for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;  // parameter names are not offered
     return member >= 0 && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
 }
@@ -126,10 +138,13 @@ HRESULT DispGetPutValue(const DISPPARAMS* params, VARTYPE vt, VARIANT* out, UINT
 
 HRESULT DispInvokeTable(const DispTable& table, IDispatch* self, DISPID id, WORD flags, DISPPARAMS* params,
                         VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
-    WORD offered = 0;
-    for (const DispMember *m = table.members, *end = m + table.count; m != end; ++m)
-        offered |= m->id == id ? m->kinds : WORD(0);
-    if ((offered & flags) == 0) return DISP_E_MEMBERNOTFOUND;
+    const DispMember* last = lastMember;
+    if (!memberOf(table, last) || last->id != id || (last->kinds & flags) == 0) {
+        WORD offered = 0;  // every member of that id, as ids may be shared
+        for (const DispMember *m = table.members, *end = m + table.count; m != end; ++m)
+            offered |= m->id == id ? m->kinds : WORD(0);
+        if ((offered & flags) == 0) return DISP_E_MEMBERNOTFOUND;
+    }
 
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     if (!params) params = &none;

@@ -47,8 +47,6 @@ HRESULT returnText(const QString& v, VARIANT* result) {
     return S_OK;
 }
 
-bool argMissing(DISPPARAMS* params, UINT position) { return com::DispArgMissing(params, position); }
-
 VARIANT* argRaw(DISPPARAMS* params, UINT position) {
     if (!params || argMissing(params, position)) return nullptr;
     const UINT positional = params->cArgs - params->cNamedArgs;
