@@ -2,6 +2,24 @@
 // <local application data>/KORVANE/MO-BRIX/Log/KORVANE MO-BRIX.txt, rotated
 // past 2,000,000 bytes. Level "F" (trace) lines are left out while the
 // settings file's log level is "ERROR"; level "E" lines are always written.
+//
+// Each write opens the file for appending, writes and closes it again, without
+// a lock, so that another module or process may write and rotate the same file
+// between two writes; a rotation leaves the file it rotated alone once it has
+// been rotated by another. A line that cannot be written is dropped; a file
+// that cannot be opened shows "ログファイル Open Error" and drops what was to
+// be written.
+//
+// Where many lines come in a moment (a search of the maintenance page writes
+// about fifty for each file it lists), a LogBatch holds them and writes them
+// in few writes instead of one each: the lines are the same, in the same
+// order, each with the time it was written at, and the file is rotated after
+// the same line as when each is written alone. The batch of a thread is
+// shared by the program and the library (win/logthread.h): a library call
+// made while the program holds lines adds its lines after them, so neither
+// deliverable's lines overtake the other's. A batch writes what it holds once
+// that passes 64 KB, when it ends, and before a box (WriteHeldLines), so the
+// file is never far behind.
 #pragma once
 
 #include <QByteArray>
@@ -52,11 +70,18 @@ struct LogLines {
         const qsizetype from = i == 0 ? 0 : ends[std::size_t(i) - 1];
         return QByteArrayView(text).sliced(from, ends[std::size_t(i)] - from);
     }
-    // Adds a line made of its parts, its end included.
+    // Adds a line made of its parts, its end included; a line that cannot
+    // be added leaves the lines as they were.
     void Add(QByteArrayView first, QByteArrayView second = {}) {
-        text += first;
-        text += second;
-        ends.push_back(text.size());
+        const qsizetype start = text.size();
+        try {
+            text += first;
+            text += second;
+            ends.push_back(text.size());
+        } catch (...) {
+            text.truncate(start);
+            throw;
+        }
     }
 };
 
@@ -87,10 +112,11 @@ void WriteTraceLines(const LogLines& recorded);
 // WriteLog("F", message), `count` times.
 void WriteTraceLine(const QString& message, qsizetype count);
 
-// Holds the lines this thread writes while it lives and writes them when it
-// ends, in order, in as few writes as the rotation allows (the log rotated
-// after the same lines as when each is written alone). For the many lines
-// of one short call; batches do not nest (an inner one adds to the outer).
+// Holds the lines this thread writes while it lives, in any module, and
+// writes them when it ends (and whenever they pass 64 KB), in order, in as few
+// writes as the rotation allows (the log rotated after the same lines as
+// when each is written alone). For the many lines of one short operation;
+// batches do not nest (an inner one adds to the outer).
 class LogBatch {
 public:
     LogBatch();
@@ -98,14 +124,21 @@ public:
     LogBatch(const LogBatch&) = delete;
     LogBatch& operator=(const LogBatch&) = delete;
 
-    LogLines& Lines() { return m_lines; }
+    // The held lines, to add lines for the log below `baseFolder` (a module's
+    // LogBaseFolder): those held for another are written first.
+    LogLines& LinesFor(const QString& baseFolder);
+    // Writes the held lines once they pass 64 KB.
+    void WriteWhenFull();
     // Writes the lines the batch of this thread holds so far, if there is
     // one: before a box, so that lines written while it is open follow them.
     static void WriteHeldLines();
 
 private:
+    void Write();
+
     bool m_bOwner;
     LogLines m_lines;
+    QString m_baseFolder;  // the LogBaseFolder the held lines are for
 };
 
 // The log path globals of this module. LogBaseFolder is the local
