@@ -3,23 +3,28 @@
 // past 2,000,000 bytes. Level "F" (trace) lines are left out while the
 // settings file's log level is "ERROR"; level "E" lines are always written.
 //
-// Each write opens the file for appending, writes and closes it again, without
-// a lock, so that another module or process may write and rotate the same file
-// between two writes; a rotation leaves the file it rotated alone once it has
-// been rotated by another. A line that cannot be written is dropped; a file
-// that cannot be opened shows "ログファイル Open Error" and drops what was to
-// be written.
+// Each write opens the file for appending, writes whole lines and closes it
+// again, without a lock: another module or process may write and rotate the
+// same file between two writes, and a rotation leaves alone a file that
+// another has rotated already. A line that cannot be written is dropped; a
+// file that cannot be opened shows "ログファイル Open Error" and drops what
+// was to be written.
 //
 // Where many lines come in a moment (a search of the maintenance page writes
-// about fifty for each file it lists), a LogBatch holds them and writes them
-// in few writes instead of one each: the lines are the same, in the same
-// order, each with the time it was written at, and the file is rotated after
-// the same line as when each is written alone. The batch of a thread is
-// shared by the program and the library (win/logthread.h): a library call
-// made while the program holds lines adds its lines after them, so neither
-// deliverable's lines overtake the other's. A batch writes what it holds once
-// that passes 64 KB, when it ends, and before a box (WriteHeldLines), so the
-// file is never far behind.
+// about fifty for each name it lists, most of them from the library), a
+// LogBatch holds them and writes them in few writes instead of one each; the
+// file then holds the same lines, in the same order, each with the time it
+// was asked for at, rotated after the same line as when each is written
+// alone. A line is put into its batch with one resize, ASCII text (nearly
+// every line) without a conversion: at level "FLOW" a search cost the opening
+// of the file for each line and the making of each line, not its bytes.
+// The program and the library each build this
+// logger in with its own globals, but a thread's batch is one for both
+// (win/logthread.h): a library call made while the program holds lines adds
+// its own after them, so neither deliverable's lines overtake the other's.
+// A batch writes what it holds once that passes 64 KB, when it ends, and
+// before a box (WriteHeldLines), so that the file is never far behind and a
+// batch never large; lines held when the process dies are lost.
 #pragma once
 
 #include <QByteArray>

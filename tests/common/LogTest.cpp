@@ -253,6 +253,61 @@ TEST_F(LogTest, BatchWritesItsLinesInOrderWhenItEnds) {
     EXPECT_EQ(logMessages("E"), std::vector<std::string>{"b"});
 }
 
+// A batch writes what it holds once that passes 64 KB, without waiting for its end.
+TEST_F(LogTest, BatchWritesWhatItHoldsOncePast64KB) {
+    const QString filler(1000 - int(kShortErrorLine) + 1, u'x');  // lines of 1,000 bytes
+    LogBatch lines;
+    for (int i = 0; i < 65; ++i) WriteLog(kE, filler);  // 65,000 bytes
+    EXPECT_FALSE(std::filesystem::exists(logFile()));
+    WriteLog(kE, filler + QString(600, u'y'));  // 66,600 bytes: past 65,536
+    EXPECT_EQ(logLines().size(), 66u);
+    WriteLog(kE, QStringLiteral("held"));
+    EXPECT_EQ(logLines().size(), 66u);
+}
+
+// A line goes into the log of the data folder it was written for, also
+// while a batch held lines for another.
+TEST_F(LogTest, BatchLinesGoToTheFolderTheyWereWrittenFor) {
+    // The data folder of the process, back in place however the test ends.
+    struct DataFolderBack {
+        const std::filesystem::path folder = xdg();
+        ~DataFolderBack() {
+            ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+            InitLogPaths();
+        }
+    } first;
+    const std::filesystem::path second = testsupport::workDir() / "other data";
+    {
+        LogBatch lines;
+        WriteLog(kE, QStringLiteral("first"));
+        ::setenv("XDG_DATA_HOME", second.c_str(), 1);
+        InitLogPaths();
+        WriteLog(kE, QStringLiteral("second"));
+    }
+    EXPECT_EQ(logMessages("E"), std::vector<std::string>{"second"});
+    ::setenv("XDG_DATA_HOME", first.folder.c_str(), 1);
+    EXPECT_EQ(logMessages("E"), std::vector<std::string>{"first"});
+}
+
+// Each line is its message in UTF-8 as the whole line converted at once
+// would be, with or without a batch.
+class LogTextTest : public LogTest, public ::testing::WithParamInterface<std::u16string> {};
+
+TEST_P(LogTextTest, LineIsTheMessageInUtf8) {
+    const QString message = QString::fromStdU16String(GetParam());
+    const std::string expected = (message + QStringLiteral("\tSuccess")).toUtf8().toStdString();
+    WriteLog(kF, message);
+    {
+        LogBatch held;
+        WriteLog(kF, message);
+    }
+    EXPECT_EQ(logMessages("F"), (std::vector<std::string>{expected, expected}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LogTextTest,
+                         ::testing::Values(u"CMaintenancePage::GetFiles", u"", u"\u007f", u"caf\u00e9", u"比較\t失敗",
+                                           u"a\U0001F600b", u"lone \xD800 high", u"lone \xDC00 low", u"ends \xD800"));
+
 TEST_F(LogTest, TraceLinesAtOnceAreLeftOutWhenTheLevelIsError) {
     loadSettings("[SetMOBRIX]\nLogLevel=ERROR\n");
     WriteTraceLine(QStringLiteral("CFileIndividualSet::get_FileName"), 5);
