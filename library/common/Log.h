@@ -15,16 +15,16 @@
 // LogBatch holds them and writes them in few writes instead of one each; the
 // file then holds the same lines, in the same order, each with the time it
 // was asked for at, rotated after the same line as when each is written
-// alone. A line is put into its batch with one resize, ASCII text (nearly
-// every line) without a conversion: at level "FLOW" a search cost the opening
-// of the file for each line and the making of each line, not its bytes.
-// The program and the library each build this
-// logger in with its own globals, but a thread's batch is one for both
-// (win/logthread.h): a library call made while the program holds lines adds
-// its own after them, so neither deliverable's lines overtake the other's.
-// A batch writes what it holds once that passes 64 KB, when it ends, and
-// before a box (WriteHeldLines), so that the file is never far behind and a
-// batch never large; lines held when the process dies are lost.
+// alone. The program and the library each build this logger in, with its own
+// globals, but a thread's batch is one for both (win/logthread.h): a library
+// call made while the program holds lines adds its own after them, so
+// neither deliverable's lines overtake the other's. A batch writes what it
+// holds once that passes 64 KB, when it ends, and before a box
+// (WriteHeldLines), so that the file is never far behind and a batch never
+// large; lines held when the process dies are lost. A line is put into its
+// batch with one resize, ASCII text (nearly every line) without a conversion:
+// at level "FLOW" a search cost the opening of the file for each line and
+// the making of each line, not its bytes.
 #pragma once
 
 #include <QByteArray>
@@ -129,10 +129,11 @@ public:
     LogBatch(const LogBatch&) = delete;
     LogBatch& operator=(const LogBatch&) = delete;
 
-    // The held lines, to add lines for the log below `baseFolder` (a module's
-    // LogBaseFolder): those held for another are written first.
+    // The logger's, while it writes (the thread's writing mark set): the
+    // held lines, to add lines for the log below `baseFolder` (its module's
+    // LogBaseFolder), those held for another written first; and the writing
+    // of the held lines once they pass 64 KB.
     LogLines& LinesFor(const QString& baseFolder);
-    // Writes the held lines once they pass 64 KB.
     void WriteWhenFull();
     // Writes the lines the batch of this thread holds so far, if there is
     // one: before a box, so that lines written while it is open follow them.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <functional>
+#include <optional>
 #include <regex>
 
 #include "CommonTest.h"
@@ -288,6 +290,46 @@ TEST_F(LogTest, BatchLinesGoToTheFolderTheyWereWrittenFor) {
     ::setenv("XDG_DATA_HOME", first.folder.c_str(), 1);
     EXPECT_EQ(logMessages("E"), std::vector<std::string>{"first"});
 }
+
+// What another writer may do to the log between two writes: each time the
+// next line goes to a file of the log's name, made again where needed, and
+// the file moved away keeps what it held.
+struct Meanwhile {
+    const char* name;
+    std::function<void()> act;
+    bool movedAway;
+};
+
+void PrintTo(const Meanwhile& meanwhile, std::ostream* out) { *out << meanwhile.name; }
+
+class LogMeanwhileTest : public LogTest, public ::testing::WithParamInterface<Meanwhile> {};
+
+TEST_P(LogMeanwhileTest, NextWriteGoesToTheLogOfItsName) {
+    const std::filesystem::path away = testsupport::workDir() / "rotated";
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held lines" : "single lines");
+        std::filesystem::remove_all(logDir());
+        std::filesystem::remove(away);
+        std::optional<LogBatch> batch;
+        if (held) batch.emplace();
+        WriteLog(kE, QStringLiteral("before"));
+        LogBatch::WriteHeldLines();
+        GetParam().act();
+        WriteLog(kE, QStringLiteral("after"));
+        batch.reset();
+        EXPECT_EQ(logMessages("E"), std::vector<std::string>{"after"});
+        if (GetParam().movedAway) {
+            EXPECT_EQ(testsupport::readFile(away).substr(22), "before\n");  // after "E", time and tabs
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherWriters, LogMeanwhileTest,
+    ::testing::Values(Meanwhile{"Rotated", [] { std::filesystem::rename(logFile(), testsupport::workDir() / "rotated"); }, true},
+                      Meanwhile{"Deleted", [] { std::filesystem::remove(logFile()); }, false},
+                      Meanwhile{"FolderDeleted", [] { std::filesystem::remove_all(xdg() / "KORVANE"); }, false}),
+    [](const ::testing::TestParamInfo<Meanwhile>& info) { return std::string(info.param.name); });
 
 // Each line is its message in UTF-8 as the whole line converted at once
 // would be, with or without a batch.
