@@ -8,6 +8,8 @@
 #   tools/install-deps.sh bench  also libxlsxwriter, the text-run and spreadsheet
 #                                benches' peer, for bench/ (the image benches fetch
 #                                odiff with npm, which comes with Node.js)
+#   tools/install-deps.sh look   also a window manager (openbox) and xdotool, to
+#                                drive the program under Xvfb by hand and look at it
 set -e
 # Build: compilers, CMake, Qt, libxml2, libzip, zlib (the spreadsheet server compresses sheet
 # parts in runs itself), libdeflate (its fast PNG encoding of pictures, see
@@ -22,6 +24,7 @@ packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translat
 case "$1" in
   fuzz) packages="$packages clang libclang-rt-14-dev llvm" ;;
   bench) packages="$packages libxlsxwriter-dev" ;;
+  look) packages="$packages openbox xdotool" ;;
 esac
 missing=""
 for p in $packages; do

@@ -143,6 +143,7 @@ void CMaintenancePage::OnBnClickedBtnSearch() {
             m_edtPattern->setText(pattern);
         }
         const CWaitCursor wait;  // a large tree takes a moment to list and show
+        const LogBatch lines;    // and writes many lines meanwhile, the library's among them
         m_arrFileNames.clear();
         GetFiles(folder, pattern, subFolder, m_arrFileNames);
         SetDataToCtrl();
@@ -240,6 +241,7 @@ BOOL CMaintenancePage::SetDataToCtrl() {
         Trace("CMaintenancePage::SetDataToCtrl_NULL");
         return FALSE;
     }
+    const LogBatch lines;  // a few lines for each name, the library's among them
     std::vector<stMaintenanceDispData> rows;
     CreatDispData(rows);
     m_pGrid->PutRedraw(0);
@@ -335,6 +337,7 @@ CMaintenancePage::GridRow CMaintenancePage::ReadRow(int row) const {
 
 BOOL CMaintenancePage::GetDataFromCtrl() {
     if (!m_pGrid || !m_pProject) return FALSE;
+    const LogBatch lines;  // a lookup's lines for each row
     BOOL result = FALSE;
     Guarded("CMaintenancePage::GetDataFromCtrl", [&] {
         VelmoraLib::IFileIndividualSetsPtr sets = m_pProject->GetFileIndividualSets();
@@ -376,6 +379,7 @@ BOOL CMaintenancePage::GetDataFromCtrl() {
 
 BOOL CMaintenancePage::IsChangeData() {
     if (!m_pGrid || !m_pProject) return FALSE;
+    const LogBatch lines;  // a lookup's lines for each row, at every paint
     BOOL changed = FALSE;
     Guarded("CMaintenancePage::IsChangeData", [&] {
         VelmoraLib::IFileIndividualSetsPtr sets = m_pProject->GetFileIndividualSets();

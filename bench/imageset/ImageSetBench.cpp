@@ -108,7 +108,10 @@ int main(int argc, char** argv)
         // The drag stored: the list changed, so the next paint composes again.
         t.restart();
         VelmoraIMAGE::stSetHani& moved = page.own[3];
-        SetEdges(moved, page.geometry.TrackedToImage(page.tracker.m_rect, EdgesOf(moved)));
+        const EdgeRect stored = EdgesOf(moved).normalized();
+        const EdgeRect clamped = imageset::MoveSetRectToImg(page.geometry.ImageArea(), page.tracker.m_rect);
+        SetEdges(moved, imageset::KeepUnmovedEdges(stored, page.geometry.ChangeSizeImageToDisplay(stored), clamped,
+                                                   page.geometry.ChangeSizeDisplayToImage(clamped)));
         page.Paint();
         recompose.push_back(Ms(t));
     }

@@ -1,6 +1,8 @@
 #include "common/Log.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "common/InitData.h"
 #include "common/TimeValue.h"
+#include "win/logthread.h"
 #include "win/modal.h"
 #include "win/shell.h"
 
@@ -35,12 +38,24 @@ struct LogPathsAtLoad {
 
 const QString kLogFileName __attribute__((init_priority(1001))) = QStringLiteral("KORVANE MO-BRIX.txt");
 constexpr off_t kRotateAbove = 2000000;  // bytes; a longer file is renamed after the write
+constexpr qsizetype kHoldAtMost = 64 * 1024;  // bytes a batch holds before it writes them
 
-// Set while this thread is inside WriteLog: a line asked for meanwhile (by a
-// handler of the open-error box, say) is dropped instead of recursing.
-thread_local bool insideWriteLog = false;
 thread_local TraceRecorder* recorder = nullptr;
-thread_local LogBatch* batch = nullptr;
+
+// Sets the thread's writing mark while it lives (restoring the one before),
+// so that a line asked for meanwhile (by a handler of the open-error box,
+// say), in this module or another, is dropped instead of recursing.
+class WritingMark {
+public:
+    explicit WritingMark(win::LogThread& thread) : thread_(thread), before_(thread.writing) { thread.writing = true; }
+    ~WritingMark() { thread_.writing = before_; }
+    WritingMark(const WritingMark&) = delete;
+    WritingMark& operator=(const WritingMark&) = delete;
+
+private:
+    win::LogThread& thread_;
+    bool before_;
+};
 
 // Where this thread's lines go while a CLogCapture lives.
 thread_local CapturedLines* captureInto = nullptr;
@@ -99,11 +114,12 @@ void rotateLog(const struct stat& written) {
     }
 }
 
-// The log's folder and file for this write; false when nothing can be logged.
-bool logPaths() {
-    LogFolder = LogBaseFolder + QStringLiteral("/KORVANE/MO-BRIX/Log/");
+// The log's folder and file for this write, below baseFolder; false when
+// nothing can be logged.
+bool logPaths(const QString& baseFolder) {
+    LogFolder = baseFolder + QStringLiteral("/KORVANE/MO-BRIX/Log/");
     LogFilePath = LogFolder + kLogFileName;
-    return !LogBaseFolder.isEmpty();
+    return !baseFolder.isEmpty();
 }
 
 // The log opened for appending, its folder made when missing; -1 when it
@@ -125,7 +141,7 @@ int openLog() {
 
 // The local time of a line, formatted again when the second or the time
 // zone asked for changes.
-QByteArray timeText() {
+const QByteArray& timeText() {
     thread_local std::int64_t formattedAt = -1;
     thread_local QByteArray zone;
     thread_local QByteArray text;
@@ -164,21 +180,81 @@ void appendLines(const LogLines& lines) {
     }
 }
 
-void writeLogLine(const QString& level, QString message) {
-    if (level == u"F") {
-        if (!WritesTraceLines()) return;
-        message += u"\tSuccess";
+// Room made at once at the end of some lines, for lines whose sizes are
+// known: a line is put piece by piece, then ended. Once made, nothing fails.
+class LineSpace {
+public:
+    // Room for `count` lines of `bytes` bytes in all; throws, leaving the
+    // lines as they were, when there is none.
+    LineSpace(LogLines& lines, qsizetype bytes, qsizetype count) : lines_(lines) {
+        std::vector<qsizetype>& ends = lines.ends;
+        if (ends.capacity() - ends.size() < std::size_t(count))
+            ends.reserve(std::max(ends.size() + std::size_t(count), 2 * ends.capacity()));
+        const qsizetype at = lines.text.size();
+        lines.text.resize(at + bytes);
+        to_ = lines.text.data() + at;
     }
-    const QByteArray tail = message.toUtf8() + '\n';
-    if (recorder) recorder->Record(level, tail);
-    const QByteArray start = level.toUtf8() + '\t' + timeText() + '\t';
-    if (batch) {
-        batch->Lines().Add(start, tail);
-    } else if (logPaths()) {
-        LogLines line;
-        line.Add(start, tail);
-        appendLines(line);
+
+    void Put(QByteArrayView bytes) {
+        if (bytes.isEmpty()) return;
+        std::memcpy(to_, bytes.data(), std::size_t(bytes.size()));
+        to_ += bytes.size();
     }
+    // ASCII text, its UTF-8 being its code units narrowed.
+    void Put(QStringView ascii) {
+        for (const QChar c : ascii) *to_++ = char(c.unicode());
+    }
+    void EndLine() { lines_.ends.push_back(Offset()); }
+    qsizetype Offset() const { return to_ - lines_.text.constData(); }
+
+private:
+    LogLines& lines_;
+    char* to_;
+};
+
+bool isAscii(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+// Puts the line "level\ttime\tmessage" and its end ("\n", or "\tSuccess\n"
+// for a trace line); answers where its text after the time starts.
+template <class Text>
+qsizetype putLine(LogLines& lines, Text level, Text message, QByteArrayView end) {
+    const QByteArray& time = timeText();
+    LineSpace space(lines, level.size() + time.size() + message.size() + 2 + end.size(), 1);
+    space.Put(level);
+    space.Put(QByteArrayView("\t"));
+    space.Put(time);
+    space.Put(QByteArrayView("\t"));
+    const qsizetype tail = space.Offset();
+    space.Put(message);
+    space.Put(end);
+    space.EndLine();
+    return tail;
+}
+
+// Adds a line as WriteLog writes it, in UTF-8 (ASCII, nearly every line,
+// without a conversion of its own); answers where its text after the time
+// starts. A line that cannot be made leaves the lines as they were.
+qsizetype addLine(LogLines& lines, const QString& level, const QString& message, bool trace) {
+    const QByteArrayView end = trace ? QByteArrayView("\tSuccess\n") : QByteArrayView("\n");
+    if (isAscii(level) && isAscii(message)) return putLine<QStringView>(lines, level, message, end);
+    return putLine<QByteArrayView>(lines, level.toUtf8(), message.toUtf8(), end);
+}
+
+void writeLogLine(const QString& level, const QString& message, LogBatch* batch) {
+    const bool trace = level == u"F";
+    if (trace && !WritesTraceLines()) return;
+    LogLines alone;
+    LogLines& lines = batch ? batch->LinesFor(LogBaseFolder) : alone;
+    const qsizetype tail = addLine(lines, level, message, trace);
+    if (recorder) recorder->Record(level, QByteArrayView(lines.text).sliced(tail));
+    if (batch)
+        batch->WriteWhenFull();
+    else if (logPaths(LogBaseFolder))
+        appendLines(alone);
 }
 
 // Level "F" lines given by their text after the time (tailAt(i)), each
@@ -196,20 +272,27 @@ void writeTraceLines(qsizetype count, TailAt tailAt) {
         }
         return;
     }
-    if (insideWriteLog) return;
-    insideWriteLog = true;
+    win::LogThread& thread = win::ThisThreadsLog();
+    if (thread.writing) return;
+    const WritingMark writing(thread);
     try {
         LogBatch together;
         const QByteArray start = "F\t" + timeText() + '\t';
+        qsizetype bytes = 0;
         for (qsizetype i = 0; i < count; ++i) {
-            const QByteArrayView tail = tailAt(i);
-            if (recorder) recorder->Record(QStringLiteral("F"), tail);
-            batch->Lines().Add(start, tail);
+            bytes += start.size() + tailAt(i).size();
+            if (recorder) recorder->Record(QStringLiteral("F"), tailAt(i));
         }
+        LineSpace space(thread.batch->LinesFor(LogBaseFolder), bytes, count);
+        for (qsizetype i = 0; i < count; ++i) {
+            space.Put(start);
+            space.Put(tailAt(i));
+            space.EndLine();
+        }
+        thread.batch->WriteWhenFull();
     } catch (...) {
         // Lines that cannot be made or written are dropped; the caller goes on.
     }
-    insideWriteLog = false;
 }
 
 }  // namespace
@@ -230,45 +313,59 @@ void WriteLog(QString level, QString message) {
         }
         return;
     }
-    if (insideWriteLog) return;
-    insideWriteLog = true;
+    win::LogThread& thread = win::ThisThreadsLog();
+    if (thread.writing) return;
+    const WritingMark writing(thread);
     try {
-        writeLogLine(level, std::move(message));
+        writeLogLine(level, message, thread.batch);
     } catch (...) {
         // A line that cannot be made or written is dropped; the caller goes on.
     }
-    insideWriteLog = false;
 }
 
 bool WritesTraceLines() { return GetLogLevel() != u"ERROR"; }
 
-LogBatch::LogBatch() : m_bOwner(batch == nullptr) {
-    if (m_bOwner) batch = this;
+LogBatch::LogBatch() : m_bOwner(win::ThisThreadsLog().batch == nullptr) {
+    if (m_bOwner) win::ThisThreadsLog().batch = this;
 }
 
 LogBatch::~LogBatch() {
     if (!m_bOwner) return;
-    batch = nullptr;
-    const bool inside = insideWriteLog;
-    insideWriteLog = true;
+    win::LogThread& thread = win::ThisThreadsLog();
+    thread.batch = nullptr;
+    const WritingMark writing(thread);
+    Write();
+}
+
+LogLines& LogBatch::LinesFor(const QString& baseFolder) {
+    if (baseFolder != m_baseFolder) {
+        Write();
+        m_baseFolder = baseFolder;
+    }
+    return m_lines;
+}
+
+void LogBatch::WriteWhenFull() {
+    if (m_lines.text.size() >= kHoldAtMost) Write();
+}
+
+// Writes and forgets the held lines; the caller has set the writing mark.
+void LogBatch::Write() {
     try {
-        if (logPaths()) appendLines(m_lines);
+        if (m_lines.Count() > 0 && logPaths(m_baseFolder)) appendLines(m_lines);
     } catch (...) {
         // Lines that cannot be written are dropped; the caller goes on.
     }
-    insideWriteLog = inside;
+    // Emptied keeping the room, for the lines still to come.
+    m_lines.text.resize(0);
+    m_lines.ends.clear();
 }
 
 void LogBatch::WriteHeldLines() {
-    if (!batch || insideWriteLog) return;
-    insideWriteLog = true;
-    try {
-        if (logPaths()) appendLines(batch->m_lines);
-    } catch (...) {
-        // Lines that cannot be written are dropped; the caller goes on.
-    }
-    batch->m_lines = {};
-    insideWriteLog = false;
+    win::LogThread& thread = win::ThisThreadsLog();
+    if (!thread.batch || thread.writing) return;
+    const WritingMark writing(thread);
+    thread.batch->Write();
 }
 
 TraceRecorder::TraceRecorder() { recorder = this; }

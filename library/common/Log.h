@@ -2,6 +2,29 @@
 // <local application data>/KORVANE/MO-BRIX/Log/KORVANE MO-BRIX.txt, rotated
 // past 2,000,000 bytes. Level "F" (trace) lines are left out while the
 // settings file's log level is "ERROR"; level "E" lines are always written.
+//
+// Each write opens the file for appending, writes whole lines and closes it
+// again, without a lock: another module or process may write and rotate the
+// same file between two writes, and a rotation leaves alone a file that
+// another has rotated already. A line that cannot be written is dropped; a
+// file that cannot be opened shows "ログファイル Open Error" and drops what
+// was to be written.
+//
+// Where many lines come in a moment (a search of the maintenance page writes
+// about fifty for each name it lists, most of them from the library), a
+// LogBatch holds them and writes them in few writes instead of one each; the
+// file then holds the same lines, in the same order, each with the time it
+// was asked for at, rotated after the same line as when each is written
+// alone. The program and the library each build this logger in, with its own
+// globals, but a thread's batch is one for both (win/logthread.h): a library
+// call made while the program holds lines adds its own after them, so
+// neither deliverable's lines overtake the other's. A batch writes what it
+// holds once that passes 64 KB, when it ends, and before a box
+// (WriteHeldLines), so that the file is never far behind and a batch never
+// large; lines held when the process dies are lost. A line is put into its
+// batch with one resize, ASCII text (nearly every line) without a conversion:
+// at level "FLOW" a search cost the opening of the file for each line and
+// the making of each line, not its bytes.
 #pragma once
 
 #include <QByteArray>
@@ -52,11 +75,18 @@ struct LogLines {
         const qsizetype from = i == 0 ? 0 : ends[std::size_t(i) - 1];
         return QByteArrayView(text).sliced(from, ends[std::size_t(i)] - from);
     }
-    // Adds a line made of its parts, its end included.
+    // Adds a line made of its parts, its end included; a line that cannot
+    // be added leaves the lines as they were.
     void Add(QByteArrayView first, QByteArrayView second = {}) {
-        text += first;
-        text += second;
-        ends.push_back(text.size());
+        const qsizetype start = text.size();
+        try {
+            text += first;
+            text += second;
+            ends.push_back(text.size());
+        } catch (...) {
+            text.truncate(start);
+            throw;
+        }
     }
 };
 
@@ -87,10 +117,11 @@ void WriteTraceLines(const LogLines& recorded);
 // WriteLog("F", message), `count` times.
 void WriteTraceLine(const QString& message, qsizetype count);
 
-// Holds the lines this thread writes while it lives and writes them when it
-// ends, in order, in as few writes as the rotation allows (the log rotated
-// after the same lines as when each is written alone). For the many lines
-// of one short call; batches do not nest (an inner one adds to the outer).
+// Holds the lines this thread writes while it lives, in any module, and
+// writes them when it ends (and whenever they pass 64 KB), in order, in as few
+// writes as the rotation allows (the log rotated after the same lines as
+// when each is written alone). For the many lines of one short operation;
+// batches do not nest (an inner one adds to the outer).
 class LogBatch {
 public:
     LogBatch();
@@ -98,14 +129,22 @@ public:
     LogBatch(const LogBatch&) = delete;
     LogBatch& operator=(const LogBatch&) = delete;
 
-    LogLines& Lines() { return m_lines; }
+    // The logger's, while it writes (the thread's writing mark set): the
+    // held lines, to add lines for the log below `baseFolder` (its module's
+    // LogBaseFolder), those held for another written first; and the writing
+    // of the held lines once they pass 64 KB.
+    LogLines& LinesFor(const QString& baseFolder);
+    void WriteWhenFull();
     // Writes the lines the batch of this thread holds so far, if there is
     // one: before a box, so that lines written while it is open follow them.
     static void WriteHeldLines();
 
 private:
+    void Write();
+
     bool m_bOwner;
     LogLines m_lines;
+    QString m_baseFolder;  // the LogBaseFolder the held lines are for
 };
 
 // The log path globals of this module. LogBaseFolder is the local

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <functional>
+#include <optional>
 #include <regex>
 
 #include "CommonTest.h"
@@ -252,6 +254,101 @@ TEST_F(LogTest, BatchWritesItsLinesInOrderWhenItEnds) {
     EXPECT_EQ(logMessages("F"), (std::vector<std::string>{"a\tSuccess", "c\tSuccess", "c\tSuccess", "d\tSuccess"}));
     EXPECT_EQ(logMessages("E"), std::vector<std::string>{"b"});
 }
+
+// A batch writes what it holds once that passes 64 KB, without waiting for its end.
+TEST_F(LogTest, BatchWritesWhatItHoldsOncePast64KB) {
+    const QString filler(1000 - int(kShortErrorLine) + 1, u'x');  // lines of 1,000 bytes
+    LogBatch lines;
+    for (int i = 0; i < 65; ++i) WriteLog(kE, filler);  // 65,000 bytes
+    EXPECT_FALSE(std::filesystem::exists(logFile()));
+    WriteLog(kE, filler + QString(600, u'y'));  // 66,600 bytes: past 65,536
+    EXPECT_EQ(logLines().size(), 66u);
+    WriteLog(kE, QStringLiteral("held"));
+    EXPECT_EQ(logLines().size(), 66u);
+}
+
+// A line goes into the log of the data folder it was written for, also
+// while a batch held lines for another.
+TEST_F(LogTest, BatchLinesGoToTheFolderTheyWereWrittenFor) {
+    // The data folder of the process, back in place however the test ends.
+    struct DataFolderBack {
+        const std::filesystem::path folder = xdg();
+        ~DataFolderBack() {
+            ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+            InitLogPaths();
+        }
+    } first;
+    const std::filesystem::path second = testsupport::workDir() / "other data";
+    {
+        LogBatch lines;
+        WriteLog(kE, QStringLiteral("first"));
+        ::setenv("XDG_DATA_HOME", second.c_str(), 1);
+        InitLogPaths();
+        WriteLog(kE, QStringLiteral("second"));
+    }
+    EXPECT_EQ(logMessages("E"), std::vector<std::string>{"second"});
+    ::setenv("XDG_DATA_HOME", first.folder.c_str(), 1);
+    EXPECT_EQ(logMessages("E"), std::vector<std::string>{"first"});
+}
+
+// What another writer may do to the log between two writes: each time the
+// next line goes to a file of the log's name, made again where needed, and
+// the file moved away keeps what it held.
+struct Meanwhile {
+    const char* name;
+    std::function<void()> act;
+    bool movedAway;
+};
+
+void PrintTo(const Meanwhile& meanwhile, std::ostream* out) { *out << meanwhile.name; }
+
+class LogMeanwhileTest : public LogTest, public ::testing::WithParamInterface<Meanwhile> {};
+
+TEST_P(LogMeanwhileTest, NextWriteGoesToTheLogOfItsName) {
+    const std::filesystem::path away = testsupport::workDir() / "rotated";
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held lines" : "single lines");
+        std::filesystem::remove_all(logDir());
+        std::filesystem::remove(away);
+        std::optional<LogBatch> batch;
+        if (held) batch.emplace();
+        WriteLog(kE, QStringLiteral("before"));
+        LogBatch::WriteHeldLines();
+        GetParam().act();
+        WriteLog(kE, QStringLiteral("after"));
+        batch.reset();
+        EXPECT_EQ(logMessages("E"), std::vector<std::string>{"after"});
+        if (GetParam().movedAway) {
+            EXPECT_EQ(testsupport::readFile(away).substr(22), "before\n");  // after "E", time and tabs
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherWriters, LogMeanwhileTest,
+    ::testing::Values(Meanwhile{"Rotated", [] { std::filesystem::rename(logFile(), testsupport::workDir() / "rotated"); }, true},
+                      Meanwhile{"Deleted", [] { std::filesystem::remove(logFile()); }, false},
+                      Meanwhile{"FolderDeleted", [] { std::filesystem::remove_all(xdg() / "KORVANE"); }, false}),
+    [](const ::testing::TestParamInfo<Meanwhile>& info) { return std::string(info.param.name); });
+
+// Each line is its message in UTF-8 as the whole line converted at once
+// would be, with or without a batch.
+class LogTextTest : public LogTest, public ::testing::WithParamInterface<std::u16string> {};
+
+TEST_P(LogTextTest, LineIsTheMessageInUtf8) {
+    const QString message = QString::fromStdU16String(GetParam());
+    const std::string expected = (message + QStringLiteral("\tSuccess")).toUtf8().toStdString();
+    WriteLog(kF, message);
+    {
+        LogBatch held;
+        WriteLog(kF, message);
+    }
+    EXPECT_EQ(logMessages("F"), (std::vector<std::string>{expected, expected}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LogTextTest,
+                         ::testing::Values(u"CMaintenancePage::GetFiles", u"", u"\u007f", u"caf\u00e9", u"比較\t失敗",
+                                           u"a\U0001F600b", u"lone \xD800 high", u"lone \xDC00 low", u"ends \xD800"));
 
 TEST_F(LogTest, TraceLinesAtOnceAreLeftOutWhenTheLevelIsError) {
     loadSettings("[SetMOBRIX]\nLogLevel=ERROR\n");

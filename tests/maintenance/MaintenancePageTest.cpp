@@ -22,6 +22,7 @@
 #include "MaintenancePage.h"
 #include "PagesTest.h"
 #include "TestSupport.h"
+#include "common/InitData.h"
 #include "grid/GridControl.h"
 
 namespace pagestest {
@@ -181,6 +182,25 @@ TEST_F(MaintenancePageTest, SearchListsOneRowPerNameWithItsRecordAndBox) {
     EXPECT_EQ(Rows(), QStringList({"A.BMP|e1||IMG00001-ロゴ|2"}));
     Search(QStringLiteral("nothing*"));
     EXPECT_EQ(Rows(), QStringList{});
+}
+
+// A search holds its lines and writes them when it ends, the library's in
+// their place among the page's: here each extension check's "E" line for a
+// project file another program has made unreadable.
+TEST_F(MaintenancePageTest, SearchWritesTheLibrarysLinesInTheirPlaceAmongThePages) {
+    Begin();
+    theInitData.m_strLogLevel = QStringLiteral("FLOW");  // the page's trace lines; the library's "E" lines always
+    testsupport::writeFile(dir_ / "p.mbxproj", "<?xml version=\"1.0\"?><OTHER/>");
+    testsupport::clearLog();
+    Search(QStringLiteral("x.txt"));
+    QStringList lines;
+    for (const QString& line : testsupport::logMessages(QString()))
+        if (line.startsWith(u"E ") || line.startsWith(u"F CMaintenancePage::")) lines << line;
+    EXPECT_EQ(lines, QStringList({"F CMaintenancePage::IsChangeData", "F CMaintenancePage::GetFiles",
+                                  "F CMaintenancePage::GetFiles", "F CMaintenancePage::GetFiles",
+                                  "E CMBXProject::ReadXM_ErrL", "F CMaintenancePage::CreatDispData",
+                                  "F CMaintenancePage::GetComBSetIndex", "F CMaintenancePage::SetDataToCtrl_PUT",
+                                  "F CMaintenancePage::SetDataToCtrl", "F CMaintenancePage::OnBnClickedBtnSearch"}));
 }
 
 // The search shows the wait cursor while it lists and fills, and only then.

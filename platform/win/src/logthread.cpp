@@ -1,0 +1,10 @@
+#include "win/logthread.h"
+
+namespace win {
+
+LogThread& ThisThreadsLog() {
+    thread_local LogThread state;
+    return state;
+}
+
+}  // namespace win
