@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <utility>
 
 #include "engine/textline/RegExp.h"
 #include "textset/SampleTextEdit.h"
@@ -17,26 +18,6 @@ QLabel* label(QWidget* parent, const CTemplateLayout& layout, const QString& tex
     auto* l = layout.Place(new QLabel(text, parent), id, x, y, width, height);
     l->setTextFormat(Qt::PlainText);
     return l;
-}
-
-// A match: bold, red on light yellow.
-QTextCharFormat markFormat()
-{
-    QTextCharFormat format;
-    format.setFontWeight(QFont::Bold);
-    format.setForeground(QColor(255, 0, 0));
-    format.setBackground(QColor(255, 255, 153));
-    return format;
-}
-
-// Plain text: not bold, the control's default colours.
-QTextCharFormat plainFormat(const QWidget* control)
-{
-    QTextCharFormat format;
-    format.setFontWeight(QFont::Normal);
-    format.setForeground(control->palette().color(QPalette::Text));
-    format.setBackground(control->palette().color(QPalette::Base));
-    return format;
 }
 
 }  // namespace
@@ -126,33 +107,21 @@ void CExclusionHelpDlg::OnBnClickedSearchShow()
     try {
         if (!IsValidRegex())
             return;
-        QTextDocument* document = m_pSample->document();
-        const QString sample = document->toRawText();
-        // Collected first, then marked in one edit block with updates off, so
-        // that many matches cost one layout.
-        const auto matches = CollectMatches(m_pRegexEdit->text(), sample);
-
-        m_pSample->setUpdatesEnabled(false);
-        QTextCursor cursor(document);
-        cursor.beginEditBlock();
-        cursor.select(QTextCursor::Document);
-        cursor.mergeCharFormat(plainFormat(m_pSample));
-        const QTextCharFormat mark = markFormat();
-        for (const auto& [start, end] : matches) {
-            cursor.setPosition(static_cast<int>(start));
-            cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
-            cursor.mergeCharFormat(mark);
-        }
-        cursor.endEditBlock();
-        // The caret behind the last mark, no selection hiding that mark.
-        cursor.clearSelection();
+        // The sample keeps its text plain; the matches are its marks, which replace the
+        // old ones (none: the whole text shows plain again).
+        auto matches = CollectMatches(m_pRegexEdit->text(), m_pSample->document()->toRawText());
+        const qsizetype count = qsizetype(matches.size());
+        // The caret behind the last mark (or at the end), no selection hiding that mark.
+        QTextCursor cursor(m_pSample->document());
+        cursor.movePosition(QTextCursor::End);
+        if (count > 0)
+            cursor.setPosition(static_cast<int>(matches.back().second));
+        m_pSample->SetMarks(std::move(matches));
         m_pSample->setTextCursor(cursor);
-        m_pSample->setUpdatesEnabled(true);
 
-        m_pCount->setText(QStringLiteral("一致数：%1個").arg(matches.size()));
+        m_pCount->setText(QStringLiteral("一致数：%1個").arg(count));
         Trace("OnBnClickedSearchShow");
     } catch (const std::exception& e) {
-        m_pSample->setUpdatesEnabled(true);
         TraceError("OnBnClickedSearchShow", e);
     }
 }

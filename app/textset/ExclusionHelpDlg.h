@@ -3,7 +3,6 @@
 // the last match ended) and counts them; OK hands the expression back.
 #pragma once
 
-#include <QTextCharFormat>
 #include <utility>
 #include <vector>
 

@@ -276,6 +276,46 @@ TEST(Dispatch, ArgumentPositions) {
     for (VARIANT& v : args) VariantClear(&v);
 }
 
+// A call is let through for the kinds the members of its id offer, whatever name was
+// looked up before it: the one just looked up, another member, a kind the looked-up member
+// lacks but another member of the same id offers, or a kind none offers.
+TEST(Dispatch, CallsFollowTheKindsOfTheirIdWhateverWasLookedUpBefore) {
+    static const com::DispMember members[] = {
+        {u"Value", 1, DISPATCH_PROPERTYGET}, {u"Value", 1, DISPATCH_PROPERTYPUT},
+        {u"Run", 2, DISPATCH_METHOD}, {u"Count", 3, DISPATCH_PROPERTYGET},
+    };
+    static DISPID called = 0;
+    const com::DispTable table{&IID_NULL, u"Thing", members, std::size(members),
+                               [](IDispatch*, DISPID id, WORD, DISPPARAMS*, VARIANT*, UINT*) {
+                                   called = id;
+                                   return S_OK;
+                               }};
+    struct Case {
+        const char16_t* lookedUp;
+        DISPID id;
+        WORD kind;
+        HRESULT expected;
+    } const cases[] = {
+        {u"Value", 1, DISPATCH_PROPERTYGET, S_OK},
+        {u"Value", 1, DISPATCH_PROPERTYPUT, S_OK},  // the second member of id 1
+        {u"value", 1, DISPATCH_METHOD, DISP_E_MEMBERNOTFOUND},
+        {u"Run", 3, DISPATCH_PROPERTYGET, S_OK},  // another member than the one looked up
+        {u"Run", 3, DISPATCH_METHOD, DISP_E_MEMBERNOTFOUND},
+        {u"Count", 4, DISPATCH_PROPERTYGET, DISP_E_MEMBERNOTFOUND},
+        {u"Nothing", 2, DISPATCH_METHOD, S_OK},
+    };
+    for (const Case& c : cases) {
+        DISPID id = 0;
+        LPOLESTR names[] = {const_cast<LPOLESTR>(c.lookedUp)};
+        com::DispGetIDsOfNames(table, names, 1, &id);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        called = 0;
+        EXPECT_EQ(com::DispInvokeTable(table, nullptr, c.id, c.kind, &none, nullptr, nullptr, nullptr), c.expected)
+            << QString::fromUtf16(c.lookedUp).toStdString() << " " << c.id;
+        EXPECT_EQ(called, c.expected == S_OK ? c.id : 0);
+    }
+}
+
 TEST(ComDef, ErrorsAndWrappers) {
     EXPECT_EQ(QString::fromUtf16(_com_error(E_FAIL).ErrorMessage()), QStringLiteral("Unspecified error"));
     EXPECT_EQ(QString::fromUtf16(_com_error(static_cast<HRESULT>(0x80041234u)).ErrorMessage()),

@@ -260,3 +260,31 @@ TEST(ExcelSheetSpill, ASpilledSheetIsStoredAsItsPartAndReadsBackCellForCell) {
     EXPECT_TRUE(spilled->styles().at(back.styleAt(2000, 3)).bold);
     EXPECT_FALSE(back.lost());
 }
+
+// A sheet of several megabytes of markup is made at save in runs on several threads at once;
+// its part is the very bytes the spill, which makes its rows one after the other, stores.
+TEST(ExcelSheetSpill, ALargeSheetMadeInRunsAtSaveEqualsItsSpilledPart) {
+    const fs::path dir = testsupport::freshDir("spill-runs");
+    const auto fill = [](Workbook& wb) {
+        Sheet& s = *wb.sheet(0);
+        fillSheet(wb, s, 1, 40000);
+        for (int r = 1; r <= 40000; r += 7) s.setText(CellRange{r, 33, r, 33}, QStringLiteral("先 ") + lineText(2, r));
+    };
+    auto spilled = Workbook::createNew();
+    fill(*spilled);
+    spilled->addSheet(1)->setText(at("A1"), QStringLiteral("second"));
+    spilled->spillFolder();  // settled
+    ASSERT_TRUE(spilled->sheet(0)->spilledRows());
+    ASSERT_TRUE(spilled->saveAs(q(dir / "spilled.xlsx")).ok());
+
+    auto inMemory = Workbook::createNew();
+    fill(*inMemory);
+    ASSERT_FALSE(inMemory->sheet(0)->spilled());
+    ASSERT_TRUE(inMemory->saveAs(q(dir / "memory.xlsx")).ok());
+    const Package fromSpill = partsOf(dir / "spilled.xlsx"), fromMemory = partsOf(dir / "memory.xlsx");
+    const QByteArray* a = fromSpill.find(QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray* b = fromMemory.find(QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(a && b);
+    EXPECT_GT(b->size(), 3 << 20);
+    EXPECT_EQ(*a, *b);
+}

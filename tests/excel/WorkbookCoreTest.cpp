@@ -26,6 +26,8 @@ TEST(ExcelAddress, ParsesCellsSpansAndRangesWithinLimits) {
         {"A0", false, {}},                    {"", false, {}},
         {"1:1", false, {}},                   {"A1:", false, {}},
         {"=A1", false, {}},                   {"AAAAA1", false, {}},
+        {" b5:i5\n", true, {5, 2, 5, 9}},    {"\tA1", true, {1, 1, 1, 1}},
+        {"A1 :B2", false, {}},                {" ", false, {}},
     };
     for (const Case& c : cases) {
         auto r = parseAddress(QString::fromLatin1(c.text));
@@ -72,6 +74,34 @@ TEST(ExcelStyles, ChangesReachTheIdsOfTheStylesBuiltByHand) {
                 EXPECT_EQ(styles.changed(start, c.what, value), styles.intern(expected))
                     << "pass " << pass << " start " << start << " change " << int(c.what) << " " << c.value;
             }
+}
+
+// Texts are kept as UTF-8, ASCII ones copied straight, eight characters at a time: a text
+// comes back as it was whatever its length and wherever its first non-ASCII character
+// (a broken surrogate as Qt's own encoding of it reads back).
+TEST(ExcelSheet, TextsComeBackAsWrittenWhateverTheirLengthAndCharacters) {
+    auto wb = Workbook::createNew();
+    Sheet& s = *wb->sheet(0);
+    std::vector<QString> texts;
+    for (int length = 0; length <= 40; ++length) {
+        const QString ascii = QString(length, u'x');
+        texts.push_back(ascii);
+        for (int at : {0, 7, 8, 15, 16, length - 1})
+            if (at >= 0 && at < length) {
+                for (const char16_t* other : {u"\u00e9", u"比", u"\U0001F600", u"\x7f", u"\xD800", u"\xDC00"}) {
+                    QString t = ascii;
+                    t.replace(at, 1, QString::fromUtf16(other));
+                    texts.push_back(t);
+                }
+            }
+    }
+    for (int i = 0; i < int(texts.size()); ++i) s.setText(CellRange{i + 1, 1, i + 1, 1}, texts[i]);
+    for (int i = 0; i < int(texts.size()); ++i) {
+        ASSERT_EQ(s.text(i + 1, 1), QString::fromUtf8(texts[i].toUtf8())) << i;
+        if (texts[i].isEmpty()) continue;
+        const std::string_view kept = s.arena().view(s.rows()[std::size_t(i)].front().text);
+        ASSERT_EQ(QByteArray(kept.data(), qsizetype(kept.size())), texts[i].toUtf8()) << i;
+    }
 }
 
 TEST(ExcelWorkbook, NewSheetsAreNumberedAndNamesFollowExcelRules) {

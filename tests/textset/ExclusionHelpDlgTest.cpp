@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -16,26 +17,45 @@
 #include "DialogDriver.h"
 #include "TestSupport.h"
 #include "textset/ExclusionHelpDlg.h"
+#include "textset/SampleTextEdit.h"
 
 namespace {
 
-// The marked runs of the sample as "start-end" (adjacent marks form one run);
-// a mark has every part of the marking format, the rest none of it.
-QString markedRuns(const QTextEdit& sample)
+// The marked runs of the sample as "start-end" (adjacent marks form one run). The
+// document itself stays plain: the marks are painted over it.
+QString markedRuns(const QTextEdit& edit)
 {
-    QStringList runs;
+    const auto& sample = dynamic_cast<const CSampleTextEdit&>(edit);
     const QTextBlock block = sample.document()->firstBlock();
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const QTextCharFormat format = fragment.charFormat();
-        const bool bold = format.fontWeight() == QFont::Bold;
-        const bool red = format.foreground().color() == QColor(255, 0, 0);
-        const bool yellow = format.background().color() == QColor(255, 255, 153);
-        EXPECT_TRUE(bold == red && red == yellow) << fragment.text().toStdString();
-        if (bold)
-            runs << QStringLiteral("%1-%2").arg(fragment.position()).arg(fragment.position() + fragment.length());
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        EXPECT_NE(it.fragment().charFormat().fontWeight(), QFont::Bold) << it.fragment().text().toStdString();
+    QStringList runs;
+    qsizetype start = -1, end = -1;
+    for (const auto& [from, to] : sample.Marks()) {
+        EXPECT_LT(from, to);
+        EXPECT_GE(from, end);
+        if (from != end) {
+            if (start >= 0)
+                runs << QStringLiteral("%1-%2").arg(start).arg(end);
+            start = from;
+        }
+        end = to;
     }
+    if (start >= 0)
+        runs << QStringLiteral("%1-%2").arg(start).arg(end);
     return runs.join(u' ');
+}
+
+// Pixels of the sample's view in the marks' background colour.
+int markPixels(QTextEdit& sample)
+{
+    const QImage shot = sample.viewport()->grab().toImage();
+    const QRgb yellow = CSampleTextEdit::MarkFormat().background().color().rgb();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            n += shot.pixel(x, y) == yellow ? 1 : 0;
+    return n;
 }
 
 struct Tester {
@@ -91,6 +111,49 @@ TEST(ExpressionTester, MarkingAgainClearsTheOldMarks)
     t.mark(QStringLiteral("b*"));
     EXPECT_EQ(markedRuns(*t.sample), QString());
     EXPECT_EQ(t.count->text(), QStringLiteral("一致数：0個"));
+}
+
+// A mark looks bold, red on light yellow, and is painted where it is in view.
+TEST(ExpressionTester, MarksArePaintedInTheirColours)
+{
+    const QTextCharFormat mark = CSampleTextEdit::MarkFormat();
+    EXPECT_EQ(mark.fontWeight(), QFont::Bold);
+    EXPECT_EQ(mark.foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(mark.background().color(), QColor(255, 255, 153));
+
+    Tester t;
+    t.dlg.show();
+    t.sample->setPlainText(QStringLiteral("banana"));
+    EXPECT_EQ(markPixels(*t.sample), 0);
+    t.mark(QStringLiteral("a"));
+    const int marked = markPixels(*t.sample);
+    EXPECT_GT(marked, 0);
+    t.mark(QStringLiteral("an"));
+    EXPECT_GT(markPixels(*t.sample), marked);  // two marks of two characters
+    t.mark(QStringLiteral("x*"));
+    EXPECT_EQ(markPixels(*t.sample), 0);
+}
+
+// Marks stay on their characters while the text is edited around them; the part of a
+// mark that is removed or replaced goes, text typed into a mark is not marked.
+TEST(ExpressionTester, MarksFollowTheirCharactersThroughEdits)
+{
+    Tester t;
+    t.sample->setPlainText(QStringLiteral("banana"));
+    t.mark(QStringLiteral("an"));  // 1-3 3-5
+    QTextCursor cursor(t.sample->document());
+    cursor.insertText(QStringLiteral("XX"));  // at 0
+    EXPECT_EQ(markedRuns(*t.sample), QStringLiteral("3-7"));
+    cursor.setPosition(4);
+    cursor.insertText(QStringLiteral("-"));  // into the first mark
+    EXPECT_EQ(markedRuns(*t.sample), QStringLiteral("3-4 5-8"));
+    cursor.setPosition(6);
+    cursor.setPosition(8, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();  // the end of the second mark
+    EXPECT_EQ(t.sample->toPlainText(), QStringLiteral("XXba-na"));
+    EXPECT_EQ(markedRuns(*t.sample), QStringLiteral("3-4 5-6"));
+    t.sample->setPlainText(QStringLiteral("banana"));
+    EXPECT_EQ(markedRuns(*t.sample), QString());
 }
 
 TEST(ExpressionTester, RefusedExpressionChangesNothing)

@@ -128,6 +128,35 @@ TEST_F(XlsRules, CellsAreWrittenAsTextRedBoldAndFilled) {
     EXPECT_TRUE(cells["J5"]["fill"].isNull() || cells["J5"]["fill"].isUndefined());
 }
 
+// Texts reach Excel as BSTRs up to their first NUL, whatever their encoding: Latin-1 and
+// ASCII UTF-8 are widened straight (sixteen bytes at a time), other UTF-8 is decoded.
+TEST_F(XlsRules, TextsOfEveryEncodingArriveUpToTheirFirstNul) {
+    const QByteArray longAscii = QByteArray("0123456789abcdef").repeated(3) + "xyz";  // 51 bytes
+    const QByteArray utf8 = QStringLiteral("行 0123456789abcdef 比較").toUtf8();
+    const QByteArray latin1 = QByteArray("caf\xe9 0123456789abcdef \xff!");
+    const QByteArray withNul = QByteArray("0123456789abcdef0123", 20) + QByteArray(1, '\0') + "tail";
+    const QByteArray utf8Late = longAscii + QStringLiteral("é").toUtf8();  // non-ASCII past the first 16 bytes
+    const QString wide = QStringLiteral("wide\u0000gone");
+    struct Case {
+        const char* cell;
+        QAnyStringView text;
+        QString expected;
+    } const cases[] = {
+        {"A1", QUtf8StringView(longAscii), QString::fromLatin1(longAscii)},
+        {"A2", QUtf8StringView(utf8), QStringLiteral("行 0123456789abcdef 比較")},
+        {"A3", QLatin1StringView(latin1), QString::fromLatin1(latin1)},
+        {"A4", QUtf8StringView(withNul), QStringLiteral("0123456789abcdef0123")},
+        {"A5", QLatin1StringView(withNul), QStringLiteral("0123456789abcdef0123")},
+        {"A6", QUtf8StringView(utf8Late), QString::fromUtf8(utf8Late)},
+        {"A7", QStringView(wide), QStringLiteral("wide")},
+    };
+    ASSERT_TRUE(writeEvidence(qpath(dir / "texts.xlsx"), [&](CXlsWriterSession& xls) {
+        for (const Case& c : cases) xls.SetText(QLatin1StringView(c.cell), c.text);
+    }));
+    const QJsonObject cells = dump(dir / "texts.xlsx")["sheets"][0]["cells"].toObject();
+    for (const Case& c : cases) EXPECT_EQ(cells[c.cell]["value"].toString(), c.expected) << c.cell;
+}
+
 TEST_F(XlsRules, SheetNamesAreMadeUnique) {
     struct Case {
         QStringList existing;

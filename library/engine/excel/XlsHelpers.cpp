@@ -12,7 +12,8 @@ VARIANT text(const QString& s) {
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.utf16()), UINT(s.size()));
+    // constData, not utf16: the latter copies a literal's text to end it with a NUL
+    v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.constData()), UINT(s.size()));
     return v;
 }
 VARIANT i2(SHORT n) { VARIANT v; VariantInit(&v); v.vt = VT_I2; v.iVal = n; return v; }
@@ -70,9 +71,8 @@ HRESULT invokeMember(IDispatch* object, const char16_t* name, WORD kind, VARIANT
             EXCEPINFO exception{};
             UINT argError = 0;
             hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &exception, &argError);
-            SysFreeString(exception.bstrSource);
-            SysFreeString(exception.bstrDescription);
-            SysFreeString(exception.bstrHelpFile);
+            for (BSTR text : {exception.bstrSource, exception.bstrDescription, exception.bstrHelpFile})
+                if (text) SysFreeString(text);
         }
     }
     for (const Arg& a : args)
@@ -85,9 +85,11 @@ HRESULT invokeMember(IDispatch* object, const char16_t* name, WORD kind, VARIANT
 
 // An owned result variant.
 struct Result {
-    VARIANT v;
-    Result() { VariantInit(&v); }
-    ~Result() { VariantClear(&v); }
+    VARIANT v{};  // VT_EMPTY
+    Result() = default;
+    ~Result() {
+        if (v.vt != VT_EMPTY) VariantClear(&v);
+    }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
 };

@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <cstring>
 #include <type_traits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "common/Log.h"
 #include "common/PathHelpers.h"
@@ -11,9 +14,29 @@
 
 namespace {
 
+// Widens `n` bytes one to one into `out`; false when `asciiOnly` and a byte is not ASCII.
+bool widenBytes(const unsigned char* in, size_t n, OLECHAR* out, bool asciiOnly) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (asciiOnly && _mm_movemask_epi8(v)) return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (asciiOnly && in[i] >= 0x80) return false;
+        out[i] = OLECHAR(in[i]);
+    }
+    return true;
+}
+
 // The text as a BSTR, up to its first NUL as a C string would end. A text that
 // borrows its characters (a line of a file read whole) is copied straight into
-// the BSTR, not into a string of its own first.
+// the BSTR, not into a string of its own first: Latin-1 always, UTF-8 while it
+// is ASCII.
 _variant_t textVariant(QAnyStringView text) {
     VARIANT v;
     VariantInit(&v);
@@ -23,18 +46,18 @@ _variant_t textVariant(QAnyStringView text) {
         if constexpr (std::is_same_v<View, QStringView>) {
             const qsizetype nul = s.indexOf(QChar(u'\0'));
             v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.utf16()), UINT(nul < 0 ? s.size() : nul));
-        } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+        } else {
             const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
             const void* nul = std::memchr(bytes, 0, std::size_t(s.size()));
             const qsizetype n = nul ? static_cast<const unsigned char*>(nul) - bytes : s.size();
             v.bstrVal = SysAllocStringLen(nullptr, UINT(n));
-            if (v.bstrVal)
-                for (qsizetype i = 0; i < n; ++i) v.bstrVal[i] = char16_t(bytes[i]);
-        } else {
+            if (!v.bstrVal || widenBytes(bytes, size_t(n), v.bstrVal, !std::is_same_v<View, QLatin1StringView>))
+                return;
+            SysFreeString(v.bstrVal);  // UTF-8 beyond ASCII: decoded whole, then cut at its first NUL
             const QString decoded = s.toString();
-            const qsizetype nul = decoded.indexOf(QChar(u'\0'));
+            const qsizetype cut = decoded.indexOf(QChar(u'\0'));
             v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(decoded.constData()),
-                                          UINT(nul < 0 ? decoded.size() : nul));
+                                          UINT(cut < 0 ? decoded.size() : cut));
         }
     });
     return _variant_t(v, false);

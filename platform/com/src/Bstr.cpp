@@ -45,7 +45,6 @@ public:
     ~BlockCache() {
         for (auto& list : free_)
             for (std::size_t i = 0; i < list.count; ++i) std::free(list.blocks[i]);
-        gone = true;
     }
     void* take(std::size_t cls) {
         List& list = free_[cls];
@@ -56,7 +55,6 @@ public:
         if (list.count < kBlocksPerClass) list.blocks[list.count++] = block;
         else std::free(block);
     }
-    static thread_local bool gone;  // the thread's cache has been destroyed (thread exit)
 
 private:
     struct List {
@@ -65,20 +63,47 @@ private:
     };
     List free_[kClasses];
 };
-thread_local bool BlockCache::gone = false;
-thread_local BlockCache cache;
+
+// The thread's cache is reached through static TLS, so that the hot path reads it
+// straight (a dynamic TLS variable of a shared library costs a call each time). Null
+// before the thread's first cached block and once its cache has been destroyed at
+// thread exit (`gone`: blocks freed later go straight back to malloc).
+__attribute__((tls_model("initial-exec"))) thread_local BlockCache* current = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local bool gone = false;
+
+// Owns a thread's cache: made on its first use, destroyed at thread exit.
+struct CacheOwner {
+    BlockCache cache;
+    ~CacheOwner() {  // before `cache` frees its blocks
+        current = nullptr;
+        gone = true;
+    }
+};
+
+__attribute__((noinline)) BlockCache* firstUse() {
+    if (gone) return nullptr;
+    thread_local CacheOwner owner;
+    return current = &owner.cache;
+}
+
+BlockCache* threadCache() {
+    BlockCache* c = current;
+    return c ? c : firstUse();
+}
 
 // A block of a cached size is always made whole, whichever cache it may join when freed.
 void* allocateBlock(std::size_t bytes) {
     const std::size_t cls = classOf(bytes);
     if (cls >= kClasses) return std::malloc(blockBytes(bytes));
-    return BlockCache::gone ? std::malloc((cls + 1) * kGranule) : cache.take(cls);
+    BlockCache* cache = threadCache();
+    return cache ? cache->take(cls) : std::malloc((cls + 1) * kGranule);
 }
 
 void freeBlock(std::uint32_t* block) {
     const std::size_t cls = classOf(block[0]);
-    if (cls >= kClasses || BlockCache::gone) std::free(block);
-    else cache.give(cls, block);
+    BlockCache* cache = cls < kClasses ? threadCache() : nullptr;
+    if (cache) cache->give(cls, block);
+    else std::free(block);
 }
 #else
 void* allocateBlock(std::size_t bytes) { return std::malloc(blockBytes(bytes)); }
@@ -94,7 +119,8 @@ BSTR allocate(const void* data, std::size_t bytes) {
     auto* text = reinterpret_cast<char*>(block + 1);
     if (data) std::memcpy(text, data, bytes);
     else std::memset(text, 0, bytes);
-    std::memset(text + bytes, 0, 2 * sizeof(OLECHAR));
+    const OLECHAR nul[2] = {};
+    std::memcpy(text + bytes, nul, sizeof nul);
     return reinterpret_cast<BSTR>(text);
 }
 

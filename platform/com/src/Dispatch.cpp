@@ -64,11 +64,15 @@ std::size_t memoSlot(const DispTable& table, const char16_t* name) {
     return std::size_t(k >> 55) % kMemoSlots;
 }
 
+// Whether the texts are the same, character for character.
+inline bool sameText(const char16_t* a, const char16_t* b) {
+    while (*a == *b && *a) ++a, ++b;
+    return *a == *b;
+}
+
 bool sameName(const char16_t* name, const char16_t* member) {
     // Callers mostly spell a name as declared: that is told at once.
-    const char16_t *a = name, *b = member;
-    while (*a == *b && *a) ++a, ++b;
-    if (*a == *b) return true;
+    if (sameText(name, member)) return true;
     const NameMatch m = asciiMatch(name, member);
     return m == NameMatch::Undecided ? QStringView(name).compare(QStringView(member), Qt::CaseInsensitive) == 0
                                      : m == NameMatch::Equal;
@@ -80,7 +84,9 @@ int findMember(const DispTable& table, const char16_t* name) {
     std::atomic<std::uint64_t>& entry = memo[memoSlot(table, name)];
     const std::uint64_t seen = entry.load(std::memory_order_relaxed);
     const std::size_t index = std::size_t(seen & 0xFFFF);
-    if ((seen >> 16) == address && index < table.count && sameName(name, table.members[index].name)) return int(index);
+    if ((seen >> 16) == address && index < table.count &&
+        (sameText(name, table.members[index].name) || sameName(name, table.members[index].name)))
+        return int(index);
     for (std::size_t i = 0; i < table.count; ++i) {
         if (!sameName(name, table.members[i].name)) continue;
         if (address >> 48 == 0 && i <= 0xFFFF) entry.store((std::uint64_t(address) << 16) | i, std::memory_order_relaxed);
@@ -89,22 +95,27 @@ int findMember(const DispTable& table, const char16_t* name) {
     return -1;
 }
 
+// The member a thread looked up last, so that the call which follows the lookup finds the
+// kinds it offers without a walk through the table (its id and kinds are read from the
+// table itself, never remembered).
+__attribute__((tls_model("initial-exec"))) thread_local const DispMember* lastMember = nullptr;
+
+// Whether `m` is one of the table's members.
+bool memberOf(const DispTable& table, const DispMember* m) {
+    const auto at = reinterpret_cast<std::uintptr_t>(m), first = reinterpret_cast<std::uintptr_t>(table.members);
+    return at >= first && at < first + table.count * sizeof(DispMember);
+}
+
 }  // namespace
 
 HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, DISPID* ids) {
     if (!names || !ids) return E_POINTER;
     if (count == 0) return E_INVALIDARG;
-    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-    if (!names[0]) return DISP_E_UNKNOWNNAME;
-    const int member = findMember(table, names[0]);
-    if (member < 0) return DISP_E_UNKNOWNNAME;
-    ids[0] = table.members[member].id;
-    return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;  // parameter names are not offered
-}
-
-bool DispArgMissing(const DISPPARAMS* params, UINT position) {
-    int index = positionalIndex(params, position);
-    return index < 0 || isMissing(params->rgvarg[index]);
+    const int member = names[0] ? findMember(table, names[0]) : -1;
+    ids[0] = member < 0 ? DISPID_UNKNOWN : table.members[member].id;
+    if (member >= 0) lastMember = &table.members[member];
+    for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;  // parameter names are not offered
+    return member >= 0 && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
 }
 
 HRESULT DispGetArg(const DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* out, UINT* argErr) {
@@ -127,10 +138,13 @@ HRESULT DispGetPutValue(const DISPPARAMS* params, VARTYPE vt, VARIANT* out, UINT
 
 HRESULT DispInvokeTable(const DispTable& table, IDispatch* self, DISPID id, WORD flags, DISPPARAMS* params,
                         VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
-    WORD offered = 0;
-    for (std::size_t i = 0; i < table.count; ++i)
-        if (table.members[i].id == id) offered |= table.members[i].kinds;
-    if ((offered & flags) == 0) return DISP_E_MEMBERNOTFOUND;
+    const DispMember* last = lastMember;
+    if (!memberOf(table, last) || last->id != id || (last->kinds & flags) == 0) {
+        WORD offered = 0;  // every member of that id, as ids may be shared
+        for (const DispMember *m = table.members, *end = m + table.count; m != end; ++m)
+            offered |= m->id == id ? m->kinds : WORD(0);
+        if ((offered & flags) == 0) return DISP_E_MEMBERNOTFOUND;
+    }
 
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     if (!params) params = &none;

@@ -314,6 +314,11 @@ void VariantInit(VARIANTARG* pvarg) {
 HRESULT VariantClear(VARIANTARG* pvarg) {
     if (!pvarg) return E_INVALIDARG;
     VARTYPE vt = pvarg->vt;
+    if (vt == VT_BSTR || vt == VT_EMPTY) {  // the texts of late-bound calls, and cleared results
+        if (vt == VT_BSTR) SysFreeString(pvarg->bstrVal);
+        *pvarg = VARIANT{};
+        return S_OK;
+    }
     if (!isSimpleType(vt) && !isByRefSupported(vt)) return DISP_E_BADVARTYPE;
     if (vt == VT_BSTR) SysFreeString(pvarg->bstrVal);
     else if ((vt == VT_DISPATCH || vt == VT_UNKNOWN) && pvarg->punkVal) pvarg->punkVal->Release();

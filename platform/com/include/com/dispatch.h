@@ -39,7 +39,11 @@ HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, D
 // declared parameters from 0 (left to right); arguments arrive in reverse
 // order, so position p is rgvarg[cArgs - 1 - p] among the positional ones.
 // A VT_ERROR/DISP_E_PARAMNOTFOUND argument, or one beyond cArgs, is missing.
-bool DispArgMissing(const DISPPARAMS* params, UINT position);
+inline bool DispArgMissing(const DISPPARAMS* params, UINT position) {
+    if (!params || params->cArgs < params->cNamedArgs || position >= params->cArgs - params->cNamedArgs) return true;
+    const VARIANT& v = params->rgvarg[params->cArgs - 1 - position];
+    return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+}
 // Coerces argument `position` to `vt` into `out` (which the caller clears).
 // Missing: DISP_E_PARAMNOTOPTIONAL. Not coercible: DISP_E_TYPEMISMATCH (or
 // DISP_E_OVERFLOW for a number out of range) with *argErr set to the

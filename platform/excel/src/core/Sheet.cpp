@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <system_error>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <QFile>
 
@@ -16,11 +19,9 @@ namespace {
 constexpr std::size_t kBlockSize = 1 << 20;
 }
 
-TextArena::Block& TextArena::room(std::size_t bytes) {
-    if (blocks_.empty() || blocks_.back().size + bytes > blocks_.back().capacity) {
-        const std::size_t capacity = std::max(kBlockSize, bytes);
-        blocks_.push_back(Block{std::unique_ptr<char[]>(new char[capacity]), 0, capacity});
-    }
+TextArena::Block& TextArena::newBlock(std::size_t bytes) {
+    const std::size_t capacity = std::max(kBlockSize, bytes);
+    blocks_.push_back(Block{std::unique_ptr<char[]>(new char[capacity]), 0, capacity});
     return blocks_.back();
 }
 
@@ -33,23 +34,69 @@ TextArena::Ref TextArena::add(std::string_view utf8) {
     return r;
 }
 
-TextArena::Ref TextArena::add(QStringView text) {
-    if (text.isEmpty()) return {};
-    const std::size_t n = std::size_t(text.size());
-    const char16_t* src = text.utf16();
-    Block& b = room(n);
-    char* dst = b.data.get() + b.size;
+namespace {
+// Narrows UTF-16 to bytes while it is ASCII; false (with `dst` partly written) when it is not.
+bool narrowAscii(const char16_t* src, std::size_t n, char* dst) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
+    }
+#endif
     char16_t any = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         any |= src[i];
         dst[i] = char(src[i]);
     }
-    if (any >= 0x80) {  // not ASCII: Qt's encoder, with its handling of broken surrogates
-        const QByteArray utf8 = text.toUtf8();
-        return add(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    return any < 0x80;
+}
+
+// Writes UTF-8 as QString::toUtf8 makes it (a broken surrogate becomes '?'); returns the end.
+char* encodeUtf8(const char16_t* src, std::size_t n, char* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = src[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c >= 0xDC00 || i + 1 == n || src[i + 1] < 0xDC00 || src[i + 1] > 0xDFFF) {
+                *out++ = '?';
+                continue;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (src[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
     }
-    Ref r{std::uint32_t(blocks_.size() - 1), std::uint32_t(b.size), std::uint32_t(n)};
-    b.size += n;
+    return out;
+}
+}  // namespace
+
+TextArena::Ref TextArena::add(QStringView text) {
+    if (text.isEmpty()) return {};
+    const std::size_t n = std::size_t(text.size());
+    Block& b = room(n);
+    std::size_t bytes = n;
+    if (!narrowAscii(text.utf16(), n, b.data.get() + b.size)) {
+        Block& wide = room(3 * n);  // not ASCII: UTF-8 straight into the arena
+        char* const at = wide.data.get() + wide.size;
+        bytes = std::size_t(encodeUtf8(text.utf16(), n, at) - at);
+    }
+    Ref r{std::uint32_t(blocks_.size() - 1), std::uint32_t(blocks_.back().size), std::uint32_t(bytes)};
+    blocks_.back().size += bytes;
     return r;
 }
 
@@ -102,7 +149,7 @@ Sheet::~Sheet() {
 }
 
 SheetContent& Sheet::live() const {
-    if (spill_) spill_->enter(*this);
+    if (spill_ && (spill_->current() != this || !content_ || spilling_.valid())) spill_->enter(*this);
     return *content_;
 }
 

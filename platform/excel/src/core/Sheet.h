@@ -37,7 +37,11 @@ private:
         std::size_t size = 0, capacity = 0;
     };
     // The last block, with room for `bytes` more.
-    Block& room(std::size_t bytes);
+    Block& room(std::size_t bytes) {
+        if (!blocks_.empty() && blocks_.back().size + bytes <= blocks_.back().capacity) return blocks_.back();
+        return newBlock(bytes);
+    }
+    Block& newBlock(std::size_t bytes);
     std::vector<Block> blocks_;
 };
 

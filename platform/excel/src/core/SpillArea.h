@@ -43,6 +43,8 @@ public:
 
     // The sheet is about to be used: the one used before is spilled, this one read back.
     void enter(const Sheet& sheet);
+    // The sheet used last, which enter() leaves alone while its cells are in memory.
+    const Sheet* current() const { return current_; }
     // The sheet goes away: its spill under way, if any, is waited for.
     void forget(const Sheet* sheet);
     // Waits for every spill under way.

@@ -38,7 +38,7 @@ HRESULT returnBool(bool v, VARIANT* result) {
 HRESULT returnText(const QString& v, VARIANT* result) {
     if (result) {
         result->vt = VT_BSTR;
-        result->bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(v.utf16()), UINT(v.size()));
+        result->bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(v.constData()), UINT(v.size()));
         if (!result->bstrVal) {
             result->vt = VT_EMPTY;
             return E_OUTOFMEMORY;
@@ -46,8 +46,6 @@ HRESULT returnText(const QString& v, VARIANT* result) {
     }
     return S_OK;
 }
-
-bool argMissing(DISPPARAMS* params, UINT position) { return com::DispArgMissing(params, position); }
 
 VARIANT* argRaw(DISPPARAMS* params, UINT position) {
     if (!params || argMissing(params, position)) return nullptr;

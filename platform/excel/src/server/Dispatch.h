@@ -32,8 +32,8 @@ public:
     STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* excepInfo, UINT* argErr) override {
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-        error_ = {};
-        if (result) VariantInit(result);
+        if (!error_.why.isNull()) error_ = {};
+        if (result) *result = VARIANT{};  // VT_EMPTY
         const HRESULT hr = com::DispInvokeTable(com::DispTableOf<Interface>::value, this, id, flags, params, result,
                                                 excepInfo, argErr);
         if (FAILED(hr) && !error_.why.isEmpty()) {
@@ -74,7 +74,7 @@ HRESULT returnBool(bool v, VARIANT* result);
 HRESULT returnText(const QString& v, VARIANT* result);
 
 // Arguments: position counts declared parameters from 0; missing ones take `fallback`.
-bool argMissing(DISPPARAMS* params, UINT position);
+inline bool argMissing(DISPPARAMS* params, UINT position) { return com::DispArgMissing(params, position); }
 HRESULT argText(DISPPARAMS* params, UINT position, QString& out, UINT* argErr);
 HRESULT argI4(DISPPARAMS* params, UINT position, LONG& out, UINT* argErr, std::optional<LONG> fallback = {});
 HRESULT argR8(DISPPARAMS* params, UINT position, double& out, UINT* argErr, std::optional<double> fallback = {});

@@ -9,7 +9,7 @@ namespace excel::xlsx {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kCellMarkup = 48;  // <c r="A1" t="inlineStr"><is><t></t></is></c> and a little
 
 // <dimension>: the used range.
 void writeDimensionElement(XmlWriter& w, const SheetFrame& f) {
@@ -46,37 +46,45 @@ public:
 
     bool failed() const override { return failed_; }
 
-    bool next(std::string& out) override {
+    Job next(std::size_t bytes) override {
         switch (stage_) {
-        case Stage::Head:
+        case Stage::Head: {
             // The cells are read back (when spilled) only now, one sheet at a time.
             held_ = source_.readable();
             if (!held_ || source_.lost()) {
                 failed_ = true;
                 stage_ = Stage::Done;
-                return false;
+                return {};
             }
-            appendWorksheetHead(out, held_->frame(), opt_);
-            stage_ = Stage::Rows;
-            return true;
+            stage_ = held_->rows().empty() ? Stage::Tail : Stage::Rows;
+            return [frame = held_->frame(), this](std::string& out) {
+                appendWorksheetHead(out, frame, opt_);
+                return true;
+            };
+        }
         case Stage::Rows: {
+            // Rows of about `bytes` bytes of markup, told from their texts' lengths.
             const auto& rows = held_->rows();
-            while (out.size() < kChunkBytes && row_ < rows.size()) {
-                appendRowElement(out, rows[row_], row_, held_->arena(), formats_);
-                ++row_;
-            }
+            const std::size_t first = row_;
+            for (std::size_t size = 0; size < bytes && row_ < rows.size(); ++row_)
+                for (const Cell& c : rows[row_]) size += kCellMarkup + c.text.length;
             if (row_ == rows.size()) stage_ = Stage::Tail;
-            return true;
+            return [held = held_, first, last = row_, this](std::string& out) {
+                for (std::size_t r = first; r < last; ++r) appendRowElement(out, held->rows()[r], r, held->arena(), formats_);
+                return true;
+            };
         }
         case Stage::Tail:
-            appendWorksheetTail(out, opt_);
             stage_ = Stage::Done;
             held_.reset();
-            return true;
+            return [this](std::string& out) {
+                appendWorksheetTail(out, opt_);
+                return true;
+            };
         case Stage::Done:
-            return false;
+            return {};
         }
-        return false;
+        return {};
     }
 
 private:

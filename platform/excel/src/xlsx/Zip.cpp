@@ -323,16 +323,19 @@ Status ZipWriter::pack(ChunkProducer& producer, std::size_t number, PackedPart& 
         onDisk.fileCrc = crc32Of(r.packed, onDisk.fileCrc);
         onDisk.length += r.packed.size();
     };
-    std::string xml, chunk;
-    bool more = true;
-    while (more && ok) {
-        chunk.clear();
-        more = producer.next(chunk);
-        xml += chunk;
-        if (xml.size() < kRunBytes && more) continue;
-        if (xml.empty()) break;
-        running.push_back(std::async(std::launch::async, compressRun, std::move(xml)));
-        xml = std::string();
+    while (ok) {
+        ChunkProducer::Job job = producer.next(kRunBytes);
+        if (!job) break;
+        // The run's room is taken here, so that the workers' arenas do not each keep runs
+        // they freed; a run larger than its room grows on the worker.
+        std::string room;
+        room.reserve(kRunBytes + kRunBytes / 4);
+        running.push_back(std::async(std::launch::async, [job = std::move(job), xml = std::move(room)]() mutable {
+            const bool made = job(xml);
+            Run r = compressRun(std::move(xml));
+            r.ok = r.ok && made;
+            return r;
+        }));
         if (running.size() >= most) collect();
     }
     while (!running.empty()) collect();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,12 +34,15 @@ ZipLimits& zipLimits();  // process-wide, adjustable by tests
 // Reads every entry of a zip held in memory into `out`, refusing what breaks the caps.
 Status readZip(const QByteArray& file, Package& out);
 
-// Produces a part's bytes chunk by chunk; next() returns false when nothing is left.
+// Produces a part's bytes as jobs taken in order: each appends its share of the bytes to
+// the string it is given and may run on any thread, beside the others. next() gives no
+// job when nothing is left.
 class ChunkProducer {
 public:
+    using Job = std::function<bool(std::string& out)>;  // false: the bytes could not be made
     virtual ~ChunkProducer() = default;
-    virtual bool next(std::string& chunk) = 0;
-    // After next() has returned false: true when the bytes could not all be made.
+    virtual Job next(std::size_t bytes) = 0;  // a job for about `bytes` bytes
+    // After next() has given no job: true when the bytes could not all be made.
     virtual bool failed() const { return false; }
 };
 
@@ -58,9 +62,9 @@ public:
     Status add(const QString& name, std::string bytes);
     // The bytes of a file, read at close(); the file must stay until then.
     Status addFile(const QString& name, const QString& file, Packing packing);
-    // Streamed parts are made at close(), one after the other, each compressed in runs of about
-    // a megabyte on worker threads (as many as there are cores), kept in memory up to 4 MiB and
-    // beyond in a temporary file under the temporary folder, and copied in as they are.
+    // Streamed parts are made at close(), one after the other, each made and compressed in runs
+    // of about a megabyte on worker threads (as many as there are cores), kept in memory up to
+    // 4 MiB and beyond in a temporary file under the temporary folder, and copied in as they are.
     Status add(const QString& name, std::unique_ptr<ChunkProducer> producer);
     // A part compressed already, stored as it is (its files must stay until close()).
     Status add(const QString& name, PackedPart part);
