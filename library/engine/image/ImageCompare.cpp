@@ -8,17 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "common/Log.h"
 #include "common/PathHelpers.h"
 #include "engine/image/ImageDecode.h"
 #include "engine/image/ImageMemory.h"
+#include "win/workerpool.h"
 
 namespace VelmoraIMAGE {
 
@@ -282,23 +281,22 @@ ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<H
         b = QImage();
     }
 
-    // Stripes of rows are compared on a few threads at once.
+    // Stripes of rows are compared on a few of the pool's workers at once.
     const PixelRows rows{result.bits(), result.bytesPerLine(), result.width()};
     ImageCompareOutcome out;
     RowMarks marks(static_cast<size_t>(h));
-    const int stripes = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    const int stripes = std::clamp(int(win::PoolWorkers()), 1, 4);
     const int rowsPerStripe = (h + stripes - 1) / stripes;
-    std::vector<std::future<Counts>> others;
+    std::vector<win::PoolTask<Counts>> others;
     for (int k = 1; k < stripes; ++k) {
         const int y0 = std::min(h, k * rowsPerStripe);
         const int y1 = std::min(h, y0 + rowsPerStripe);
-        others.push_back(std::async(std::launch::async | std::launch::deferred, [&, y0, y1] {
-            return CompareStripe(a32, rows, plan, wIn, hIn, y0, y1, marks);
-        }));
+        others.push_back(
+            win::RunOnPool([&, y0, y1] { return CompareStripe(a32, rows, plan, wIn, hIn, y0, y1, marks); }));
     }
     std::vector<Counts> counts{CompareStripe(a32, rows, plan, wIn, hIn, 0, std::min(h, rowsPerStripe), marks)};
     for (auto& other : others)
-        counts.push_back(other.get());
+        counts.push_back(other.Get());
     for (const Counts& c : counts) {
         out.DiffPoints += c.diff;
         out.OutsidePoints += c.outside;
@@ -313,16 +311,16 @@ ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<H
 ImageCompareOutcome CompareImagePair(const ImageComparePair& pair, const ImageHaniSettings& settings)
 {
     try {
-        // The compare image decodes on a second thread while the source image
-        // (unless given) decodes on this one; decoding is most of the time.
-        auto decodeB = std::async(std::launch::async, [path = pair.ComPath] { return ReadImageFile(path); });
+        // The compare image decodes on a worker while the source image (unless
+        // given) decodes on this thread; decoding is most of the time.
+        auto decodeB = win::RunOnPool([path = pair.ComPath] { return ReadImageFile(path); });
         QImage a = pair.Source;
         ImageFileRead readA;
         if (a.isNull()) {
             readA = ReadImageFile(pair.SorPath);
             a = std::move(readA.Image);
         }
-        ImageFileRead readB = decodeB.get();
+        ImageFileRead readB = std::move(decodeB.Get());
         if (a.isNull())
             return Fail(ImageReadMessage(QStringLiteral("比較元画像"), pair.SorPath, readA));
         if (readB.Result != ImageReadResult::Ok)

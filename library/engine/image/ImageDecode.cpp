@@ -4,8 +4,8 @@
 #include <QImageReader>
 #include <algorithm>
 #include <climits>
-#include <unistd.h>
 
+#include "common/PhysicalMemory.h"
 #include "engine/image/ImageMemory.h"
 
 namespace VelmoraIMAGE {
@@ -62,12 +62,6 @@ bool RanOutOfData(const QByteArray& format, const WatchedFile& file) {
     if (format == "bmp") return file.ShortRead();
     if (format == "jpeg" || format == "gif") return file.ReadAtEnd();
     return false;
-}
-
-qint64 PhysicalMemory() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
 }
 
 // Qt's own allocation limit (128 MB by default) would refuse images far

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <future>
 #include <type_traits>
 
 #include "common/Log.h"
 #include "engine/textline/TextFile.h"
+#include "win/workerpool.h"
 
 using ColmunedString::CCsvString;
 using ColmunedString::CFixedColDef;
@@ -574,11 +574,10 @@ bool CTextMatcher::CompareText(CFileTextInfo& record)
     try {
         record.m_arrLines.clear();
         record.m_arrRegexGivenUp.clear();
-        // The compare file is read on a second thread while the source file is
-        // read and edited here; the rules and settings are used here only.
-        std::future<TextFile::Content> comFile =
-            std::async(std::launch::async | std::launch::deferred,
-                       [path = record.m_strComPath] { return TextFile::ReadContent(path); });
+        // The compare file is read on a worker while the source file is read
+        // and edited here; the rules and settings are used here only.
+        win::PoolTask<TextFile::Content> comFile =
+            win::RunOnPool([path = record.m_strComPath] { return TextFile::ReadContent(path); });
         const QString& sorPath = record.m_strSorPath;
         const bool sorRead = useSourceFile(sorPath, [&] { return TextFile::ReadContent(sorPath); }, record.m_arrLines);
         noteRegexGivenUp(record, sorPath);
@@ -589,7 +588,7 @@ bool CTextMatcher::CompareText(CFileTextInfo& record)
         }
         if (record.m_arrLines.empty())
             WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareTextIsEmpty"));
-        const bool comRead = matchCompareFile(record.m_strComPath, [&] { return comFile.get(); }, record.m_arrLines);
+        const bool comRead = matchCompareFile(record.m_strComPath, [&] { return std::move(comFile.Get()); }, record.m_arrLines);
         noteRegexGivenUp(record, record.m_strComPath);
         if (!comRead) {
             WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareSorToComError"));

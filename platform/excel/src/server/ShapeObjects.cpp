@@ -3,16 +3,15 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "core/Metrics.h"
 #include "core/PngEncoder.h"
 #include "server/Objects.h"
+#include "win/workerpool.h"
 
 using namespace excel::server;
 
@@ -45,25 +44,23 @@ excel::PictureBytes keepAside(QByteArray bytes, const QString& file) {
     return {{}, std::move(bytes)};
 }
 
-// A picture's bytes made on a worker thread (`make`: a PNG encoded, or a file's bytes as
-// they are) and put aside into file while the caller goes on; at most as many in flight as
-// there are cores.
-std::shared_future<excel::PictureBytes> putAside(std::function<QByteArray()> make, QString file) {
+// A picture's bytes made on a worker of the pool (`make`: a PNG encoded, or a file's bytes
+// as they are) and put aside into file while the caller goes on; at most as many in flight
+// as the pool has workers.
+win::PoolTask<excel::PictureBytes> putAside(std::function<QByteArray()> make, QString file) {
     static std::mutex lock;
-    static std::deque<std::shared_future<excel::PictureBytes>> running;
-    const std::size_t most = std::max(2u, std::thread::hardware_concurrency());
+    static std::deque<win::PoolTask<excel::PictureBytes>> running;
+    const std::size_t most = std::max<std::size_t>(2, win::PoolWorkers());
     std::lock_guard guard(lock);
-    while (!running.empty() && (running.size() >= most ||
-                                running.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-        running.front().wait();
+    while (!running.empty() && (running.size() >= most || running.front().Ready())) {
+        running.front().Wait();
         running.pop_front();
     }
-    // The task keeps its lambda as long as the future lives: what makes the bytes is let go
-    // as soon as they are made.
-    auto done = std::async(std::launch::async, [make = std::move(make), file = std::move(file)]() mutable {
-                    QByteArray bytes = std::exchange(make, nullptr)();
-                    return keepAside(std::move(bytes), file);
-                }).share();
+    // What makes the bytes is let go as soon as they are made.
+    auto done = win::RunOnPool([make = std::move(make), file = std::move(file)]() mutable {
+        QByteArray bytes = std::exchange(make, nullptr)();
+        return keepAside(std::move(bytes), file);
+    });
     running.push_back(done);
     return done;
 }
