@@ -1,13 +1,17 @@
 // The image run end to end through COM: pairing in folder-listing order,
 // the rectangles each image is compared with, the result bitmaps in "Defer",
 // the result dialog and the image workbook read back by openpyxl.
+#include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QImage>
 
 #include <cerrno>
 #include <system_error>
 
 #include "ImageRunTest.h"
+#include "win/workerpool.h"
 
 using namespace imagerun;
 
@@ -284,6 +288,96 @@ TEST_F(ImageRun, TraceLinesComeImageByImageInTheirOrder) {
                            QStringLiteral("CompareImageAll")})
                   .join(u' '))
         << trace.join(u'\n').toStdString();
+}
+
+// What a run left: its result dialog, its log lines, its workbook and result bitmaps.
+struct RunOutcome {
+    QStringList Result;
+    QStringList Trace;
+    QString Book;  // as JSON, its time stamps masked
+    QStringList Defer;
+};
+
+// The same run done with the pool's workers and one image after the other (no workers).
+class ImageRunAheadAndInTurn : public ImageRun {
+protected:
+    void TearDown() override {
+        win::SetPoolWorkers(m_workers);
+        ImageRun::TearDown();
+    }
+    RunOutcome RunWith(IMBXProject* project, std::size_t workers) {
+        win::SetPoolWorkers(workers);
+        fs::remove_all(dir / "Defer");
+        fs::remove(dir / "evidence.xlsx");
+        const qsizetype before = logMessages(QString()).size();
+        ComparePtr object = Compare(project, dir / "evidence.xlsx");
+        object->Execute();
+        RunOutcome outcome;
+        outcome.Result = ResultLines();
+        outcome.Trace = logMessages(QString()).mid(before);
+        if (fs::exists(dir / "evidence.xlsx")) {
+            outcome.Book = QString::fromUtf8(QJsonDocument(ReadBack(dir / "evidence.xlsx").root).toJson());
+            static const QRegularExpression stamp(QStringLiteral("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+            outcome.Book.replace(stamp, QStringLiteral("(time)"));
+        }
+        outcome.Defer = QDir(Q(dir / "Defer")).entryList(QDir::Files);
+        return outcome;
+    }
+    void ExpectSame(const RunOutcome& inTurn, const RunOutcome& ahead) {
+        EXPECT_EQ(inTurn.Result, ahead.Result);
+        EXPECT_EQ(inTurn.Trace.join(u'\n').toStdString(), ahead.Trace.join(u'\n').toStdString());
+        EXPECT_EQ(inTurn.Book.toStdString(), ahead.Book.toStdString());
+        EXPECT_FALSE(ahead.Book.isEmpty());
+        EXPECT_EQ(inTurn.Defer, ahead.Defer);
+    }
+    const std::size_t m_workers = win::PoolWorkers();
+};
+
+// A source image whose decoding throws (an image format whose decoder throws) among
+// others: every image before it is compared, and the run ends as working one image after the
+// other ends it, whatever was decoded ahead.
+TEST_F(ImageRunAheadAndInTurn, ADecodingThatThrowsEndsTheRunWhereWorkingInTurnWould) {
+    QCoreApplication::addLibraryPath(QStringLiteral(THROWING_PLUGINS));
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) {
+        WriteImage(src / (std::string(name) + ".png"), 30, 20, Qt::white);
+        WriteImage(com / (std::string(name) + ".png"), 30, 20, Qt::white, name[0] == 'b' ? 3 : -1, 2, Qt::black);
+    }
+    testsupport::writeFile(src / "f.png", "THROWME!");
+    const RunOutcome ahead = RunWith(project, m_workers);
+    const RunOutcome inTurn = RunWith(project, 0);
+    ExpectSame(inTurn, ahead);
+    EXPECT_EQ(QStringLiteral("  1/  5"), ahead.Result.value(2));  // a to e compared, b differs
+    EXPECT_EQ(QStringList{"2_b_result.bmp"}, ahead.Defer);
+    EXPECT_TRUE(ahead.Trace.contains(QStringLiteral("E CMBXCompare::CompareImageAll")))
+        << ahead.Trace.join(u'\n').toStdString();
+}
+
+// Small and large pairs, pairs that cannot be compared and images without counterpart: the
+// same run whether the images are worked on ahead or one after the other.
+TEST_F(ImageRunAheadAndInTurn, WorkingAheadChangesNothing) {
+    auto project = Project();
+    AssignFileSetting(project, QStringLiteral("c.png"), QStringLiteral("IMG00001"), QStringLiteral("one"),
+                      QStringLiteral("two"));
+    ASSERT_EQ(S_OK, project->Save());
+    const struct {
+        const char* name;
+        int sor, com;  // sides in pixels; 0: no file
+        bool differs;
+    } pairs[] = {{"a", 8, 8, false},  {"b", 8, 900, true}, {"c", 1200, 1200, true}, {"d", 8, 0, false},
+                 {"e", 16, 16, true}, {"f", 600, 8, true}, {"g", 8, 8, false},      {"h", 0, 8, false}};
+    for (const auto& p : pairs) {
+        const std::string file = std::string(p.name) + ".png";
+        if (p.sor) WriteImage(src / file, p.sor, p.sor, Qt::white);
+        if (p.com) WriteImage(com / file, p.com, p.com, Qt::white, p.differs ? 1 : -1, 1, Qt::black);
+    }
+    testsupport::writeFile(src / "i.png", "not a picture");
+    testsupport::writeFile(com / "i.png", "not a picture");
+    const RunOutcome ahead = RunWith(project, m_workers);
+    const RunOutcome inTurn = RunWith(project, 0);
+    ExpectSame(inTurn, ahead);
+    EXPECT_EQ(QStringLiteral("  4/  6"), ahead.Result.value(2));
 }
 
 }  // namespace

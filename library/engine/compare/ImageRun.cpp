@@ -114,6 +114,7 @@ stPairOutcome ComparePairAhead(VelmoraIMAGE::ImageComparePair pair, VelmoraIMAGE
 // project with their trace kept; then the pair compared on a worker with its own trace.
 struct stImageTurn {
     bool Decoding = false;  // the source image's decoding was started
+    stImageCompareInfo Record;  // the record as paired and read, put in its place at its turn
     VelmoraIMAGE::ImageFileRead Source;
     VelmoraIMAGE::ImageReadResult SourceRead = VelmoraIMAGE::ImageReadResult::NotAnImage;
     QString Unusable;   // why a recognised source cannot be compared (damaged, too large)
@@ -161,7 +162,7 @@ BOOL CMBXCompare::CompareImageAll() {
                     false};
         };
         const auto prepare = [&](size_t j, stImageTurn& turn) -> AheadJob {
-            stImageCompareInfo& record = m_imageRun.Records[j];
+            stImageCompareInfo& record = turn.Record = m_imageRun.Records[j];
             VelmoraIMAGE::ImageFileRead source = std::move(turn.Source);
             turn.SourceRead = source.Result;
             if (source.Result == VelmoraIMAGE::ImageReadResult::NotAnImage) return {};
@@ -206,6 +207,7 @@ BOOL CMBXCompare::CompareImageAll() {
             if (m_pStatusDlg) m_pStatusDlg->UpdateStatus(int(i + 1), 1, VelmoraCOMMON::GetFileName(record.SorPath));
             PumpMessages();
             stImageTurn turn = ahead.Take();
+            record = std::move(turn.Record);
             if (turn.SourceRead == VelmoraIMAGE::ImageReadResult::NotAnImage) {
                 record.EvidenceString1 = kNotAnImage;
                 record.Valid = FALSE;
