@@ -60,8 +60,9 @@ public:
     void Submit(std::shared_ptr<PoolJob> job) {
         std::lock_guard guard(m_lock);
         m_queue.push_back(std::move(job));
-        // A job waits in the queue for a free worker; a thread is made only when none is free.
-        if (m_idle == 0 && m_threads < m_limit) StartWorker();
+        // A job waits in the queue for a free worker; a thread is made when the idle ones
+        // are fewer than the jobs waiting (some of which their waiters may have run).
+        if (m_queue.size() > m_idle && m_threads < m_limit) StartWorker();
         // Workers above a lowered limit may be among the idle ones: wake them all then.
         if (m_threads > m_limit) m_jobSignal.notify_all();
         else m_jobSignal.notify_one();
