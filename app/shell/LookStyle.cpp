@@ -30,8 +30,8 @@ void CLookStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
     const QColor button = bar->palette.color(QPalette::Button);
     const QColor text = bar->palette.color(QPalette::ButtonText);
     painter->save();
-    painter->setPen(between(button, text, 0.6));
-    painter->setBrush(between(button, text, active ? 0.45 : 0.3));
+    painter->setPen(between(button, text, 0.7));
+    painter->setBrush(between(button, text, active ? 0.55 : 0.4));
     painter->drawRect(thumb.adjusted(1, 1, -2, -2));
     painter->restore();
 }
