@@ -106,7 +106,13 @@ TEST_F(ToolkitTexts, PickersSpeakJapaneseAndShowWholeColumns) {
         auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(list, nullptr);
         // The folder is read in the background: wait for its file's type.
-        auto type = [list] { return list->model()->index(0, 2, list->rootIndex()).data().toString(); };
+        auto type = [list] {
+            const QAbstractItemModel& model = *list->model();
+            for (int row = 0; row < model.rowCount(list->rootIndex()); ++row)
+                if (model.index(row, 0, list->rootIndex()).data().toString() == QStringLiteral("sample.txt"))
+                    return model.index(row, 2, list->rootIndex()).data().toString();
+            return QString();
+        };
         QElapsedTimer waited;
         waited.start();
         while (type().isEmpty() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
