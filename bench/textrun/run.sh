@@ -58,10 +58,11 @@ pigz=$(cut -d' ' -f4 "$work/pigz" | median)
 echo "CPU time: ours $cpu s, pigz -1 on the sheet XML ($(du -sm "$work/sheets/xl/worksheets" | cut -f1) MB) $pigz s"
 echo "workbooks: ours $(($(stat -c %s "$work/ours.xlsx") / 1024)) KiB, libxlsxwriter $(($(stat -c %s "$work/xlsxwriter.xlsx") / 1024)) KiB"
 # Ratios of the medians, and medians of the rounds' own ratios (steadier on a busy machine).
+# Each file holds "seconds peak-KB faults cpu" a round.
 paste -d' ' "$work/ours" "$work/diff" "$work/xlsxwriter" "$work/constant" >"$work/rounds"
-by_diff=$(awk '{ print $1 / $3 }' "$work/rounds" | median)
-by_xlsx=$(awk '{ print $1 / $5 }' "$work/rounds" | median)
-by_constant=$(awk '{ print $1 / $7 }' "$work/rounds" | median)
+by_diff=$(awk '{ print $1 / $5 }' "$work/rounds" | median)
+by_xlsx=$(awk '{ print $1 / $9 }' "$work/rounds" | median)
+by_constant=$(awk '{ print $1 / $13 }' "$work/rounds" | median)
 goal() {  # label, ratio, per-round ratio, goal: at most
   awk "BEGIN { printf \"ratio ours / %s: %.2f (per round median %.2f; goal: at most %s)%s\n\", \"$1\", $2, $3, $4, ($2 <= $4 ? \"\" : \"  MISSED\") }"
 }
