@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "win/linebreaks.h"
+
 namespace {
 
 constexpr UINT kTypeMask = 0x0000000Fu;
@@ -125,7 +127,10 @@ int showMessageBox(const win::ModalRequest& request) {
         std::fflush(stderr);
         return fallback.id;
     }
-    QMessageBox box(iconOf(request.flags), request.caption, request.text);
+    // Paths in the text wrap as the box's width needs; its text cannot be
+    // selected (as on Windows), so nobody copies the hidden break marks.
+    QMessageBox box(iconOf(request.flags), request.caption, win::WithLineBreaks(request.text));
+    box.setTextInteractionFlags(Qt::NoTextInteraction);
     if (request.flags & (MB_TOPMOST | MB_SYSTEMMODAL))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     openAbove(box, request.owner);
