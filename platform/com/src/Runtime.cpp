@@ -149,9 +149,9 @@ HRESULT ComRegisterServer(const QString& absolutePath, bool unregister) {
                                   &entry);
     if (FAILED(hr)) return hr;
     // One registration replaces the server's keys for every reader at once,
-    // and waits for any other registration to end.
+    // and waits for any other registration to end. A registry that cannot be
+    // locked fails the export's own registry calls, which report it their way.
     com::internal::HiveTransaction transaction;
-    if (LONG err = transaction.BeginError()) return HRESULT_FROM_WIN32(static_cast<DWORD>(err));
     hr = reinterpret_cast<PFN_DllRegisterServer>(entry)();
     const LONG err = transaction.Commit();
     return FAILED(hr) || !err ? hr : HRESULT_FROM_WIN32(static_cast<DWORD>(err));
