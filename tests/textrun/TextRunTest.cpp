@@ -566,8 +566,8 @@ TEST_F(TextRun, RelativePathsKeepARecurringFolderText) {
     EXPECT_EQ(Q(comRel), book.Text(summary, "U4"));
 }
 
-// A workbook that cannot be saved is no evidence: the run fails, and the file
-// in the way is left as it was.
+// A workbook that cannot be saved is no evidence: the run fails naming the
+// cause, in its result and its log, and the file in the way is left as it was.
 TEST_F(TextRun, FailedSaveEndsTheRunAsFailed) {
     ProjectPtr project = Project();
     ASSERT_EQ(S_OK, project->Save());
@@ -577,9 +577,12 @@ TEST_F(TextRun, FailedSaveEndsTheRunAsFailed) {
     Write(inTheWay, "user data\n");
 
     ComparePtr object = Compare(project, Q(src), Q(com), Q(inTheWay));
-    EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました")), RunText(object, E_FAIL));
+    const QString cause = QStringLiteral("ファイル(%1)が既に存在します。既存のファイルは上書きしません").arg(Q(inTheWay));
+    EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました。") + cause), RunText(object, E_FAIL));
     EXPECT_EQ(std::vector<QString>{QStringLiteral("比較結果書き込みできませんでした。")}, modal.boxTexts());
     EXPECT_EQ("user data\n", testsupport::readFile(inTheWay));
+    const QString log = QString::fromStdString(testsupport::readFile(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt"));
+    EXPECT_TRUE(log.contains(QStringLiteral("CMBXCompare::CreatTextEvidence\t比較結果書き込みできませんでした。") + cause));
 }
 
 TEST_F(TextRun, PropertiesKeepTheirValuesAndTheProjectIsCopied) {

@@ -165,13 +165,13 @@ BOOL CMBXCompare::CompareImageAll() {
             stImageCompareInfo& record = turn.Record = m_imageRun.Records[j];
             VelmoraIMAGE::ImageFileRead source = std::move(turn.Source);
             turn.SourceRead = source.Result;
-            if (source.Result == VelmoraIMAGE::ImageReadResult::NotAnImage) return {};
             CLogCapture capture(turn.Log);
-            // An image that cannot be read to its end, or is too large, is
-            // still paired: its counterpart is shown beside it, not as a
-            // compare-only image.
+            // An image that cannot be decoded, read to its end, or is too
+            // large is still paired: its counterpart is shown beside it, not
+            // as a compare-only image.
             turn.Found = SearchFile(turn.ComPath, record.SorPath, record.Key, comRows);
             if (turn.Found) record.ComPath = turn.ComPath;
+            if (source.Result == VelmoraIMAGE::ImageReadResult::NotAnImage) return {};
             if (source.Result != VelmoraIMAGE::ImageReadResult::Ok) {
                 turn.Unusable = VelmoraIMAGE::ImageReadMessage(QStringLiteral("比較元画像"), record.SorPath, source);
                 return {};
@@ -208,11 +208,11 @@ BOOL CMBXCompare::CompareImageAll() {
             PumpMessages();
             stImageTurn turn = ahead.Take();
             record = std::move(turn.Record);
+            WriteLogLines(turn.Log);
             if (turn.SourceRead == VelmoraIMAGE::ImageReadResult::NotAnImage) {
                 record.EvidenceString1 = kNotAnImage;
                 record.Valid = FALSE;
             } else {
-                WriteLogLines(turn.Log);
                 BOOL ok = FALSE;
                 if (!turn.Unusable.isEmpty()) {
                     record.EvidenceString1 = turn.Unusable;
@@ -283,7 +283,8 @@ BOOL CMBXCompare::ReadImageSettings(stImageCompareInfo& record, VelmoraIMAGE::Im
     return TRUE;
 }
 
-// The comparison part of CompareImage, from its outcome: TRUE when the pair was compared;
+// The comparison part of CompareImage, from its outcome: TRUE when the pair was compared
+// (a differing pair whose result bitmap could not be written too, with the reason kept);
 // a failed comparison leaves its reason as the first evidence text.
 BOOL CMBXCompare::UsePairOutcome(stImageCompareInfo& record, const VelmoraIMAGE::ImageCompareOutcome& outcome,
                                  const QString& caught) {
@@ -296,7 +297,10 @@ BOOL CMBXCompare::UsePairOutcome(stImageCompareInfo& record, const VelmoraIMAGE:
         return FALSE;
     }
     record.Differ = outcome.Result == VelmoraIMAGE::ImageCompareResult::Differ ? TRUE : FALSE;
-    if (record.Differ) record.ResultPath = outcome.ResultPath;
+    if (record.Differ) {
+        record.ResultPath = outcome.ResultPath;
+        record.ResultMissing = outcome.ResultMissing;
+    }
     return TRUE;
 }
 

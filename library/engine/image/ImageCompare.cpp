@@ -179,8 +179,8 @@ void Put32(uchar* p, quint32 v)
 }
 
 // Writes a 32-bit image as a bottom-up 24-bit BMP, through a temporary file
-// that replaces `path` only when complete.
-bool SaveBitmap(const QImage& image, const QString& path)
+// that replaces `path` only when complete. Empty when written, else the reason.
+QString SaveBitmap(const QImage& image, const QString& path)
 {
     constexpr int kHeader = 14 + 40;  // file header and info header
     const int w = image.width();
@@ -188,7 +188,7 @@ bool SaveBitmap(const QImage& image, const QString& path)
     const qint64 rowBytes = (qint64(w) * 3 + 3) & ~qint64(3);  // rows padded to 4 bytes
     const qint64 fileBytes = kHeader + rowBytes * h;
     if (fileBytes > qint64(UINT32_MAX))
-        return false;
+        return QStringLiteral("BMPファイルの上限(4GB)を超えます");
     uchar header[kHeader] = {'B', 'M'};
     Put32(header + 2, quint32(fileBytes));
     Put32(header + 10, kHeader);
@@ -203,7 +203,7 @@ bool SaveBitmap(const QImage& image, const QString& path)
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(header), kHeader) != kHeader)
-        return false;
+        return file.errorString();
     const int rowsPerChunk = int(std::max<qint64>(1, (qint64(1) << 20) / rowBytes));
     std::vector<uchar> chunk(size_t(rowBytes) * rowsPerChunk, 0);
     for (int y = h - 1; y >= 0;) {
@@ -219,14 +219,19 @@ bool SaveBitmap(const QImage& image, const QString& path)
         }
         const qint64 bytes = rowBytes * n;
         if (file.write(reinterpret_cast<const char*>(chunk.data()), bytes) != bytes)
-            return false;
+            return file.errorString();
     }
-    return file.commit();
+    return file.commit() ? QString() : file.errorString();
+}
+
+void LogError(const QString& message)
+{
+    WriteLog("E", QStringLiteral("CMBXCompare::CompareImage\t") + message.left(255));
 }
 
 ImageCompareOutcome Fail(const QString& message)
 {
-    WriteLog("E", QStringLiteral("CMBXCompare::CompareImage\t") + message.left(255));
+    LogError(message);
     ImageCompareOutcome out;
     out.Result = ImageCompareResult::Failed;
     out.Message = message;
@@ -333,10 +338,15 @@ ImageCompareOutcome CompareImagePair(const ImageComparePair& pair, const ImageHa
         ImageCompareOutcome out = CompareImages(a, std::move(b), plan, result);
         a = QImage();
         if (out.Result == ImageCompareResult::Differ) {
+            // The pair differs whether or not its picture can be kept.
             const QString path = ResultBitmapPath(pair.DeferDir, pair.Number, pair.SorPath);
-            if (!SaveBitmap(result, path))
-                return Fail(QStringLiteral("結果画像(%1)を保存できません").arg(path));
-            out.ResultPath = path;
+            const QString reason = SaveBitmap(result, path);
+            if (reason.isEmpty()) {
+                out.ResultPath = path;
+            } else {
+                out.ResultMissing = QStringLiteral("結果画像(%1)を保存できません(%2)").arg(path, reason);
+                LogError(out.ResultMissing);
+            }
             WriteLog("F", "CMBXCompare::CompareImage_Diff");
         }
         WriteLog("F", "CMBXCompare::CompareImage");
