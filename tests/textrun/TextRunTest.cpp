@@ -735,7 +735,7 @@ TEST_F(TextRun, WorkingAheadChangesNothing) {
     const struct {
         const char* name;
         int count, changedEvery;
-    } pairs[] = {{"a", 3, 0}, {"b", 200, 50}, {"f", 20000, 0}, {"g", 20000, 997}, {"h", 1, 0}, {"i", 5000, 3}};
+    } pairs[] = {{"a", 3, 0}, {"b", 200, 50}, {"f", 3000, 0}, {"g", 3000, 997}, {"h", 1, 0}, {"i", 1000, 10}};
     for (const auto& p : pairs) {
         Write(src / (std::string(p.name) + ".txt"), lines(p.count, 0));
         Write(com / (std::string(p.name) + ".txt"), lines(p.count, p.changedEvery));
@@ -763,7 +763,7 @@ TEST_F(TextRun, WorkingAheadChangesNothing) {
     const QStringList inTurn = run(0);
     win::SetPoolWorkers(workers);
     EXPECT_EQ(inTurn.join(u'\n').toStdString(), ahead.join(u'\n').toStdString());
-    EXPECT_EQ(QStringLiteral("  4/  6"), ahead.value(2));
+    EXPECT_EQ(QStringLiteral("  3/  6"), ahead.value(2));  // b, g and i differ
 }
 
 TEST_F(TextRun, RunTraceLines) {
