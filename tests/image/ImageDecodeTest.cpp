@@ -263,6 +263,40 @@ TEST(ImageDecode, IdenticalRunLengthFilesReadTheSame) {
     EXPECT_EQ(first.Image.convertToFormat(QImage::Format_RGB32), background);
 }
 
+// Pixels whose index is past the file's colour table are black, every time
+// the file is read (Qt would take their colour from the memory after the table).
+TEST(ImageDecode, IndexesPastTheColourTableAreBlack) {
+    QImage indexed = Picture().convertToFormat(QImage::Format_Indexed8);
+    QByteArray twoColours = Encode(indexed, "bmp");
+    qToLittleEndian<quint32>(2, twoColours.data() + 46);  // the colour table's first 2 entries only
+    const struct {
+        const char* name;
+        QByteArray bmp;
+        int colours;  // in the file's table
+    } cases[] = {
+        {"8 bits a pixel, 2 colours", twoColours, 2},
+        {"run-length encoded, 4 colours", RunLengthBmp(4, 1, 8, QByteArray::fromHex("01020109 0001")), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write("past.bmp", c.bmp);
+        const ImageFileRead first = ReadImageFile(path);
+        (void)ReadImageFile(Write("a.png", Encode(Picture(), "png")));
+        const ImageFileRead second = ReadImageFile(path);
+        ASSERT_EQ(int(first.Result), int(ImageReadResult::Ok));
+        EXPECT_EQ(first.Image, second.Image);
+        const QImage colours = first.Image.convertToFormat(QImage::Format_RGB32);
+        int past = 0;
+        for (int y = 0; y < colours.height(); ++y)
+            for (int x = 0; x < colours.width(); ++x)
+                if (first.Image.pixelIndex(x, y) >= c.colours) {
+                    ++past;
+                    EXPECT_EQ(colours.pixel(x, y), qRgb(0, 0, 0)) << x << ',' << y;
+                }
+        EXPECT_GT(past, 0);
+    }
+}
+
 // BMPs stored top-down (a negative height), as many screen-capture tools write them.
 TEST(ImageDecode, TopDownBmpsAreRead) {
     const QImage picture = Picture();

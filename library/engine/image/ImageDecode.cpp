@@ -74,6 +74,16 @@ bool DecodesInPlace(const QByteArray& format) { return format == "bmp" || format
 
 qint64 Pixels(QSize size) { return qint64(size.width()) * size.height(); }
 
+// Gives an indexed image a colour for every index its pixels can hold: a
+// file's pixels may index past its colour table, and Qt would take those
+// colours from whatever memory follows the table. The missing ones are black.
+void CompleteColorTable(QImage& image) {
+    if (image.depth() > 8) return;
+    QList<QRgb> colors = image.colorTable();
+    colors.resize(qsizetype(1) << image.depth(), qRgb(0, 0, 0));
+    image.setColorTable(colors);
+}
+
 // The pixels of a run-length encoded BMP, decoded here; none for other BMPs.
 std::optional<QImage> DecodeRunLengthBmp(const QString& path) {
     QFile file(path);
@@ -154,6 +164,7 @@ ImageFileRead ReadImageFile(const QString& path) {
     // would break the ceiling and the run's memory budget.
     if (image->isNull() || Pixels(image->size()) != Pixels(size) || !PixelDataWhole(format, path, size))
         return Answer(ImageReadResult::Unreadable, size);
+    CompleteColorTable(*image);
     ImageFileRead read = Answer(ImageReadResult::Ok, size);
     read.Image = std::move(*image);
     return read;
