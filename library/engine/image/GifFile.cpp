@@ -24,6 +24,7 @@ public:
     }
 
     void Feed(uchar byte) {
+        if (m_ended) return;  // what follows the end code is not looked at
         m_accum |= quint32(byte) << m_bits;
         m_bits += 8;
         while (m_bits >= m_codeSize && !m_ended) {
