@@ -51,6 +51,7 @@ BOOL CMOBRIXDoc::OpenProject(QString folder, QString name) {
     std::optional<CWaitCursor> wait(std::in_place);
     try {
         m_bNewProject = 0;
+        m_pSavedProject = nullptr;
         m_pProject->ClearData();
         m_pProject->PutProjectDirectory(ToBstr(folder));
         m_pProject->PutProjectName(ToBstr(name));
@@ -75,6 +76,7 @@ BOOL CMOBRIXDoc::OpenProject(QString folder, QString name) {
             SaveProject();  // a failed first save still shows the new project
             m_bNewProject = 1;
         }
+        KeepSavedState();
         SetTitle(name);
         Trace("CMOBRIXDoc::OpenProject");
         return TRUE;
@@ -98,6 +100,7 @@ BOOL CMOBRIXDoc::SaveProject() {
             win::AppMessageBox(116, MB_ICONEXCLAMATION);
             return FALSE;
         }
+        KeepSavedState();
         Trace("CMOBRIXDoc::SaveProject");
         return TRUE;
     } catch (const std::exception& error) {
@@ -105,6 +108,23 @@ BOOL CMOBRIXDoc::SaveProject() {
         LogCaught("CMOBRIXDoc::SaveProject", error);
     }
     return FALSE;
+}
+
+void CMOBRIXDoc::KeepSavedState() {
+    const bool kept = Guarded("CMOBRIXDoc::KeepSavedState", [this] {
+        if (!m_pSavedProject &&
+            FAILED(m_pSavedProject.CreateInstance(__uuidof(VelmoraLib::MBXProject), nullptr, CLSCTX_ALL)))
+            return false;
+        m_pSavedProject->CopyData(m_pProject);
+        return true;
+    }, false);
+    if (!kept) m_pSavedProject = nullptr;  // no half copy to go back to
+}
+
+void CMOBRIXDoc::RevertProject() {
+    Guarded("CMOBRIXDoc::RevertProject", [this] {
+        if (m_pSavedProject) m_pProject->CopyData(m_pSavedProject);
+    });
 }
 
 BOOL CMOBRIXDoc::SaveModified() {

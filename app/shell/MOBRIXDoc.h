@@ -24,6 +24,10 @@ public:
     // Opens the project `name` of `folder` into m_pProject.
     BOOL OpenProject(QString folder, QString name);
     BOOL SaveProject();
+    // Puts the project object back to what it held when last opened or
+    // saved, dropping what pages wrote into it since; the file is not read.
+    // Nothing happens while no such state is known (after a failed open).
+    void RevertProject();
     // Asks every view to let its page go; FALSE when one cancels.
     BOOL SaveModified();
 
@@ -43,6 +47,11 @@ signals:
 private:
     // The file Open reads: folder, "/", name, ".mbxproj".
     static QString ProjectFilePath(const QString& folder, const QString& name);
+    // Copies the project object, as just opened or saved, for RevertProject.
+    void KeepSavedState();
+
+    // The project object as last opened or saved; null when unknown.
+    VelmoraLib::IMBXProjectPtr m_pSavedProject;
 
     std::vector<CDocumentView*> m_views;
     QString m_strTitle;

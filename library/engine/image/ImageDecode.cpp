@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
-#include <unistd.h>
 
+#include "common/PhysicalMemory.h"
 #include "engine/image/BmpFile.h"
 #include "engine/image/DecodedSize.h"
 #include "engine/image/ImageMemory.h"
@@ -103,12 +103,6 @@ QImage DecodeWithReader(const QByteArray& format, QSize size, WatchedFile& file,
     const JpegDataLossWatch jpegWarnings;
     if (!reader.read(&image) || RanOutOfData(format, file) || jpegWarnings.DataLost()) return QImage();
     return image;
-}
-
-qint64 PhysicalMemory() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
 }
 
 // Qt's own allocation limit (128 MB by default) would refuse images far
