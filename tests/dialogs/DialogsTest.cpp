@@ -155,25 +155,24 @@ TEST(StatusDlg, TotalAbove65535KeepsACorrectBar) {
     EXPECT_NEAR(ctrl->BarEnd(), ctrl->contentsRect().width() / 4, 2);
 }
 
-TEST(StatusDlg, EscAndCloseHideTheWindowAndTheRunGoesOn) {
+TEST(StatusDlg, EscAndCloseRequestsLeaveTheWindowUpWhileTheRunGoesOn) {
     CStatusDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.m_nTotal = 2;
     dlg.ShowWindow();
     QDialog* window = dlg.GetWindow();
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &esc);
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(dlg.GetWindow(), window);
+    testsupport::queueKey(window->windowHandle(), Qt::Key_Escape);
+    Queue::handleCloseEvent<Queue::AsynchronousDelivery>(window->windowHandle());
+    deliverQueuedInput();
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    window->reject();
+    EXPECT_TRUE(window->isVisible());
 
     dlg.UpdateStatus(2, 1, "b.txt");
-    EXPECT_EQ(labelText(window, "4007"), "b.txt");
-    EXPECT_FALSE(window->isVisible());
-
-    dlg.ShowWindow();
-    window->close();
-    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(dlg.GetWindow(), window);
+    EXPECT_EQ(labelText(window, "4007"), "b.txt");
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST(StatusDlg, HasAnEmptyCaptionNoSystemMenuAndIsOnScreenWhenShown) {
@@ -284,11 +283,11 @@ TEST(RunGuard, InputToTheProgramsWindowsDuringARunIsDroppedNotReplayed) {
         EXPECT_TRUE(main.isVisible());
         EXPECT_GT(main.paints, paints);  // windows still repaint
 
-        // The progress window takes its own keys: Esc hides it and the run goes on;
-        // the other windows still take nothing.
+        // The progress window takes its own keys, but Esc does not close it and the
+        // run goes on; the other windows still take nothing.
         testsupport::queueKey(dlg.GetWindow()->windowHandle(), Qt::Key_Escape);
         PumpMessages();
-        EXPECT_FALSE(dlg.GetWindow()->isVisible());
+        EXPECT_TRUE(dlg.GetWindow()->isVisible());
         testsupport::queueKey(main.windowHandle(), Qt::Key_B, "b");
         testsupport::queueClick(main.windowHandle(), inMain, main.mapToGlobal(inMain));
         dlg.UpdateStatus(2, 1, "b.txt");

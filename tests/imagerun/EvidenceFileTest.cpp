@@ -42,7 +42,10 @@ TEST_F(EvidenceFile, ImagesGetBlocksOf28RowsInListingOrder) {
     EXPECT_EQ((QStringList{"Succeeded", "Evidence File was created.", ""}), ResultLines());
     EXPECT_EQ(std::vector<QString>{"Shapesの取得に失敗しました"}, modal.boxTexts());
     for (const auto& seen : modal.seen)
-        if (seen.kind == win::ModalRequest::Kind::MessageBox) EXPECT_EQ(MB_OK, seen.flags) << "OK only, no icon";
+        if (seen.kind == win::ModalRequest::Kind::MessageBox) {
+            EXPECT_EQ(MB_OK, seen.flags) << "OK only, no icon";
+            EXPECT_EQ(QStringLiteral("エラー"), seen.caption);  // as the spreadsheet layer's own boxes
+        }
 
     const Workbook book = ReadBack(dir / "ev.xlsx");
     EXPECT_EQ(QStringList{"Sheet1"}, book.Names());
@@ -126,7 +129,7 @@ TEST_F(EvidenceFile, WriterErrorShowsItsBoxAndEndsTheRun) {
     ASSERT_EQ(boxes, modal.boxTexts());
     const auto& writerBox = modal.seen[1];
     EXPECT_EQ(MB_OK, writerBox.flags) << "OK only, no icon";
-    EXPECT_EQ(QStringLiteral("Error"), writerBox.caption);
+    EXPECT_EQ(QStringLiteral("エラー"), writerBox.caption);
     EXPECT_EQ((QStringList{"F CEvidenceFile::ClearData", "F CEvidenceFile::put_Project", "F CEvidenceFile::put_Directory",
                            "F CEvidenceFile::put_EvidenceFile",
                            "E CEvidenceFile::CreatEvidence", "F CEvidenceFile::ClearData",

@@ -12,6 +12,7 @@
 #include "engine/dialogs/StatusDlg.h"
 #include "engine/pairing/FilePairing.h"
 #include "engine/text/MatchAhead.h"
+#include "engine/textline/BufferShelf.h"
 #include "model/settings/MemberFrame.h"
 
 using namespace settings;
@@ -144,6 +145,7 @@ int CMBXCompare::CompareTextAll() {
         // parked until then, the run holds the lines of a few pairs at a time.
         if (!outcome.Packed || !m_lineSpill.Store(outcome.Block, record.m_parked))
             record.m_arrLines = std::move(outcome.Lines);
+        BufferShelf::GiveBack(outcome.Block);
     }
     AddCompareOnlyTextRecords(comRows);
     TraceF("CMBXCompare::CompareTextAll");

@@ -190,7 +190,7 @@ BOOL CEvidenceFile::CreatEvidence() {
         return TRUE;
     } catch (const CXlsError& error) {
         CloseStatusDialog();
-        MessageBoxW(nullptr, error.Message(), QStringLiteral("Error"), MB_OK);  // OK only, no icon
+        MessageBoxW(nullptr, error.Message(), QStringLiteral("エラー"), MB_OK);  // OK only, no icon
         WriteLog(QStringLiteral("E"), Label("CreatEvidence") + u'\t' + error.Message());
     } catch (const std::exception& e) {
         CloseStatusDialog();

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMainWindow>
@@ -167,6 +168,18 @@ void showWholeColumns(QFileDialog& dialog) {
     dialog.resize(dialog.sizeHint().expandedTo(QSize(dialog.fontMetrics().averageCharWidth() * 110, 0)));
 }
 
+// The type column of a picker's list in Japanese: Qt's Japanese catalogue has
+// the files' types (their MIME comments) but not its words for folders and
+// drives, which take Qt's Japanese wording from its file dialog.
+class JapaneseFileTypes : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QStringLiteral("ドライブ");
+        if (info.isDir()) return QStringLiteral("フォルダ");
+        return QFileIconProvider::type(info);
+    }
+};
+
 // The pickers as Qt's file dialog, over their owner.
 int showPicker(const win::ModalRequest& request) {
     if (!haveWidgets()) {
@@ -174,7 +187,9 @@ int showPicker(const win::ModalRequest& request) {
         std::fflush(stderr);
         return IDCANCEL;
     }
+    JapaneseFileTypes types;
     QFileDialog dialog(request.owner, request.caption, request.start);
+    dialog.setIconProvider(&types);
     openAbove(dialog, request.owner);
     if (request.kind == win::ModalRequest::Kind::FolderPicker) {
         dialog.setFileMode(QFileDialog::Directory);
