@@ -10,6 +10,7 @@
 #include <functional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -434,7 +435,9 @@ void KillSavesAtRandom(IMBXProject* p, int kills, const std::function<void(int)>
         ASSERT_EQ(0, ::pipe(started));
         QRandomGenerator::global()->generate();  // each child its own temporary names
         const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
         if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
             save(0);
             const char byte = 1;
             (void)!::write(started[1], &byte, 1);
