@@ -23,6 +23,9 @@ public:
     BOOL OnNewDocument();
     // Opens the project `name` of `folder` into m_pProject.
     BOOL OpenProject(QString folder, QString name);
+    // Saves the project; FALSE after a failure (with its boxes). A save
+    // refused because another program changed the project file asks
+    // whether to write over that change.
     BOOL SaveProject();
     // Puts the project object back to what it held when last opened or
     // saved, dropping what pages wrote into it since; the file is not read.
@@ -47,6 +50,11 @@ signals:
 private:
     // The file Open reads: folder, "/", name, ".mbxproj".
     static QString ProjectFilePath(const QString& folder, const QString& name);
+    // After a failed save: when the library refused it for another program's
+    // change, asks whether to write over it and does so on はい. TRUE once
+    // the project is saved.
+    BOOL SaveOverChangeIfAsked();
+
     // Copies the project object, as just opened or saved, for RevertProject.
     void KeepSavedState();
 
