@@ -105,12 +105,12 @@ qint64 TurnPixels(const QString& sorPath) {
 struct stPairOutcome {
     VelmoraIMAGE::ImageCompareOutcome Outcome;
     QString Caught;  // the message of an exception, which failed the pair
-    CapturedLines Log;
+    LogLines Log;
 };
 
 stPairOutcome ComparePairAhead(VelmoraIMAGE::ImageComparePair pair, VelmoraIMAGE::ImageHaniSettings settings) {
     stPairOutcome done;
-    CLogCapture capture(done.Log);
+    const LogBatch kept(done.Log);
     try {
         done.Outcome = VelmoraIMAGE::CompareImagePair(pair, settings);
     } catch (const std::exception& e) {
@@ -132,7 +132,7 @@ struct stImageTurn {
     QString ComPath;
     BOOL SettingsRead = FALSE;
     QString Caught;  // an exception while the settings were read
-    CapturedLines Log;
+    LogLines Log;
     std::future<stPairOutcome> Compared;
 };
 
@@ -173,7 +173,7 @@ BOOL CMBXCompare::CompareImageAll() {
             VelmoraIMAGE::ImageFileRead source = turn.Source.get();
             turn.SourceRead = source.Result;
             if (source.Result == VelmoraIMAGE::ImageReadResult::NotAnImage) return;
-            CLogCapture capture(turn.Log);
+            const LogBatch kept(turn.Log);
             // An image that cannot be read to its end, or is too large, is
             // still paired: its counterpart is shown beside it, not as a
             // compare-only image.

@@ -85,7 +85,7 @@ constexpr size_t kRecordsAhead = 64;
 struct stTurn {
     BOOL Found = FALSE;
     QString ComPath;
-    CapturedLines PairingLog;
+    LogLines PairingLog;
 };
 
 }  // namespace
@@ -108,7 +108,7 @@ int CMBXCompare::CompareTextAll() {
         const CFileTextInfo& record = *m_arrTextInfo[prepared++];
         stTurn turn;
         {
-            CLogCapture capture(turn.PairingLog);
+            const LogBatch kept(turn.PairingLog);
             turn.Found = SearchFile(turn.ComPath, record.m_strSorPath, record.m_strKey, comRows);
         }
         if (turn.Found) {
@@ -179,7 +179,7 @@ bool CMBXCompare::FileSettingRead(const QString& path, int32_t& fileType, char16
 
 stSettingRead CMBXCompare::ReadSettingAhead(const QString& path) {
     stSettingRead read;
-    CLogCapture capture(read.Log);
+    const LogBatch kept(read.Log);
     read.Ok = ReadFileSetting(path, read.Setting);
     return read;
 }
