@@ -328,25 +328,13 @@ struct FolderHolder {
     ~FolderHolder() { kill(); }
 };
 
-// TMPDIR set to a folder of the test's own while it lives.
-struct OwnTemporaryFolder {
-    const fs::path path = testsupport::freshDir("temporary folder");
-    const QByteArray before = qgetenv("TMPDIR");
-    OwnTemporaryFolder() { qputenv("TMPDIR", QFile::encodeName(QString::fromStdString(path.string()))); }
-    ~OwnTemporaryFolder() {
-        if (before.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", before);
-    }
-};
-
 }  // namespace
 
 // The spill folder of a run killed mid-way is removed when the next workbook makes its own;
 // one a live process holds is kept, whatever it holds.
 TEST(ExcelSheetSpill, AKilledRunsFolderGoesAtTheNextRunALiveOnesStays) {
-    const OwnTemporaryFolder temp;
+    const fs::path tempDir = testsupport::freshDir("spill-stale") / "temp";
+    const OwnTempFolder temp(tempDir);
     FolderHolder killed, live;
     ASSERT_FALSE(killed.folder.empty());
     ASSERT_FALSE(live.folder.empty());
@@ -371,5 +359,5 @@ TEST(ExcelSheetSpill, AKilledRunsFolderGoesAtTheNextRunALiveOnesStays) {
     }
     EXPECT_TRUE(fs::exists(own));
     wb.reset();
-    EXPECT_TRUE(fs::is_empty(temp.path));
+    EXPECT_TRUE(temp.empty());
 }

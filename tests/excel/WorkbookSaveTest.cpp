@@ -163,7 +163,8 @@ std::pair<std::vector<std::string>, std::string> selection(const fs::path& file)
 }
 
 QByteArray partOf(const fs::path& file, const QString& name) {
-    const QByteArray* bytes = partsOf(file).find(name);
+    const Package parts = partsOf(file);
+    const QByteArray* bytes = parts.find(name);
     return bytes ? *bytes : QByteArray("(none)");
 }
 

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <optional>
 
@@ -296,6 +297,7 @@ Status writePackage(const Workbook& wb, const QString& path) {
     }
     workbook.setSheets(order, wb.activeSheet());
 
+    std::deque<QByteArray> edited;  // parts stored from here: the writer reads them until it closes
     ZipWriter zip;
     Status st = zip.create(path);
     if (!st.ok()) return st;
@@ -305,7 +307,7 @@ Status writePackage(const Workbook& wb, const QString& path) {
         else if (name == wbRelsPart) st = zip.add(name, wbRels.xml());
         else if (name == stylesPart) st = zip.add(name, styles.xml());
         else if (const auto kept = keptSelected.find(name); kept != keptSelected.end())
-            st = zip.add(name, withTabSelected(bytes, kept->second), ZipWriter::packingFor(name));
+            st = zip.add(name, edited.emplace_back(withTabSelected(bytes, kept->second)), ZipWriter::packingFor(name));
         else st = zip.add(name, bytes, ZipWriter::packingFor(name));
         if (!st.ok()) return st;
     }
