@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -312,6 +313,9 @@ struct FolderHolder {
             if (::write(pipeFds[1], path.constData(), std::size_t(path.size())) != path.size()) ::_exit(1);
             for (;;) ::pause();
         }
+        // The child draws the parent's next random numbers: move them on, so that the
+        // next folder named here is not named as the child's.
+        for (int i = 0; i < 1000; ++i) QRandomGenerator::global()->generate();
         ::close(pipeFds[1]);
         std::string path;
         char c;
