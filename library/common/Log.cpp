@@ -1,6 +1,7 @@
 #include "common/Log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
@@ -39,8 +40,7 @@ struct LogPathsAtLoad {
 const QString kLogFileName __attribute__((init_priority(1001))) = QStringLiteral("KORVANE MO-BRIX.txt");
 constexpr off_t kRotateAbove = 2000000;  // bytes; a longer file is renamed after the write
 constexpr qsizetype kHoldAtMost = 64 * 1024;  // bytes a batch holds before it writes them
-
-thread_local TraceRecorder* recorder = nullptr;
+constexpr std::int64_t kHoldForAtMost = 1000;  // milliseconds a batch holds lines before the next line writes them
 
 // Sets the thread's writing mark while it lives (restoring the one before),
 // so that a line asked for meanwhile (by a handler of the open-error box,
@@ -56,9 +56,6 @@ private:
     win::LogThread& thread_;
     bool before_;
 };
-
-// Where this thread's lines go while a CLogCapture lives.
-thread_local CapturedLines* captureInto = nullptr;
 
 class FileDescriptor {
 public:
@@ -218,101 +215,134 @@ bool isAscii(QStringView text) {
     return true;
 }
 
-// Puts the line "level\ttime\tmessage" and its end ("\n", or "\tSuccess\n"
-// for a trace line); answers where its text after the time starts.
-template <class Text>
-qsizetype putLine(LogLines& lines, Text level, Text message, QByteArrayView end) {
-    const QByteArray& time = timeText();
-    LineSpace space(lines, level.size() + time.size() + message.size() + 2 + end.size(), 1);
-    space.Put(level);
-    space.Put(QByteArrayView("\t"));
-    space.Put(time);
-    space.Put(QByteArrayView("\t"));
-    const qsizetype tail = space.Offset();
-    space.Put(message);
-    space.Put(end);
-    space.EndLine();
-    return tail;
+// The lines this thread holds to write, of this module, and what the end of
+// the process sees of them: one batch a thread holds them at a time, in room
+// made once, so that their bytes stay where the end of the process looks.
+// A thread that ends while it holds lines (the process's first, at exit)
+// writes them.
+struct ThreadHeld {
+    LogLines lines;
+    win::HeldLines shown;
+    ~ThreadHeld() { win::WriteHeldLinesNow(&shown); }
+};
+
+ThreadHeld& threadHeld() {
+    thread_local ThreadHeld held;
+    return held;
 }
 
-// Adds a line as WriteLog writes it, in UTF-8 (ASCII, nearly every line,
-// without a conversion of its own); answers where its text after the time
-// starts. A line that cannot be made leaves the lines as they were.
-qsizetype addLine(LogLines& lines, const QString& level, const QString& message, bool trace) {
-    const QByteArrayView end = trace ? QByteArrayView("\tSuccess\n") : QByteArrayView("\n");
-    if (isAscii(level) && isAscii(message)) return putLine<QStringView>(lines, level, message, end);
-    return putLine<QByteArrayView>(lines, level.toUtf8(), message.toUtf8(), end);
+std::int64_t steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-void writeLogLine(const QString& level, const QString& message, LogBatch* batch) {
-    const bool trace = level == u"F";
-    if (trace && !WritesTraceLines()) return;
-    LogLines alone;
-    LogLines& lines = batch ? batch->LinesFor(LogBaseFolder) : alone;
-    const qsizetype tail = addLine(lines, level, message, trace);
-    if (recorder) recorder->Record(level, QByteArrayView(lines.text).sliced(tail));
+// Where a line of `bytes` bytes goes: its thread's batch, else `alone`.
+LogLines& linesFor(LogBatch* batch, LogLines& alone, qsizetype bytes, qsizetype count) {
+    return batch ? batch->LinesFor(LogBaseFolder, bytes, count) : alone;
+}
+
+// The line is put: it is written, or the batch does what is due.
+void linesAdded(LogBatch* batch, LogLines& alone, bool error) {
     if (batch)
-        batch->WriteWhenFull();
+        batch->Added(error);
     else if (logPaths(LogBaseFolder))
         appendLines(alone);
 }
 
-// Level "F" lines given by their text after the time (tailAt(i)), each
-// written as writeLogLine writes one.
-template <class TailAt>
-void writeTraceLines(qsizetype count, TailAt tailAt) {
-    if (count <= 0 || !WritesTraceLines()) return;
-    if (captureInto) {
-        // Kept for later as WriteLog keeps a line: the message, without "\tSuccess\n".
-        constexpr qsizetype kSuccessTail = 9;
-        try {
-            for (qsizetype i = 0; i < count; ++i)
-                captureInto->push_back({QStringLiteral("F"), QString::fromUtf8(tailAt(i).chopped(kSuccessTail))});
-        } catch (...) {  // as lines that cannot be written: dropped
-        }
-        return;
+// Puts the line "level\ttime\tmessage" and its end ("\n", or "\tSuccess\n"
+// for a trace line).
+template <class Text>
+void putLine(LogBatch* batch, Text level, Text message, QByteArrayView end, bool error) {
+    const QByteArray& time = timeText();
+    const qsizetype bytes = level.size() + time.size() + message.size() + 2 + end.size();
+    LogLines alone;
+    {
+        LineSpace space(linesFor(batch, alone, bytes, 1), bytes, 1);
+        space.Put(level);
+        space.Put(QByteArrayView("\t"));
+        space.Put(time);
+        space.Put(QByteArrayView("\t"));
+        space.Put(message);
+        space.Put(end);
+        space.EndLine();
     }
+    linesAdded(batch, alone, error);
+}
+
+// Writes a line as WriteLog writes it, in UTF-8 (ASCII, nearly every line,
+// without a conversion of its own). A line that cannot be made is dropped.
+void writeLogLine(const QString& level, const QString& message, LogBatch* batch) {
+    const bool trace = level == u"F";
+    if (trace && !WritesTraceLines()) return;
+    const bool error = level == u"E";
+    const QByteArrayView end = trace ? QByteArrayView("\tSuccess\n") : QByteArrayView("\n");
+    if (isAscii(level) && isAscii(message))
+        putLine<QStringView>(batch, level, message, end, error);
+    else
+        putLine<QByteArrayView>(batch, level.toUtf8(), message.toUtf8(), end, error);
+}
+
+// A line given by its level and its text after the time; no level: left out.
+struct LineParts {
+    QByteArrayView level;
+    QByteArrayView tail;
+};
+
+// Lines given by their parts (partsAt(i)), each written as writeLogLine
+// writes one, with one time for all, in pieces of at most what a batch holds.
+template <class PartsAt>
+void writeLinesAt(qsizetype count, PartsAt partsAt) {
+    if (count <= 0) return;
     win::LogThread& thread = win::ThisThreadsLog();
     if (thread.writing) return;
     const WritingMark writing(thread);
     try {
-        LogBatch together;
-        const QByteArray start = "F\t" + timeText() + '\t';
-        qsizetype bytes = 0;
-        for (qsizetype i = 0; i < count; ++i) {
-            bytes += start.size() + tailAt(i).size();
-            if (recorder) recorder->Record(QStringLiteral("F"), tailAt(i));
+        const LogBatch together;
+        const QByteArray& time = timeText();
+        for (qsizetype first = 0; first < count;) {
+            qsizetype bytes = 0, lines = 0, last = first;
+            bool error = false;
+            for (; last < count; ++last) {
+                const LineParts parts = partsAt(last);
+                if (parts.level.isEmpty()) continue;
+                const qsizetype size = parts.level.size() + time.size() + parts.tail.size() + 2;
+                if (lines > 0 && bytes + size > kHoldAtMost) break;
+                bytes += size;
+                ++lines;
+                error = error || parts.level == QByteArrayView("E");
+            }
+            if (lines > 0) {
+                LineSpace space(thread.batch->LinesFor(LogBaseFolder, bytes, lines), bytes, lines);
+                for (qsizetype i = first; i < last; ++i) {
+                    const LineParts parts = partsAt(i);
+                    if (parts.level.isEmpty()) continue;
+                    space.Put(parts.level);
+                    space.Put(QByteArrayView("\t"));
+                    space.Put(time);
+                    space.Put(QByteArrayView("\t"));
+                    space.Put(parts.tail);
+                    space.EndLine();
+                }
+                thread.batch->Added(error);
+            }
+            first = last;
         }
-        LineSpace space(thread.batch->LinesFor(LogBaseFolder), bytes, count);
-        for (qsizetype i = 0; i < count; ++i) {
-            space.Put(start);
-            space.Put(tailAt(i));
-            space.EndLine();
-        }
-        thread.batch->WriteWhenFull();
     } catch (...) {
         // Lines that cannot be made or written are dropped; the caller goes on.
     }
 }
 
-}  // namespace
-
-CLogCapture::CLogCapture(CapturedLines& into) : m_pOuter(captureInto) { captureInto = &into; }
-
-CLogCapture::~CLogCapture() { captureInto = m_pOuter; }
-
-void WriteLogLines(const CapturedLines& lines) {
-    for (const stLogLine& line : lines) WriteLog(line.level, line.message);
+// The parts of a line as a batch keeps it: "level\ttime\ttail".
+LineParts keptParts(QByteArrayView line) {
+    const qsizetype levelEnd = line.indexOf('\t');
+    const qsizetype timeEnd = levelEnd < 0 ? -1 : line.indexOf('\t', levelEnd + 1);
+    if (timeEnd < 0) return {};
+    return {line.first(levelEnd), line.sliced(timeEnd + 1)};
 }
 
+}  // namespace
+
 void WriteLog(QString level, QString message) {
-    if (captureInto) {
-        try {
-            captureInto->push_back({std::move(level), std::move(message)});
-        } catch (...) {  // as a line that cannot be written: dropped
-        }
-        return;
-    }
     win::LogThread& thread = win::ThisThreadsLog();
     if (thread.writing) return;
     const WritingMark writing(thread);
@@ -325,67 +355,112 @@ void WriteLog(QString level, QString message) {
 
 bool WritesTraceLines() { return GetLogLevel() != u"ERROR"; }
 
-LogBatch::LogBatch() : m_bOwner(win::ThisThreadsLog().batch == nullptr) {
-    if (m_bOwner) win::ThisThreadsLog().batch = this;
+bool LogLines::OnlyTraceLines() const {
+    for (qsizetype i = 0; i < Count(); ++i)
+        if (!At(i).startsWith("F\t")) return false;
+    return true;
+}
+
+void WriteLogLines(const LogLines& kept) {
+    const bool traces = WritesTraceLines();
+    writeLinesAt(kept.Count(), [&](qsizetype i) {
+        const QByteArrayView line = kept.At(i);
+        return traces || !line.startsWith("F\t") ? keptParts(line) : LineParts{};
+    });
+}
+
+void WriteTraceLine(const QString& message, qsizetype count) {
+    if (count <= 0 || !WritesTraceLines()) return;
+    const QByteArray tail = (message + QStringLiteral("\tSuccess")).toUtf8() + '\n';
+    writeLinesAt(count, [&](qsizetype) { return LineParts{QByteArrayView("F"), tail}; });
+}
+
+LogBatch::LogBatch()
+    : m_pOuter(win::ThisThreadsLog().batch), m_bOwner(m_pOuter == nullptr), m_pKept(nullptr), m_pHeld(nullptr) {
+    if (!m_bOwner) return;
+    win::ThisThreadsLog().batch = this;
+    ThreadHeld& held = threadHeld();
+    m_pHeld = &held.lines;
+    if (m_pHeld->text.capacity() < kHoldAtMost) m_pHeld->text.reserve(kHoldAtMost);
+    held.shown.path[0] = '\0';
+}
+
+LogBatch::LogBatch(LogLines& kept)
+    : m_pOuter(win::ThisThreadsLog().batch), m_bOwner(true), m_pKept(&kept), m_pHeld(nullptr) {
+    win::ThisThreadsLog().batch = this;
 }
 
 LogBatch::~LogBatch() {
     if (!m_bOwner) return;
     win::LogThread& thread = win::ThisThreadsLog();
-    thread.batch = nullptr;
+    thread.batch = m_pOuter;
+    if (m_pKept) return;
     const WritingMark writing(thread);
+    if (m_bShown && !win::TakeBackHeldLines(&threadHeld().shown)) {
+        // The end of the process has written them.
+        m_pHeld->text.resize(0);
+        m_pHeld->ends.clear();
+        return;
+    }
     Write();
 }
 
-LogLines& LogBatch::LinesFor(const QString& baseFolder) {
+LogLines& LogBatch::LinesFor(const QString& baseFolder, qsizetype bytes, qsizetype count) {
+    if (m_pKept) return *m_pKept;
     if (baseFolder != m_baseFolder) {
         Write();
         m_baseFolder = baseFolder;
+        win::HeldLines& shown = threadHeld().shown;
+        const QByteArray path = logPaths(baseFolder) ? LogFilePath.toUtf8() : QByteArray();
+        const bool fits = path.size() < qsizetype(sizeof shown.path);
+        std::memcpy(shown.path, fits ? path.constData() : "", fits ? std::size_t(path.size()) + 1 : 1);
     }
-    return m_lines;
+    // Held lines never move: room is made beyond 64 KB only while none is held.
+    if (m_pHeld->Count() > 0 && m_pHeld->text.size() + bytes > kHoldAtMost) Write();
+    if (m_pHeld->ends.capacity() - m_pHeld->ends.size() < std::size_t(count))
+        m_pHeld->ends.reserve(std::max(m_pHeld->ends.size() + std::size_t(count), 2 * m_pHeld->ends.capacity()));
+    return *m_pHeld;
 }
 
-void LogBatch::WriteWhenFull() {
-    if (m_lines.text.size() >= kHoldAtMost) Write();
+void LogBatch::Added(bool error) {
+    if (m_pKept) return;
+    win::HeldLines& shown = threadHeld().shown;
+    shown.text.store(m_pHeld->text.constData());
+    shown.size.store(std::size_t(m_pHeld->text.size()));
+    Show();
+    const std::int64_t now = steadyMilliseconds();
+    if (m_heldSince == 0) m_heldSince = now;
+    if (error || m_pHeld->text.size() >= kHoldAtMost || now - m_heldSince >= kHoldForAtMost) Write();
+}
+
+// Lets the end of the process see the held lines, once a batch.
+void LogBatch::Show() {
+    if (!m_bShown) m_bShown = win::ShowHeldLines(&threadHeld().shown);
 }
 
 // Writes and forgets the held lines; the caller has set the writing mark.
 void LogBatch::Write() {
+    if (m_pKept) return;
+    m_heldSince = 0;
+    threadHeld().shown.size.store(0);
     try {
-        if (m_lines.Count() > 0 && logPaths(m_baseFolder)) appendLines(m_lines);
+        if (m_pHeld->Count() > 0 && logPaths(m_baseFolder)) appendLines(*m_pHeld);
     } catch (...) {
         // Lines that cannot be written are dropped; the caller goes on.
     }
     // Emptied keeping the room, for the lines still to come.
-    m_lines.text.resize(0);
-    m_lines.ends.clear();
+    m_pHeld->text.resize(0);
+    m_pHeld->ends.clear();
 }
 
 void LogBatch::WriteHeldLines() {
     win::LogThread& thread = win::ThisThreadsLog();
-    if (!thread.batch || thread.writing) return;
+    if (thread.writing) return;
+    LogBatch* batch = thread.batch;
+    while (batch && batch->m_pKept) batch = batch->m_pOuter;
+    if (!batch) return;
     const WritingMark writing(thread);
-    thread.batch->Write();
-}
-
-TraceRecorder::TraceRecorder() { recorder = this; }
-
-TraceRecorder::~TraceRecorder() { recorder = nullptr; }
-
-void TraceRecorder::Record(const QString& level, QByteArrayView tail) {
-    if (level == u"F")
-        m_lines.Add(tail);
-    else
-        m_bOnlyTrace = false;
-}
-
-void WriteTraceLines(const LogLines& recorded) {
-    writeTraceLines(recorded.Count(), [&](qsizetype i) { return recorded.At(i); });
-}
-
-void WriteTraceLine(const QString& message, qsizetype count) {
-    const QByteArray tail = (message + QStringLiteral("\tSuccess")).toUtf8() + '\n';
-    writeTraceLines(count, [&](qsizetype) { return QByteArrayView(tail); });
+    batch->Write();
 }
 
 QString ExceptionMessage(const std::exception& error) {

@@ -19,45 +19,29 @@
 // globals, but a thread's batch is one for both (win/logthread.h): a library
 // call made while the program holds lines adds its own after them, so
 // neither deliverable's lines overtake the other's. A batch writes what it
-// holds once that passes 64 KB, when it ends, and before a box
-// (WriteHeldLines), so that the file is never far behind and a batch never
-// large; lines held when the process dies are lost. A line is put into its
-// batch with one resize, ASCII text (nearly every line) without a conversion:
-// at level "FLOW" a search cost the opening of the file for each line and
-// the making of each line, not its bytes.
+// holds when it ends, before a line would take it past 64 KB, with a level
+// "E" line (never held: it goes out at once, after the lines before it), on
+// the first line once it has held lines for a second, and before a box
+// (WriteHeldLines). What it holds when the process dies by a fatal signal,
+// std::terminate or exit is written then (win/logthread.h). A line is put
+// into its batch with one copy, ASCII text (nearly every line) without a
+// conversion: at level "FLOW" a search cost the opening of the file for each
+// line and the making of each line, not its bytes.
+//
+// A batch may also keep its lines for later instead (work done ahead of its
+// turn, on the run's worker threads, say, or a reading whose lines are
+// written again in place of reading again): WriteLogLines writes them then,
+// where they belong, with the time they are written at.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 // Appends "level\tYYYY-MM-DD hh:mm:ss\tmessage" (and "\tSuccess" for level
 // "F") as one UTF-8 line. Never throws: a line that cannot be written is dropped.
 void WriteLog(QString level, QString message);
-
-// Lines of work done ahead of its turn (on the run's worker threads, say): while a
-// CLogCapture lives, WriteLog (and WriteTraceLines, WriteTraceLine) on its thread keeps
-// the lines in it instead of writing them; WriteLogLines writes them later, in their
-// order, where they belong.
-struct stLogLine {
-    QString level;
-    QString message;
-};
-using CapturedLines = std::vector<stLogLine>;
-
-class CLogCapture {
-public:
-    explicit CLogCapture(CapturedLines& into);
-    ~CLogCapture();
-    CLogCapture(const CLogCapture&) = delete;
-    CLogCapture& operator=(const CLogCapture&) = delete;
-
-private:
-    CapturedLines* m_pOuter;
-};
-
-// WriteLog of every line, in order.
-void WriteLogLines(const CapturedLines& lines);
 
 // A copy of the settings object's LogLevel.
 QString GetLogLevel();
@@ -65,7 +49,8 @@ QString GetLogLevel();
 // Whether level "F" lines are written (the log level is not "ERROR").
 bool WritesTraceLines();
 
-// Lines one after another: `text` holds them, line i ends at ends[i].
+// Lines one after another, each "level\ttime\tmessage" and its end: `text`
+// holds them, line i ends at ends[i].
 struct LogLines {
     QByteArray text;
     std::vector<qsizetype> ends;
@@ -75,76 +60,52 @@ struct LogLines {
         const qsizetype from = i == 0 ? 0 : ends[std::size_t(i) - 1];
         return QByteArrayView(text).sliced(from, ends[std::size_t(i)] - from);
     }
-    // Adds a line made of its parts, its end included; a line that cannot
-    // be added leaves the lines as they were.
-    void Add(QByteArrayView first, QByteArrayView second = {}) {
-        const qsizetype start = text.size();
-        try {
-            text += first;
-            text += second;
-            ends.push_back(text.size());
-        } catch (...) {
-            text.truncate(start);
-            throw;
-        }
-    }
+    // Whether every line is of level "F".
+    bool OnlyTraceLines() const;
 };
 
-// Records the trace lines this thread writes while it lives, each as its
-// text after the time: the message and "\tSuccess\n" (recorders do not nest).
-class TraceRecorder {
-public:
-    TraceRecorder();
-    ~TraceRecorder();
-    TraceRecorder(const TraceRecorder&) = delete;
-    TraceRecorder& operator=(const TraceRecorder&) = delete;
-
-    // False when a line of another level than "F" came meanwhile.
-    bool OnlyTraceLines() const { return m_bOnlyTrace; }
-    LogLines Take() { return std::move(m_lines); }
-    // The logger's call for each line it writes: its level and its text
-    // after the time.
-    void Record(const QString& level, QByteArrayView tail);
-
-private:
-    LogLines m_lines;
-    bool m_bOnlyTrace = true;
-};
-
-// Writes recorded trace lines again, now, as that many WriteLog("F", ...)
-// calls would write them, with one time for all.
-void WriteTraceLines(const LogLines& recorded);
+// Writes kept lines now, in order, as that many WriteLog calls would write
+// them, with one time for all (level "F" lines left out at level "ERROR").
+void WriteLogLines(const LogLines& kept);
 // WriteLog("F", message), `count` times.
 void WriteTraceLine(const QString& message, qsizetype count);
 
 // Holds the lines this thread writes while it lives, in any module, and
-// writes them when it ends (and whenever they pass 64 KB), in order, in as few
-// writes as the rotation allows (the log rotated after the same lines as
-// when each is written alone). For the many lines of one short operation;
-// batches do not nest (an inner one adds to the outer).
+// writes them as the comment at the top tells, in order, in as few writes as
+// the rotation allows. For the many lines of one short operation; batches do
+// not nest (an inner one adds to the outer). A batch that keeps its lines
+// (into `kept`) takes every line of the thread while it lives, an outer
+// batch's held lines staying where they are, and writes none of them.
 class LogBatch {
 public:
     LogBatch();
+    explicit LogBatch(LogLines& kept);
     ~LogBatch();
     LogBatch(const LogBatch&) = delete;
     LogBatch& operator=(const LogBatch&) = delete;
 
     // The logger's, while it writes (the thread's writing mark set): the
-    // held lines, to add lines for the log below `baseFolder` (its module's
-    // LogBaseFolder), those held for another written first; and the writing
-    // of the held lines once they pass 64 KB.
-    LogLines& LinesFor(const QString& baseFolder);
-    void WriteWhenFull();
+    // lines to add `count` lines of `bytes` bytes to, for the log below
+    // `baseFolder` (its module's LogBaseFolder), those held for another
+    // folder, or that would not leave room, written first; and, once added,
+    // the writing of what is due (`error`: the last line is of level "E").
+    LogLines& LinesFor(const QString& baseFolder, qsizetype bytes, qsizetype count);
+    void Added(bool error);
     // Writes the lines the batch of this thread holds so far, if there is
     // one: before a box, so that lines written while it is open follow them.
     static void WriteHeldLines();
 
 private:
     void Write();
+    void Show();
 
-    bool m_bOwner;
-    LogLines m_lines;
+    LogBatch* m_pOuter;    // the thread's batch before this one
+    bool m_bOwner;         // holds the lines (else adds to the outer)
+    LogLines* m_pKept;     // where kept lines go; null for lines to write
+    LogLines* m_pHeld;     // the lines held to write (this thread's, of this module)
     QString m_baseFolder;  // the LogBaseFolder the held lines are for
+    std::int64_t m_heldSince = 0;  // when the first held line came (steady milliseconds)
+    bool m_bShown = false;  // the held lines are seen by the end of the process
 };
 
 // The log path globals of this module. LogBaseFolder is the local

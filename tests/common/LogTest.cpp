@@ -6,6 +6,11 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <csignal>
 
 #include "CommonTest.h"
 #include "common/Log.h"
@@ -211,61 +216,150 @@ TEST_F(LogTest, PathGlobalsFollowTheDataFolder) {
     EXPECT_EQ(LogFilePath, QString::fromStdString(logFile().string()));
 }
 
-// Trace lines recorded while written are written again as the same lines;
-// a line of another level marks the recording.
-TEST_F(LogTest, RecordedTraceLinesAreWrittenAgainAlike) {
+// Lines a batch keeps are written later, as the same lines, as often as
+// asked; the level "F" lines among them are left out at level "ERROR".
+TEST_F(LogTest, KeptLinesAreWrittenLaterAlike) {
     loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
-    LogLines lines;
+    LogLines kept;
     {
-        TraceRecorder recorder;
-        WriteLog(kF, QStringLiteral("CMBXProject::ReadXML_TextSets_Start"));
-        WriteLog(kF, QStringLiteral("比較"));
-        EXPECT_TRUE(recorder.OnlyTraceLines());
-        lines = recorder.Take();
+        LogBatch outer;
+        WriteLog(kF, QStringLiteral("before"));
+        {
+            const LogBatch keep(kept);
+            WriteLog(kF, QStringLiteral("CMBXProject::ReadXML_TextSets_Start"));
+            WriteLog(kF, QStringLiteral("比較"));
+            WriteTraceLine(QStringLiteral("CFileIndividualSet::get_FileName"), 2);
+            {
+                LogBatch inner;  // adds to the kept lines
+                WriteLog(kF, QStringLiteral("inner"));
+            }
+        }
+        EXPECT_TRUE(kept.OnlyTraceLines());
+        WriteLog(kF, QStringLiteral("after"));
     }
-    WriteTraceLines(lines);
-    WriteTraceLine(QStringLiteral("CFileIndividualSet::get_FileName"), 3);
+    WriteLogLines(kept);
     WriteTraceLine(QStringLiteral("none"), 0);
-    EXPECT_EQ(logMessages("F"),
-              (std::vector<std::string>{"CMBXProject::ReadXML_TextSets_Start\tSuccess", "比較\tSuccess",
-                                        "CMBXProject::ReadXML_TextSets_Start\tSuccess", "比較\tSuccess",
-                                        "CFileIndividualSet::get_FileName\tSuccess",
-                                        "CFileIndividualSet::get_FileName\tSuccess",
-                                        "CFileIndividualSet::get_FileName\tSuccess"}));
-    TraceRecorder recorder;
-    WriteLog(kE, QStringLiteral("x\ty"));
-    EXPECT_FALSE(recorder.OnlyTraceLines());
+    const std::vector<std::string> keptLines{
+        "CMBXProject::ReadXML_TextSets_Start\tSuccess", "比較\tSuccess", "CFileIndividualSet::get_FileName\tSuccess",
+        "CFileIndividualSet::get_FileName\tSuccess", "inner\tSuccess"};
+    std::vector<std::string> expected{"before\tSuccess", "after\tSuccess"};
+    expected.insert(expected.end(), keptLines.begin(), keptLines.end());
+    EXPECT_EQ(logMessages("F"), expected);
+
+    LogLines withError;
+    {
+        const LogBatch keep(withError);
+        WriteLog(kF, QStringLiteral("x"));
+        WriteLog(kE, QStringLiteral("x\ty"));
+    }
+    EXPECT_FALSE(withError.OnlyTraceLines());
+    loadSettings("[SetMOBRIX]\nLogLevel=ERROR\n");
+    WriteLogLines(withError);
+    EXPECT_EQ(logMessages("F"), expected);
+    EXPECT_EQ(logMessages("E"), std::vector<std::string>{"x\ty"});
 }
 
-// A batch writes its lines when it ends, or when asked to before a box.
-TEST_F(LogTest, BatchWritesItsLinesInOrderWhenItEnds) {
+// A batch writes its lines when it ends, before a box, with an error line
+// (after the lines before it), and on the next line once it has held lines
+// for a second.
+TEST_F(LogTest, BatchWritesItsLinesInOrderWhenDue) {
     loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
     {
         LogBatch lines;
         WriteLog(kF, QStringLiteral("a"));
-        WriteLog(kE, QStringLiteral("b"));
         EXPECT_FALSE(std::filesystem::exists(logFile()));
         LogBatch::WriteHeldLines();
         EXPECT_EQ(logMessages("F"), std::vector<std::string>{"a\tSuccess"});
         WriteTraceLine(QStringLiteral("c"), 2);
         WriteLog(kF, QStringLiteral("d"));
-        EXPECT_EQ(logLines().size(), 2u);
+        EXPECT_EQ(logLines().size(), 1u);
+        WriteLog(kE, QStringLiteral("b"));
+        EXPECT_EQ(logLines().size(), 5u);
+        WriteLog(kF, QStringLiteral("e"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        EXPECT_EQ(logLines().size(), 5u);
+        WriteLog(kF, QStringLiteral("f"));
+        EXPECT_EQ(logLines().size(), 7u);
+        WriteLog(kF, QStringLiteral("g"));
     }
-    EXPECT_EQ(logMessages("F"), (std::vector<std::string>{"a\tSuccess", "c\tSuccess", "c\tSuccess", "d\tSuccess"}));
+    EXPECT_EQ(logMessages("F"), (std::vector<std::string>{"a\tSuccess", "c\tSuccess", "c\tSuccess", "d\tSuccess",
+                                                          "e\tSuccess", "f\tSuccess", "g\tSuccess"}));
     EXPECT_EQ(logMessages("E"), std::vector<std::string>{"b"});
+    EXPECT_EQ(logLines()[4].substr(0, 2), "E\t");
 }
 
-// A batch writes what it holds once that passes 64 KB, without waiting for its end.
-TEST_F(LogTest, BatchWritesWhatItHoldsOncePast64KB) {
-    const QString filler(1000 - int(kShortErrorLine) + 1, u'x');  // lines of 1,000 bytes
+// A batch writes what it holds before a line would take it past 64 KB,
+// without waiting for its end; a line longer than that is written at once.
+TEST_F(LogTest, BatchWritesWhatItHoldsBeforePassing64KB) {
+    constexpr int kShortTraceLine = 2 + 19 + 1 + 9;  // "F\t", time, "\t", "\tSuccess\n"
+    const QString filler(1000 - kShortTraceLine, u'x');  // lines of 1,000 bytes
     LogBatch lines;
-    for (int i = 0; i < 65; ++i) WriteLog(kE, filler);  // 65,000 bytes
+    for (int i = 0; i < 65; ++i) WriteLog(kF, filler);  // 65,000 bytes
     EXPECT_FALSE(std::filesystem::exists(logFile()));
-    WriteLog(kE, filler + QString(600, u'y'));  // 66,600 bytes: past 65,536
-    EXPECT_EQ(logLines().size(), 66u);
-    WriteLog(kE, QStringLiteral("held"));
-    EXPECT_EQ(logLines().size(), 66u);
+    WriteLog(kF, filler + QString(600, u'y'));  // would hold 66,600 bytes: past 65,536
+    EXPECT_EQ(logLines().size(), 65u);
+    WriteLog(kF, QString(70000, u'z'));
+    EXPECT_EQ(logLines().size(), 67u);
+    EXPECT_EQ(logMessages("F").back().size(), 70000u + 8);
+    WriteLog(kF, QStringLiteral("held"));
+    EXPECT_EQ(logLines().size(), 67u);
 }
+
+// What a process that dies holds lines leaves in the log: every line up to
+// the one it was working on, however it dies.
+struct Death {
+    const char* name;
+    std::function<void()> die;
+    int signal;  // 0: it exits
+};
+
+void PrintTo(const Death& death, std::ostream* out) { *out << death.name; }
+
+class LogDeathTest : public LogTest, public ::testing::WithParamInterface<Death> {};
+
+TEST_P(LogDeathTest, HeldLinesReachTheFile) {
+    loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
+    std::filesystem::create_directories(logDir());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);  // the report a sanitizer gives, unread
+        ::dup2(quiet, STDERR_FILENO);
+        // As a run writes: lines for each record, the record being worked on last.
+        LogBatch lines;
+        for (int record = 1; record <= 5; ++record) {
+            WriteLog(kF, QStringLiteral("CMBXCompare::CompareImage\t%1").arg(record));
+            WriteLog(kF, QStringLiteral("record %1").arg(record));
+        }
+        GetParam().die();
+        ::_exit(3);  // not reached
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (GetParam().signal == 0) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+        // A sanitizer's handler, chained, may end it by SIGABRT instead.
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    }
+    const std::vector<std::string> messages = logMessages("F");
+    ASSERT_EQ(messages.size(), 10u);
+    EXPECT_EQ(messages.back(), "record 5\tSuccess");
+}
+
+// A fault met as a run meets one: a wild read.
+void readThroughNull() {
+    volatile int* volatile nowhere = reinterpret_cast<int*>(std::uintptr_t(64));
+    (void)*nowhere;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deaths, LogDeathTest,
+    ::testing::Values(Death{"Segv", readThroughNull, SIGSEGV}, Death{"RaisedSegv", [] { ::raise(SIGSEGV); }, SIGSEGV},
+                      Death{"Abort", [] { std::abort(); }, SIGABRT}, Death{"Bus", [] { ::raise(SIGBUS); }, SIGBUS},
+                      Death{"Fpe", [] { ::raise(SIGFPE); }, SIGFPE}, Death{"Ill", [] { ::raise(SIGILL); }, SIGILL},
+                      Death{"Terminate", [] { std::terminate(); }, SIGABRT},
+                      Death{"Exit", [] { std::exit(0); }, 0}),
+    [](const ::testing::TestParamInfo<Death>& info) { return std::string(info.param.name); });
 
 // A line goes into the log of the data folder it was written for, also
 // while a batch held lines for another.

@@ -4,6 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/SpillFolder.h"
 
 #include "CheckerSupport.h"
 #include "WorkbookTestSupport.h"
@@ -287,4 +293,75 @@ TEST(ExcelSheetSpill, ALargeSheetMadeInRunsAtSaveEqualsItsSpilledPart) {
     ASSERT_TRUE(a && b);
     EXPECT_GT(b->size(), 3 << 20);
     EXPECT_EQ(*a, *b);
+}
+
+namespace {
+
+// A child process that makes a spill folder and holds it until it is killed.
+struct FolderHolder {
+    pid_t pid = -1;
+    fs::path folder;
+
+    FolderHolder() {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(pipeFds[0]);
+            const SpillFolder held;
+            const QByteArray path = QFile::encodeName(held.path()) + '\n';
+            if (::write(pipeFds[1], path.constData(), std::size_t(path.size())) != path.size()) ::_exit(1);
+            for (;;) ::pause();
+        }
+        // The child draws the parent's next random numbers: move them on, so that the
+        // next folder named here is not named as the child's.
+        for (int i = 0; i < 1000; ++i) QRandomGenerator::global()->generate();
+        ::close(pipeFds[1]);
+        std::string path;
+        char c;
+        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') path += c;
+        ::close(pipeFds[0]);
+        folder = path;
+    }
+    void kill() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~FolderHolder() { kill(); }
+};
+
+}  // namespace
+
+// The spill folder of a run killed mid-way is removed when the next workbook makes its own;
+// one a live process holds is kept, whatever it holds.
+TEST(ExcelSheetSpill, AKilledRunsFolderGoesAtTheNextRunALiveOnesStays) {
+    const fs::path tempDir = testsupport::freshDir("spill-stale") / "temp";
+    const OwnTempFolder temp(tempDir);
+    FolderHolder killed, live;
+    ASSERT_FALSE(killed.folder.empty());
+    ASSERT_FALSE(live.folder.empty());
+    testsupport::writeFile(killed.folder / "0", "spilled rows");
+    testsupport::writeFile(live.folder / "0", "spilled rows");
+    killed.kill();
+    ASSERT_TRUE(fs::exists(killed.folder));
+
+    auto wb = Workbook::createNew();
+    fillSheet(*wb, *wb->sheet(0), 1, 50);
+    fillSheet(*wb, *wb->addSheet(1), 2, 50);  // the first sheet is spilled: the folder is made
+    const fs::path own = wb->spillFolder().toStdString();
+    ASSERT_FALSE(own.empty());
+    EXPECT_FALSE(fs::exists(killed.folder));
+    EXPECT_TRUE(fs::exists(live.folder / "0"));
+    EXPECT_TRUE(fs::exists(own));
+
+    live.kill();
+    {
+        const SpillFolder next;
+        EXPECT_FALSE(fs::exists(live.folder));
+    }
+    EXPECT_TRUE(fs::exists(own));
+    wb.reset();
+    EXPECT_TRUE(temp.empty());
 }

@@ -9,6 +9,7 @@
 
 #include "CheckerSupport.h"
 #include "WorkbookTestSupport.h"
+#include "xlsx/SheetSelection.h"
 
 using namespace excel;
 using namespace exceltest;
@@ -134,4 +135,111 @@ TEST(ExcelWorkbookSave, NamesAsLongAsTheFolderAllowsAreSaved) {
         expectSheets(dir / name, {"Sheet1", "Added"});
     }
     EXPECT_EQ(folderEntries(dir).size(), 3u);  // nothing left beside them
+}
+
+namespace {
+
+// Opens the workbook, adds a sheet of that name at the end, activates it (as a run's
+// Sheets.Add does) and saves it in place.
+void addActiveSheetAndSave(const fs::path& file, const QString& name) {
+    auto wb = openOk(file);
+    ASSERT_TRUE(wb);
+    auto s = wb->addSheet(wb->sheetCount());
+    ASSERT_TRUE(wb->rename(*s, name).ok());
+    s->setText(at("A1"), name);
+    wb->setActiveSheet(wb->indexOf(s.get()));
+    const Status st = wb->save();
+    ASSERT_TRUE(st.ok()) << file << ": " << st.why.toStdString();
+}
+
+// The names of the sheets a reader shows selected, and the active one's.
+std::pair<std::vector<std::string>, std::string> selection(const fs::path& file) {
+    const QJsonObject d = dumpWorkbook(file);
+    std::vector<std::string> selected;
+    const QJsonArray sheets = d["sheets"].toArray();
+    for (const QJsonValue sheet : sheets)
+        if (sheet["selected"].toBool()) selected.push_back(sheet["name"].toString().toStdString());
+    return {selected, sheets[d["active"].toInt()]["name"].toString().toStdString()};
+}
+
+QByteArray partOf(const fs::path& file, const QString& name) {
+    const Package parts = partsOf(file);
+    const QByteArray* bytes = parts.find(name);
+    return bytes ? *bytes : QByteArray("(none)");
+}
+
+}  // namespace
+
+// A sheet added and activated is the only one selected: the user's own selected sheet and
+// the sheets of earlier runs are deselected, their parts otherwise kept byte for byte.
+TEST(ExcelWorkbookSave, OnlyTheSheetAddedLastIsSelected) {
+    const fs::path dir = testsupport::freshDir("selection");
+    {
+        auto wb = Workbook::createNew();
+        ASSERT_TRUE(wb->rename(*wb->sheet(0), QStringLiteral("表紙")).ok());
+        wb->sheet(0)->setText(at("B2"), QStringLiteral("user"));
+        auto other = wb->addSheet(1);
+        ASSERT_TRUE(wb->rename(*other, QStringLiteral("データ")).ok());
+        wb->setActiveSheet(0);
+        ASSERT_TRUE(wb->saveAs(q(dir / "base.xlsx")).ok());
+    }
+    // As Excel and LibreOffice save it: the user's sheet selected, with views of its own.
+    const QString userPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    writeEdited(dir / "base.xlsx", dir / "book.xlsx", userPart,
+                QStringLiteral("<sheetView tabSelected=\"1\" workbookViewId=\"0\"/>"),
+                QStringLiteral("<sheetView showGridLines=\"0\" tabSelected=\"1\" zoomScale=\"85\" "
+                               "workbookViewId=\"0\"><selection activeCell=\"B2\" sqref=\"B2\"/></sheetView>"));
+    const QByteArray userBefore = partOf(dir / "book.xlsx", userPart);
+    const QByteArray otherBefore = partOf(dir / "book.xlsx", QStringLiteral("xl/worksheets/sheet2.xml"));
+    ASSERT_EQ(selection(dir / "book.xlsx"), (std::pair<std::vector<std::string>, std::string>{{"表紙"}, "表紙"}));
+
+    addActiveSheetAndSave(dir / "book.xlsx", QStringLiteral("比較結果1"));
+    EXPECT_EQ(selection(dir / "book.xlsx"),
+              (std::pair<std::vector<std::string>, std::string>{{"比較結果1"}, "比較結果1"}));
+    EXPECT_EQ(partOf(dir / "book.xlsx", userPart), QByteArray(userBefore).replace(" tabSelected=\"1\"", ""));
+    EXPECT_EQ(partOf(dir / "book.xlsx", QStringLiteral("xl/worksheets/sheet2.xml")), otherBefore);
+    const QByteArray firstRun = partOf(dir / "book.xlsx", QStringLiteral("xl/worksheets/sheet3.xml"));
+    ASSERT_TRUE(firstRun.contains("tabSelected=\"1\""));
+
+    addActiveSheetAndSave(dir / "book.xlsx", QStringLiteral("比較結果2"));
+    EXPECT_EQ(selection(dir / "book.xlsx"),
+              (std::pair<std::vector<std::string>, std::string>{{"比較結果2"}, "比較結果2"}));
+    EXPECT_EQ(partOf(dir / "book.xlsx", QStringLiteral("xl/worksheets/sheet3.xml")),
+              QByteArray(firstRun).replace(" tabSelected=\"1\"", ""));
+    EXPECT_TRUE(partOf(dir / "book.xlsx", QStringLiteral("xl/workbook.xml")).contains("activeTab=\"3\""));
+
+    // A workbook only opened and saved keeps the selection it had.
+    {
+        auto wb = openOk(dir / "book.xlsx");
+        ASSERT_TRUE(wb && wb->save().ok());
+    }
+    EXPECT_EQ(selection(dir / "book.xlsx"),
+              (std::pair<std::vector<std::string>, std::string>{{"比較結果2"}, "比較結果2"}));
+}
+
+// The tab selection of a kept part changes in its attribute only, whatever the views look like.
+TEST(ExcelWorkbookSave, TabSelectionChangesOnlyItsAttribute) {
+    struct Case {
+        const char* part;
+        bool selected;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<x:sheetViews><x:sheetView tabSelected='1' workbookViewId='0'/></x:sheetViews>", false,
+         "<x:sheetViews><x:sheetView workbookViewId='0'/></x:sheetViews>"},
+        {"<sheetViews><sheetView\n tabSelected = \"true\"\tworkbookViewId=\"0\"/><sheetView tabSelected=\"1\" "
+         "workbookViewId=\"1\"></sheetView></sheetViews>",
+         false, "<sheetViews><sheetView\tworkbookViewId=\"0\"/><sheetView workbookViewId=\"1\"></sheetView></sheetViews>"},
+        {"<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>", false,
+         "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"},
+        {"<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>", true,
+         "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"},
+        {"<sheetViews><sheetView zoomScale=\"85\" tabSelected=\"0\"/></sheetViews>", true,
+         "<sheetViews><sheetView tabSelected=\"1\" zoomScale=\"85\"/></sheetViews>"},
+        {"<sheetViews><sheetView tabSelected=\"1\"/></sheetViews><sheetViewsExtra tabSelected=\"1\"/>", true,
+         "<sheetViews><sheetView tabSelected=\"1\"/></sheetViews><sheetViewsExtra tabSelected=\"1\"/>"},
+        {"<sheetData/>", true, "<sheetData/>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xlsx::withTabSelected(QByteArray(c.part), c.selected), QByteArray(c.expected)) << c.part;
 }

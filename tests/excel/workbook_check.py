@@ -29,7 +29,8 @@ def dump(path):
         cells = wr.cells(ws, lambda c: {
             "value": c.value, "type": c.data_type, "bold": bool(c.font.b),
             "color": wr.colour(c.font.color), "fill": wr.fill(c), "format": c.number_format})
-        sheet = {"name": ws.title, "cells": cells, "columns": {}, "images": []}
+        sheet = {"name": ws.title, "cells": cells, "columns": {}, "images": [],
+                 "selected": bool(ws.sheet_view.tabSelected)}
         for key, dim in ws.column_dimensions.items():
             if dim.width:
                 sheet["columns"][key] = {"min": dim.min, "max": dim.max, "width": dim.width}

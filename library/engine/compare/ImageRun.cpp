@@ -94,12 +94,12 @@ qint64 PixelBytes(QSize size) {
 struct stPairOutcome {
     VelmoraIMAGE::ImageCompareOutcome Outcome;
     QString Caught;  // the message of an exception, which failed the pair
-    CapturedLines Log;
+    LogLines Log;
 };
 
 stPairOutcome ComparePairAhead(VelmoraIMAGE::ImageComparePair pair, VelmoraIMAGE::ImageHaniSettings settings) {
     stPairOutcome done;
-    CLogCapture capture(done.Log);
+    const LogBatch kept(done.Log);
     try {
         done.Outcome = VelmoraIMAGE::CompareImagePair(pair, settings);
     } catch (const std::exception& e) {
@@ -122,7 +122,7 @@ struct stImageTurn {
     QString ComPath;
     BOOL SettingsRead = FALSE;
     QString Caught;  // an exception while the settings were read
-    CapturedLines Log;
+    LogLines Log;
     stPairOutcome Compared;
 };
 
@@ -165,7 +165,7 @@ BOOL CMBXCompare::CompareImageAll() {
             stImageCompareInfo& record = turn.Record = m_imageRun.Records[j];
             VelmoraIMAGE::ImageFileRead source = std::move(turn.Source);
             turn.SourceRead = source.Result;
-            CLogCapture capture(turn.Log);
+            const LogBatch kept(turn.Log);
             // An image that cannot be decoded, read to its end, or is too
             // large is still paired: its counterpart is shown beside it, not
             // as a compare-only image.

@@ -82,7 +82,7 @@ namespace {
 struct stTurn {
     BOOL Found = FALSE;
     QString ComPath;
-    CapturedLines PairingLog;
+    LogLines PairingLog;
     stMatchOutcome Outcome;
 };
 
@@ -110,7 +110,7 @@ int CMBXCompare::CompareTextAll() {
     const auto pairUp = [&](size_t j, stTurn& turn) -> AheadJob {
         const CFileTextInfo& record = *m_arrTextInfo[j];
         {
-            CLogCapture capture(turn.PairingLog);
+            const LogBatch kept(turn.PairingLog);
             turn.Found = SearchFile(turn.ComPath, record.m_strSorPath, record.m_strKey, comRows);
         }
         if (!turn.Found) return {};
@@ -181,7 +181,7 @@ bool CMBXCompare::FileSettingRead(const QString& path, int32_t& fileType, char16
 
 stSettingRead CMBXCompare::ReadSettingAhead(const QString& path) {
     stSettingRead read;
-    CLogCapture capture(read.Log);
+    const LogBatch kept(read.Log);
     read.Ok = ReadFileSetting(path, read.Setting);
     return read;
 }

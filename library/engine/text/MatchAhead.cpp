@@ -33,7 +33,7 @@ private:
 stMatchOutcome MatchPair(stMatchJob job)
 {
     stMatchOutcome outcome;
-    CLogCapture capture(outcome.Log);
+    const LogBatch kept(outcome.Log);
     CFileTextInfo record;
     record.m_strSorPath = job.SorPath;
     record.m_strComPath = job.ComPath;

@@ -4,7 +4,7 @@
 //
 // Everything about a pair that anyone could see stays on the loop's thread and
 // in the loop's order. The loop pairs the file and reads its settings from the
-// project itself (with the trace lines of both kept, CLogCapture), hands the
+// project itself (with the trace lines of both kept, LogBatch), hands the
 // job to a worker, and when the pair's turn comes (progress step and message
 // pumping first) writes the kept lines, then the lines the matching wrote on
 // the worker, in the order they were made, and parks the pair's lines. The
@@ -27,7 +27,7 @@
 struct stSettingRead {
     bool Ok = false;
     std::optional<stTextFileSetting> Setting;
-    CapturedLines Log;
+    LogLines Log;
 };
 
 // One pair to match: its two files and their settings as read ahead.
@@ -47,7 +47,7 @@ struct stMatchOutcome {
     CategorySorList Lines;
     bool Packed = false;    // Block holds the lines as CLineSpill::Pack made them
     QByteArray Block;
-    CapturedLines Log;
+    LogLines Log;
     std::vector<std::pair<QString, QString>> RegexGivenUp;  // as CFileTextInfo::m_arrRegexGivenUp
 };
 

@@ -274,16 +274,22 @@ void CMBXProject::Reload() {
     if (upToDate && !WritesTraceLines()) return;
     const bool replayable = upToDate && ElementsHeldOnlyHere();
     if (replayable && m_fileState.ReloadTrace()) {
-        WriteTraceLines(*m_fileState.ReloadTrace());
+        WriteLogLines(*m_fileState.ReloadTrace());
         return;
     }
     if (!replayable) {
         ReadXML();
         return;
     }
-    TraceRecorder recorder;
-    if (ReadXML() == S_OK && m_fileState.ReadTheSameAgain() && recorder.OnlyTraceLines())
-        m_fileState.KeepReloadTrace(recorder.Take());
+    LogLines read;
+    HRESULT result;
+    {
+        const LogBatch kept(read);
+        result = ReadXML();
+    }
+    WriteLogLines(read);
+    if (result == S_OK && m_fileState.ReadTheSameAgain() && read.OnlyTraceLines())
+        m_fileState.KeepReloadTrace(std::move(read));
 }
 
 bool CMBXProject::ElementsHeldOnlyHere() const {

@@ -10,9 +10,7 @@
 
 namespace excel {
 
-SpillArea::~SpillArea() {
-    if (dir_) dir_->remove();
-}
+SpillArea::~SpillArea() = default;
 
 void SpillArea::enter(const Sheet& sheet) {
     if (current_ != &sheet) {
@@ -47,7 +45,7 @@ void SpillArea::forget(const Sheet* sheet) {
 
 QString SpillArea::newFile() {
     if (!dir_) {
-        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mobrix-xl-XXXXXX"));
+        auto dir = std::make_unique<SpillFolder>();
         if (!dir->isValid()) return {};
         dir_ = std::move(dir);
     }

@@ -12,7 +12,8 @@
 // waits for them all. A later access reads the file back; the file stays valid
 // until the sheet is written to again, so a sheet only read (or saved) is never spilled twice.
 // Spill files are removed when their sheet changes or goes away; the folder is removed with
-// the workbook, after a successful save and after a failed run alike.
+// the workbook, after a successful save and after a failed run alike, and the folder of a
+// killed run at the next run (core/SpillFolder.h).
 //
 // Pictures are put aside in the same folder as soon as they are added (their encoded bytes,
 // stored into the package from there at save).
@@ -22,7 +23,6 @@
 #pragma once
 
 #include <QString>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/Sheet.h"
+#include "core/SpillFolder.h"
 
 namespace excel {
 
@@ -63,7 +64,7 @@ private:
 
     const Sheet* current_ = nullptr;
     std::deque<const Sheet*> underWay_;  // oldest first
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<SpillFolder> dir_;
     unsigned next_ = 0;
     CellFormatSource formats_;
 };

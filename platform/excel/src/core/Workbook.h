@@ -52,7 +52,14 @@ public:
     Status rename(Sheet& s, const QString& name);
 
     int activeSheet() const { return active_; }
-    void setActiveSheet(int index0) { active_ = index0; }
+    // Activates the sheet: it alone is selected when the workbook is saved, sheets kept as
+    // they were read included (as Excel's Sheets.Add and Activate do).
+    void setActiveSheet(int index0) {
+        active_ = index0;
+        selectsActiveOnly_ = true;
+    }
+    // Whether a sheet was activated since the workbook was read.
+    bool selectsActiveOnly() const { return selectsActiveOnly_; }
 
     bool readOnly() const { return readOnly_; }
     const QString& path() const { return path_; }
@@ -75,6 +82,7 @@ private:
     QString path_;
     bool readOnly_ = false;
     int active_ = 0;
+    bool selectsActiveOnly_ = false;
     int nextSheetNumber_ = 1;
     mutable std::atomic<int> lastIndex_{0};  // indexOf's last answer
     std::vector<std::uint32_t> formats_;     // the cell format of each style, as saving gives them...

@@ -2,6 +2,8 @@
 
 #include <QSet>
 #include <algorithm>
+#include <deque>
+#include <map>
 #include <optional>
 
 #include "core/SpillArea.h"
@@ -9,6 +11,7 @@
 #include "xlsx/DeflateRun.h"
 #include "xlsx/DrawingPart.h"
 #include "xlsx/Relationships.h"
+#include "xlsx/SheetSelection.h"
 #include "xlsx/StylesPart.h"
 #include "xlsx/WorkbookPart.h"
 #include "xlsx/WorksheetPart.h"
@@ -251,10 +254,12 @@ Status writePackage(const Workbook& wb, const QString& path) {
     };
     std::vector<NewPart> added;
     std::vector<WorkbookPart::SheetEntry> order;
+    std::map<QString, bool> keptSelected;  // kept sheets' parts whose tab is (de)selected: whether selected
     for (int i = 0; i < wb.sheetCount(); ++i) {
         const Sheet& sheet = *wb.sheet(i);
         if (const ForeignSheet* f = sheet.foreign()) {
             order.push_back({sheet.name(), f->relId, f->position});
+            if (wb.selectsActiveOnly()) keptSelected[f->partName] = i == wb.activeSheet();
             continue;
         }
         if (sheet.lost()) return lostCells(sheet);
@@ -292,6 +297,7 @@ Status writePackage(const Workbook& wb, const QString& path) {
     }
     workbook.setSheets(order, wb.activeSheet());
 
+    std::deque<QByteArray> edited;  // parts stored from here: the writer reads them until it closes
     ZipWriter zip;
     Status st = zip.create(path);
     if (!st.ok()) return st;
@@ -300,6 +306,8 @@ Status writePackage(const Workbook& wb, const QString& path) {
         else if (name == wbPart) st = zip.add(name, workbook.xml());
         else if (name == wbRelsPart) st = zip.add(name, wbRels.xml());
         else if (name == stylesPart) st = zip.add(name, styles.xml());
+        else if (const auto kept = keptSelected.find(name); kept != keptSelected.end())
+            st = zip.add(name, edited.emplace_back(withTabSelected(bytes, kept->second)), ZipWriter::packingFor(name));
         else st = zip.add(name, bytes, ZipWriter::packingFor(name));
         if (!st.ok()) return st;
     }
