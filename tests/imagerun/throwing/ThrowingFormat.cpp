@@ -1,5 +1,7 @@
 // An image format whose decoder throws: a file that starts with "THROWME!" is
 // recognised as a 4×4 image, and reading its pixels throws std::runtime_error.
+// It names itself "xpm", one of the formats the image reader accepts and takes
+// the size of from the decoder.
 // Loaded as a Qt image-format plugin by tests that need a decoding to fail so.
 #include <QImageIOHandler>
 #include <QImageIOPlugin>
@@ -16,7 +18,7 @@ class ThrowingHandler : public QImageIOHandler {
 public:
     bool canRead() const override {
         if (!Starts(device())) return false;
-        setFormat("throwing");
+        setFormat("xpm");
         return true;
     }
     bool read(QImage*) override { throw std::runtime_error("decoding threw"); }
