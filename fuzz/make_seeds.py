@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Writes the seed corpus of one fuzz target from the tests' fixtures.
 
-usage: make_seeds.py TARGET OUTDIR   (TARGET: project, text, workbook, registry)
+usage: make_seeds.py TARGET OUTDIR   (TARGET: project, text, workbook, registry, image)
 """
 import glob
 import io
 import os
 import re
+import struct
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -98,7 +99,23 @@ def registry(out):
     write(out, "hive", b"\x00" + hive.encode("utf-8"))
 
 
+def rle_bmp(width, height, bits, rle):
+    """A BMP whose pixels are the run-length data `rle` (BI_RLE8 or BI_RLE4), four colours."""
+    offset = 14 + 40 + 16
+    head = b"BM" + struct.pack("<IIII", offset + len(rle), 0, offset, 40)
+    info = struct.pack("<iiHHIIiiII", width, height, 1, bits, 1 if bits == 8 else 2, len(rle), 2835, 2835, 4, 0)
+    palette = bytes.fromhex("1e140a00 0000ff00 00ff0000 ff000000")
+    return head + info + palette + rle
+
+
+def image(out):
+    copy_files(out, "tests/image/fixtures/*")
+    # Runs, ends of line, a delta, absolute runs and the end of bitmap.
+    write(out, "rle8.bmp", rle_bmp(8, 6, 8, bytes.fromhex("0401 0000 0003 01020300 0002 0201 0203 0000 0001")))
+    write(out, "rle4.bmp", rle_bmp(8, 6, 4, bytes.fromhex("0412 0000 0005 312031 00 0002 0101 0130 0001")))
+
+
 if __name__ == "__main__":
     target, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    {"project": project, "text": text, "workbook": workbook, "registry": registry}[target](out)
+    {"project": project, "text": text, "workbook": workbook, "registry": registry, "image": image}[target](out)

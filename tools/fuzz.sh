@@ -4,7 +4,7 @@
 # and runs it. Not part of the tests.
 #
 #   tools/fuzz.sh TARGET SECONDS [libFuzzer options...]
-#   TARGET: project, text, workbook or registry
+#   TARGET: project, text, workbook, registry or image
 #
 # The build goes to build-fuzz/; the corpus (seeds and what the run adds) to
 # build-fuzz/corpus/TARGET; crashing inputs to build-fuzz/findings/TARGET.
@@ -18,8 +18,8 @@ target=$1
 seconds=$2
 shift 2
 case "$target" in
-  project|text|workbook|registry) ;;
-  *) echo "unknown target '$target' (project, text, workbook, registry)" >&2; exit 2 ;;
+  project|text|workbook|registry|image) ;;
+  *) echo "unknown target '$target' (project, text, workbook, registry, image)" >&2; exit 2 ;;
 esac
 
 tools/install-deps.sh fuzz

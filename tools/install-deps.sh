@@ -6,8 +6,11 @@
 #                                runtimes (libclang-rt-14-dev) and llvm's
 #                                symbolizer, for tools/fuzz.sh
 #   tools/install-deps.sh bench  also libxlsxwriter, the text-run and spreadsheet
-#                                benches' peer, for bench/ (the image benches fetch
-#                                odiff with npm, which comes with Node.js)
+#                                benches' peer, pigz (the text run's CPU time beside
+#                                pigz -1 on its sheet XML) and valgrind (callgrind
+#                                profiles where perf has no hardware counters), for
+#                                bench/ (the image benches fetch odiff with npm,
+#                                which comes with Node.js)
 #   tools/install-deps.sh look   also a window manager (openbox) and xdotool, to
 #                                drive the program under Xvfb by hand and look at it
 set -e
@@ -17,13 +20,14 @@ set -e
 # Tests: GoogleTest; the workbook readers use openpyxl, which reads pictures only with
 # Pillow (python3-pil). Windows show Japanese texts (fonts-ipafont-gothic), Qt's own
 # buttons and pickers too (its translations, qt6-translations-l10n); windows are
-# looked at headless through xvfb-run (xvfb, xauth) and screenshots (imagemagick).
+# looked at headless through xvfb-run (xvfb, xauth) and screenshots (imagemagick); the
+# window tests run once more under valgrind's memcheck (valgrind, tools/memcheck.sh).
 packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libxml2-dev
   libzip-dev zlib1g-dev libdeflate-dev libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl python3-pil
-  fonts-ipafont-gothic xvfb xauth imagemagick"
+  fonts-ipafont-gothic xvfb xauth imagemagick valgrind"
 case "$1" in
   fuzz) packages="$packages clang libclang-rt-14-dev llvm" ;;
-  bench) packages="$packages libxlsxwriter-dev" ;;
+  bench) packages="$packages libxlsxwriter-dev pigz valgrind" ;;
   look) packages="$packages openbox xdotool" ;;
 esac
 missing=""

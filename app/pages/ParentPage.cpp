@@ -75,6 +75,7 @@ BOOL CParentPage::InitDialog() {
     }
     m_bDelete = 0;
     m_bSaveFailed = false;
+    m_bProjectHoldsEdits = false;
     SetDataToCtrl();
     Trace("CParentPage::InitDialog");
     return TRUE;
@@ -90,6 +91,7 @@ int CParentPage::Save(BOOL bAsk) {
         const int answer = win::AppMessageBox(126, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
         if (answer == IDCANCEL) return IDCANCEL;
         if (answer == IDNO) {
+            DropEditsFromProject();
             InitDialog();
             Trace("CParentPage::Save_IDCANCEL");
             return IDNO;
@@ -126,6 +128,7 @@ BOOL CParentPage::IsChangeData() {
 }
 
 BOOL CParentPage::SaveData() {
+    m_bProjectHoldsEdits = true;  // GetDataFromCtrl writes into the project
     if (!GetDataFromCtrl()) {
         win::AppMessageBox(116, MB_ICONEXCLAMATION);
         Trace("CParentPage::SaveData_GetDataFromCtrl");
@@ -143,9 +146,15 @@ BOOL CParentPage::SaveData() {
     }
     m_bDelete = 0;
     m_bSaveFailed = false;
+    m_bProjectHoldsEdits = false;
     UpdateSaveStateLater();
     Trace("CParentPage::SaveData");
     return TRUE;
+}
+
+void CParentPage::DropEditsFromProject() {
+    if (m_bProjectHoldsEdits && m_pDocument) m_pDocument->RevertProject();
+    m_bProjectHoldsEdits = false;
 }
 
 void CParentPage::NoUpdate() {

@@ -57,6 +57,10 @@ protected:
     virtual BOOL OnInitDialog();
     virtual void DoDataExchange();
     void OnBnClickedCancel();
+    // The page's edits are dropped: when it wrote them into the project
+    // object and they were not saved, the object goes back to its state as
+    // last opened or saved (the file is not read).
+    void DropEditsFromProject();
     // Queues one OnUpdateSaveState for the next event-loop turn.
     void UpdateSaveStateLater();
     virtual void OnUpdateSaveState() {}
@@ -81,4 +85,6 @@ private:
     CMOBRIXDoc* m_pDocument = nullptr;
     bool m_bSaveStateQueued = false;
     bool m_bSaveFailed = false;
+    // SaveData wrote into the project object and no save has followed.
+    bool m_bProjectHoldsEdits = false;
 };

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -233,8 +234,12 @@ QMenu* CSetCompImgPage::MakeHaniMenu() {
     menu->setObjectName(QStringLiteral("374"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const imageset::HaniMenuState state = imageset::MenuState(int(m_vecHani.size()), m_nSelect);
+    // A command comes back posted, once the menu has closed and its click is handled:
+    // the box of 削除 must not run its loop inside the menu's event handling.
     auto add = [this, menu](const QString& text, UINT id, bool enabled, void (CSetCompImgPage::*command)()) {
-        QAction* action = menu->addAction(text, this, command);
+        QAction* action = menu->addAction(text, this, [this, command] {
+            QMetaObject::invokeMethod(this, command, Qt::QueuedConnection);
+        });
         action->setObjectName(QString::number(id));
         action->setEnabled(enabled);
     };

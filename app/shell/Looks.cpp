@@ -1,9 +1,9 @@
 #include "Looks.h"
 
+#include "LookStyle.h"
+
 #include <QApplication>
 #include <QPalette>
-#include <QStyle>
-#include <QStyleFactory>
 #include <algorithm>
 #include <iterator>
 
@@ -48,8 +48,7 @@ const LookRow& LookFor(UINT id) {
 }
 
 void ApplyLook(const LookRow& row) {
-    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!dynamic_cast<CLookStyle*>(QApplication::style())) QApplication::setStyle(new CLookStyle);
     // Bevels (light, mid, dark, shadow) from the row's button and window colours.
     QPalette palette(row.button, row.window);
     palette.setColor(QPalette::Base, row.base);

@@ -21,7 +21,8 @@ struct LookRow {
 // The row of a look identifier (for an unknown value, the current Office 2007 row).
 const LookRow& LookFor(UINT id);
 
-// Applies a row to the whole application: the Fusion style with the row's
-// palette; disabled texts are dimmed and disabled fields lie on the window's
-// colour, in every look.
+// Applies a row to the whole application: the Fusion style (CLookStyle) with
+// the row's palette; disabled texts are dimmed and disabled fields lie on the
+// window's colour, and the scroll bars' thumb stands out from its track, in
+// every look.
 void ApplyLook(const LookRow& row);

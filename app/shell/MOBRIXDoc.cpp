@@ -8,6 +8,7 @@
 #include "DocumentView.h"
 #include "MOBRIXApp.h"
 #include "common/InitData.h"
+#include "model/project/IMBXProjectFile.h"
 #include "ShellLog.h"
 #include "win/shell.h"
 #include "win/strings.h"
@@ -16,6 +17,13 @@
 namespace {
 const QString kNewExtensionsImg = QStringLiteral("bmp:png");
 const QString kNewExtensionsTxt = QStringLiteral("csv:dat:htm:html:log:tab:txt:xml");
+
+QString OverwriteQuestion(const QString& file) {
+    return QStringLiteral("プロジェクトファイル（%1）は他のプログラムによって変更されています。上書きしますか？\n\n"
+                          "はい: この画面の設定で上書きします（他のプログラムの変更は失われます）。\n"
+                          "いいえ: 保存しません（編集内容は画面に残ります）。")
+        .arg(file);
+}
 }  // namespace
 
 CMOBRIXDoc::CMOBRIXDoc() = default;
@@ -51,6 +59,7 @@ BOOL CMOBRIXDoc::OpenProject(QString folder, QString name) {
     std::optional<CWaitCursor> wait(std::in_place);
     try {
         m_bNewProject = 0;
+        m_pSavedProject = nullptr;
         m_pProject->ClearData();
         m_pProject->PutProjectDirectory(ToBstr(folder));
         m_pProject->PutProjectName(ToBstr(name));
@@ -75,6 +84,7 @@ BOOL CMOBRIXDoc::OpenProject(QString folder, QString name) {
             SaveProject();  // a failed first save still shows the new project
             m_bNewProject = 1;
         }
+        KeepSavedState();
         SetTitle(name);
         Trace("CMOBRIXDoc::OpenProject");
         return TRUE;
@@ -95,15 +105,48 @@ BOOL CMOBRIXDoc::SaveProject() {
             m_pProject->Save();
         } catch (const _com_error&) {
             wait.reset();
-            win::AppMessageBox(116, MB_ICONEXCLAMATION);
-            return FALSE;
+            if (!SaveOverChangeIfAsked()) {
+                win::AppMessageBox(116, MB_ICONEXCLAMATION);
+                return FALSE;
+            }
         }
+        KeepSavedState();
         Trace("CMOBRIXDoc::SaveProject");
         return TRUE;
     } catch (const std::exception& error) {
         wait.reset();
         LogCaught("CMOBRIXDoc::SaveProject", error);
     }
+    return FALSE;
+}
+
+void CMOBRIXDoc::KeepSavedState() {
+    const bool kept = Guarded("CMOBRIXDoc::KeepSavedState", [this] {
+        if (!m_pSavedProject &&
+            FAILED(m_pSavedProject.CreateInstance(__uuidof(VelmoraLib::MBXProject), nullptr, CLSCTX_ALL)))
+            return false;
+        m_pSavedProject->CopyData(m_pProject);
+        return true;
+    }, false);
+    if (!kept) m_pSavedProject = nullptr;  // no half copy to go back to
+}
+
+void CMOBRIXDoc::RevertProject() {
+    Guarded("CMOBRIXDoc::RevertProject", [this] {
+        if (m_pSavedProject) m_pProject->CopyData(m_pSavedProject);
+    });
+}
+
+BOOL CMOBRIXDoc::SaveOverChangeIfAsked() try {
+    const _com_ptr_t<IMBXProjectFile> file(m_pProject.GetInterfacePtr());
+    VARIANT_BOOL refused = VARIANT_FALSE;
+    if (!file || FAILED(file->get_SaveRefusedForChange(&refused)) || !refused) return FALSE;
+    const QString path =
+        ProjectFilePath(FromBstr(m_pProject->GetProjectDirectory()), FromBstr(m_pProject->GetProjectName()));
+    if (win::AppMessageBox(OverwriteQuestion(path), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return FALSE;
+    CWaitCursor wait;
+    return file->SaveOver() == S_OK;
+} catch (const _com_error&) {
     return FALSE;
 }
 

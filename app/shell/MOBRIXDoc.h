@@ -23,7 +23,14 @@ public:
     BOOL OnNewDocument();
     // Opens the project `name` of `folder` into m_pProject.
     BOOL OpenProject(QString folder, QString name);
+    // Saves the project; FALSE after a failure (with its boxes). A save
+    // refused because another program changed the project file asks
+    // whether to write over that change.
     BOOL SaveProject();
+    // Puts the project object back to what it held when last opened or
+    // saved, dropping what pages wrote into it since; the file is not read.
+    // Nothing happens while no such state is known (after a failed open).
+    void RevertProject();
     // Asks every view to let its page go; FALSE when one cancels.
     BOOL SaveModified();
 
@@ -43,6 +50,16 @@ signals:
 private:
     // The file Open reads: folder, "/", name, ".mbxproj".
     static QString ProjectFilePath(const QString& folder, const QString& name);
+    // After a failed save: when the library refused it for another program's
+    // change, asks whether to write over it and does so on はい. TRUE once
+    // the project is saved.
+    BOOL SaveOverChangeIfAsked();
+
+    // Copies the project object, as just opened or saved, for RevertProject.
+    void KeepSavedState();
+
+    // The project object as last opened or saved; null when unknown.
+    VelmoraLib::IMBXProjectPtr m_pSavedProject;
 
     std::vector<CDocumentView*> m_views;
     QString m_strTitle;

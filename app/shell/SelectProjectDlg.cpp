@@ -18,10 +18,18 @@ namespace {
 const QString kProjectExtension = QStringLiteral(".mbxproj");
 constexpr qsizetype kMaxName = 255;
 
-// A name whose project file lies in the chosen folder itself: no folder
-// separator, and not "." or "..".
-bool IsPlainProjectName(const QString& name) {
-    return !name.contains(u'/') && !name.contains(u'\\') && name != u"." && name != u"..";
+// Why a project cannot have this name, or empty when it can: its project
+// file must lie in the chosen folder itself (no folder separator, not "."
+// or ".."), and "<name>.mbxproj" must fit the 255 bytes of UTF-8 a file name
+// may take.
+QString NameRefusal(const QString& name) {
+    if (name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..")
+        return QStringLiteral("プロジェクト名に「/」「\\」は使えません。「.」「..」もプロジェクト名にできません。");
+    if ((name + kProjectExtension).toUtf8().size() > kMaxName)
+        return QStringLiteral("プロジェクト名が長すぎます。プロジェクトファイル名「プロジェクト名.mbxproj」は"
+                              "UTF-8で255バイトまでです（プロジェクト名は半角英数字なら247文字、"
+                              "漢字・かなでは82文字まで）。");
+    return QString();
 }
 }  // namespace
 
@@ -177,9 +185,8 @@ BOOL CSelectProjectDlg::GetDataFromCtrl() {
             Trace("CSelectProjectDlg::GetDataFromCtrl_Empty_False");
             return FALSE;
         }
-        if (!IsPlainProjectName(name)) {
-            win::AppMessageBox(QStringLiteral("プロジェクト名に「/」「\\」は使えません。「.」「..」もプロジェクト名にできません。"),
-                               MB_ICONEXCLAMATION);
+        if (const QString refusal = NameRefusal(name); !refusal.isEmpty()) {
+            win::AppMessageBox(refusal, MB_ICONEXCLAMATION);
             if (selected <= 0)
                 m_edtProjectNew->setFocus();
             else

@@ -105,8 +105,12 @@ std::vector<std::pair<qsizetype, qsizetype>> CExclusionHelpDlg::CollectMatches(c
 void CExclusionHelpDlg::OnBnClickedSearchShow()
 {
     try {
-        if (!IsValidRegex())
+        if (!IsValidRegex()) {
+            // The marks and count of an earlier expression would pass for this one's.
+            m_pSample->SetMarks({});
+            m_pCount->setText(QStringLiteral("一致数："));
             return;
+        }
         // The sample keeps its text plain; the matches are its marks, which replace the
         // old ones (none: the whole text shows plain again).
         auto matches = CollectMatches(m_pRegexEdit->text(), m_pSample->document()->toRawText());

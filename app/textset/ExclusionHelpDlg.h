@@ -18,7 +18,8 @@ public:
     QString m_strRegex;  // given by the caller; after OK the expression typed
 
     // Button 1086: marks the matches of the expression in the sample and
-    // shows their count; an invalid or empty expression changes nothing.
+    // shows their count; an invalid or empty expression is refused and
+    // clears the marks and the count.
     void OnBnClickedSearchShow();
     // The expression is given and compiles; else its message and the focus on 1070.
     BOOL IsValidRegex();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaObject>
 #include <QPushButton>
 
 #include "common/Log.h"
@@ -33,7 +34,12 @@ void CTokenMenuDialog::OnBnClickedExclusionHelp()
             m_pMenu->deleteLater();
         m_pMenu = ExclusionTokens::LoadPopup(this, m_bWithEvaluator);
         QMenu* menu = m_pMenu;
-        connect(menu, &QMenu::triggered, this, [this](QAction* action) { OnCommand(action->data().toInt()); });
+        // The command comes back once the menu's own handling of the click is over: the
+        // evaluator's modal loop must not run inside it, as the menu deletes itself on hiding.
+        connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+            const int command = action->data().toInt();
+            QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+        });
         connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
         menu->popup(m_pMenuButton->mapToGlobal(QPoint(m_pMenuButton->width(), 0)));
         Trace("OnBnClickedExclusionHelp");

@@ -20,8 +20,11 @@ struct DluRect {
 class CTokenMenuDialog : public CTemplateDialog {
 public:
     // Button 1083: menu 361 at the button's top-right corner, left-aligned;
-    // the chosen item comes back to this dialog as its command. The menu pops
-    // up and the handler returns (Qt's menus need no modal loop of their own).
+    // the chosen item comes back to this dialog as its command, posted: it
+    // runs after the menu has closed and its click is handled, so a window it
+    // opens modally never runs inside the menu's event handling (the menu
+    // deletes itself once hidden). The menu pops up and the handler returns
+    // (Qt's menus need no modal loop of their own).
     void OnBnClickedExclusionHelp();
     // Commands 32801 to 32819: the token goes into 1084, is copied from there
     // to the clipboard (which keeps it) and pasted into 1070, replacing its

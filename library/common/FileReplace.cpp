@@ -10,10 +10,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace VelmoraCOMMON {
 namespace {
@@ -108,55 +108,112 @@ bool IsSuffix(const char* text) {
     return true;
 }
 
-// The exclusive lock of the target's folder for one replacement; released
-// when it goes. Not held when the folder cannot be opened or another
-// replacement keeps it longer than a few seconds.
-class FolderLock {
+// The exclusive lock of one target for one replacement: a record lock on
+// the target's lock file, which goes with the lock. Not held when the lock
+// file cannot be opened for writing or another replacement keeps it longer
+// than a few seconds; error() then tells why.
+class ReplaceLock {
 public:
-    explicit FolderLock(const QString& folder)
-        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0) return;
+    explicit ReplaceLock(QByteArray path) : path_(std::move(path)) {
         using namespace std::chrono;
         const auto giveUp = steady_clock::now() + seconds(5);
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || steady_clock::now() > giveUp) return;
+        for (;;) {
+            fd_ = FileReplaceSystemCalls().open(path_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ < 0) {
+                error_ = errno;
+                // Another user's lock file, held or left by a killed replacement.
+                if (error_ != EACCES || ::access(path_.constData(), F_OK) != 0) return;
+            } else {
+                struct flock whole {};
+                whole.l_type = F_WRLCK;
+                whole.l_whence = SEEK_SET;
+                if (::fcntl(fd_, F_OFD_SETLK, &whole) == 0) {
+                    if (IsTheFileAtPath()) {
+                        held_ = true;
+                        return;
+                    }
+                    Close();  // removed by the replacement that held it: lock the new one
+                    continue;
+                }
+                error_ = errno;
+                Close();
+                if (error_ != EAGAIN && error_ != EACCES && error_ != EINTR) return;
+            }
+            if (steady_clock::now() > giveUp) {
+                error_ = EWOULDBLOCK;
+                return;
+            }
             std::this_thread::sleep_for(milliseconds(10));
         }
-        held_ = true;
     }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);
+    ReplaceLock(const ReplaceLock&) = delete;
+    ReplaceLock& operator=(const ReplaceLock&) = delete;
+    ~ReplaceLock() {
+        // Removed while still locked: a waiting replacement finds it gone and opens a new one.
+        if (held_) ::unlink(path_.constData());
+        Close();
     }
     bool held() const { return held_; }
-
-    // Removes what killed replacements of the target left in the folder: its
-    // temporaries, and those of earlier versions once they are a minute old.
-    void RemoveStaleTemporaries(const QByteArray& prefix) const {
-        const int fd = ::dup(fd_);
-        DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-        if (!dir) {
-            if (fd >= 0) ::close(fd);
-            return;
-        }
-        const time_t aMinuteAgo = std::time(nullptr) - 60;
-        while (const dirent* e = ::readdir(dir)) {
-            const bool own = std::strncmp(e->d_name, prefix.constData(), std::size_t(prefix.size())) == 0 &&
-                             IsSuffix(e->d_name + prefix.size());
-            const bool earlier = std::strncmp(e->d_name, ".mbx-", 5) == 0 && IsSuffix(e->d_name + 5);
-            if (!own && !earlier) continue;
-            struct stat st {};
-            if (::fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-            if (own || st.st_mtime < aMinuteAgo) ::unlinkat(fd_, e->d_name, 0);
-        }
-        ::closedir(dir);
-    }
+    // Why the lock is not held: EWOULDBLOCK when another replacement keeps
+    // it, else the error of opening or locking the lock file.
+    int error() const { return error_; }
 
 private:
-    int fd_;
+    bool IsTheFileAtPath() const {
+        struct stat open {}, named {};
+        return ::fstat(fd_, &open) == 0 && ::lstat(path_.constData(), &named) == 0 && open.st_dev == named.st_dev &&
+               open.st_ino == named.st_ino;
+    }
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    QByteArray path_;
+    int fd_ = -1;
+    int error_ = 0;
     bool held_ = false;
 };
+
+// Removes what killed replacements of the target left in the folder: its
+// temporaries, and those of earlier versions once they are a minute old.
+// Runs under the target's lock, so no running replacement's temporary goes.
+void RemoveStaleTemporaries(const QString& folder, const QByteArray& prefix) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return;
+    const int fd = ::dirfd(dir);
+    const time_t aMinuteAgo = std::time(nullptr) - 60;
+    while (const dirent* e = ::readdir(dir)) {
+        const bool own = std::strncmp(e->d_name, prefix.constData(), std::size_t(prefix.size())) == 0 &&
+                         IsSuffix(e->d_name + prefix.size());
+        const bool earlier = std::strncmp(e->d_name, ".mbx-", 5) == 0 && IsSuffix(e->d_name + 5);
+        if (!own && !earlier) continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (own || st.st_mtime < aMinuteAgo) ::unlinkat(fd, e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+bool IsAccessError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+FileReplaceResult Refused(FileReplaceRefusal refusal, const QString& folder, int error) {
+    FileReplaceResult result = Failure(error);
+    result.refusal = refusal;
+    result.folder = folder;
+    if (refusal == FileReplaceRefusal::Busy) result.hr = STG_E_LOCKVIOLATION;
+    if (refusal == FileReplaceRefusal::FolderNotWritable) result.hr = E_ACCESSDENIED;
+    return result;
+}
+
+// Why the lock could not be taken, as the replacement's result.
+FileReplaceResult LockFailure(const ReplaceLock& lock, const QString& folder) {
+    if (lock.error() == EWOULDBLOCK) return Refused(FileReplaceRefusal::Busy, folder, EWOULDBLOCK);
+    if (IsAccessError(lock.error())) return Refused(FileReplaceRefusal::FolderNotWritable, folder, lock.error());
+    FileReplaceResult result = Failure(lock.error());
+    result.folder = folder;
+    return result;
+}
 
 // A new hidden file beside the target, or -1 with errno set.
 int CreateTemporary(const QString& folder, const QByteArray& prefix, QByteArray* name) {
@@ -187,38 +244,6 @@ void SyncFolder(const QString& folder) {
     ::close(fd);
 }
 
-FileReplaceResult WriteInPlace(const QByteArray& target, const QByteArray& bytes) {
-    Fd file(FileReplaceSystemCalls().open(target.constData(), O_RDWR | O_CLOEXEC, 0));
-    if (file.get() < 0) return Failure(errno);
-    QByteArray old;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Failure(errno);
-        if (n == 0) break;
-        old.append(buffer, n);
-    }
-    // Space for the longer text first, so a full disk stops the write before it begins.
-    if (bytes.size() > old.size()) {
-        const int error = ::posix_fallocate(file.get(), 0, off_t(bytes.size()));
-        if (error && error != EOPNOTSUPP && error != EINVAL) return Failure(error);
-    }
-    int error = WriteAll(file.get(), bytes);
-    if (!error && ::ftruncate(file.get(), off_t(bytes.size())) != 0) error = errno;
-    if (!error) error = Sync(file.get());
-    if (error) {
-        WriteAll(file.get(), old);
-        ::ftruncate(file.get(), off_t(old.size()));
-        Sync(file.get());
-        return Failure(error);
-    }
-    FileReplaceResult result;
-    if (const int identifyError = Identify(file.get(), &result.written)) return Failure(identifyError);
-    if (const int closeError = file.close()) return Failure(closeError);
-    return result;
-}
-
 }  // namespace
 
 FileReplaceCalls& FileReplaceSystemCalls() {
@@ -242,12 +267,13 @@ FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, cons
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     const QByteArray prefix = TemporaryPrefix(info.fileName());
-    const FolderLock lock(folder);
+    const ReplaceLock lock(QFile::encodeName(folder) + '/' + prefix + "lock");
+    if (!lock.held()) return LockFailure(lock, folder);
     if (check) {
         FileReplaceResult refused = check();
         if (!refused.ok()) return refused;
     }
-    if (lock.held()) lock.RemoveStaleTemporaries(prefix);
+    RemoveStaleTemporaries(folder, prefix);
 
     struct stat old {};
     const bool exists = ::stat(nativeTarget.constData(), &old) == 0;
@@ -256,7 +282,7 @@ FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, cons
     Fd file(CreateTemporary(folder, prefix, &temporary));
     if (file.get() < 0) {
         const int error = errno;
-        if (exists && S_ISREG(old.st_mode)) return WriteInPlace(nativeTarget, bytes);
+        if (IsAccessError(error)) return Refused(FileReplaceRefusal::FolderNotWritable, folder, error);
         return Failure(error);
     }
     if (exists) ::fchmod(file.get(), old.st_mode & 07777);
@@ -266,6 +292,14 @@ FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, cons
     const Fd written(error ? -1 : ::dup(file.get()));
     if (!error && written.get() < 0) error = errno;
     if (const int closeError = file.close(); !error) error = closeError;
+    // Another program may have written the file while the new one was written.
+    if (!error && check) {
+        FileReplaceResult refused = check();
+        if (!refused.ok()) {
+            ::unlink(temporary.constData());
+            return refused;
+        }
+    }
     if (!error && FileReplaceSystemCalls().rename(temporary.constData(), nativeTarget.constData()) != 0) error = errno;
     if (error) {
         ::unlink(temporary.constData());

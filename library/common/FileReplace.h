@@ -8,16 +8,20 @@
 //
 // Temporary names are short, so they fit whatever the target's name, and
 // tell which file they belong to: ".mbx-" + a hash of the target's name +
-// "." + six random characters. Replacements in one folder take turns: each
-// holds an exclusive lock on the folder while it runs (waiting a few seconds
-// at most for another one to end), so temporaries of the same target that a
-// killed replacement left behind are removed by the next one, never the
-// temporary of a running one. Those of earlier versions (".mbx-XXXXXX",
-// which do not tell their file) are removed once they are a minute old.
+// "." + six random characters. Replacements of one file take turns: each
+// holds an exclusive lock on the file ".mbx-" + that hash + ".lock" beside
+// it while it runs, opened for writing and locked as a record (an open file
+// description lock, which network shares honour where a lock on a folder
+// fails), and removes that file when it ends. A replacement that cannot take
+// the lock within a few seconds is refused (Busy), never run unlocked; so
+// temporaries of the same target that a killed replacement left behind are
+// removed by the next one, never the temporary of a running one. Those of
+// earlier versions (".mbx-XXXXXX", which do not tell their file) are removed
+// once they are a minute old.
 //
-// A writable file in a folder where no file can be created (a shared folder
-// set up that way) is written in place instead: the old contents are read
-// first and written back when writing the new ones fails.
+// A folder where no file can be created is refused (FolderNotWritable): the
+// file is never written in place, where a process killed midway would leave
+// part old and part new contents.
 #pragma once
 
 #include <QByteArray>
@@ -45,17 +49,27 @@ struct FileIdentity {
     bool operator==(const FileIdentity& other) const;
 };
 
+// Why a replacement was refused before anything was written.
+enum class FileReplaceRefusal {
+    None,
+    Busy,               // another replacement of the file held the lock too long (STG_E_LOCKVIOLATION)
+    FolderNotWritable,  // no file can be created in `folder` (E_ACCESSDENIED)
+};
+
 // The outcome of a replacement: S_OK with the new file's identity, or a
 // failing HRESULT and the reason ("No space left on device").
 struct FileReplaceResult {
     HRESULT hr = S_OK;
     QString reason;
+    FileReplaceRefusal refusal = FileReplaceRefusal::None;
+    QString folder;  // the folder that was to hold the new file
     FileIdentity written;
     bool ok() const { return hr == S_OK; }
 };
 
-// Runs while the folder is locked, before anything is written: a failure it
-// answers ends the replacement with that result, the old file untouched.
+// Runs while the file is locked, before anything is written and again right
+// before the new file takes the old one's place: a failure it answers ends
+// the replacement with that result, the old file untouched.
 using FileReplaceCheck = std::function<FileReplaceResult()>;
 
 FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, const FileReplaceCheck& check = {});

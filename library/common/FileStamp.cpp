@@ -41,8 +41,8 @@ timespec Now() {
 
 std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
-// Reads an open file to its end; 0 or the error.
-int ReadAll(int fd, off_t sizeHint, QByteArray& bytes) {
+// Reads an open file to its end; 0 or the error (EFBIG past maxBytes).
+int ReadAll(int fd, off_t sizeHint, off_t maxBytes, QByteArray& bytes) {
     bytes.clear();
     bytes.reserve(qsizetype(sizeHint));
     char buffer[65536];
@@ -51,13 +51,14 @@ int ReadAll(int fd, off_t sizeHint, QByteArray& bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return 0;
+        if (n > maxBytes - bytes.size()) return EFBIG;  // grown while it was read
         bytes.append(buffer, n);
     }
 }
 
 }  // namespace
 
-int ReadFileWithIdentity(const QString& path, QByteArray& bytes, FileIdentity& identity) {
+int ReadFileWithIdentity(const QString& path, QByteArray& bytes, FileIdentity& identity, off_t maxBytes) {
     // Not blocking: a pipe in the file's place must not hang the reader.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
@@ -72,7 +73,11 @@ int ReadFileWithIdentity(const QString& path, QByteArray& bytes, FileIdentity& i
             error = EISDIR;
             break;
         }
-        if (::lseek(fd, 0, SEEK_SET) < 0 || (error = ReadAll(fd, before.st_size, bytes)) != 0) {
+        if (before.st_size > maxBytes) {
+            error = EFBIG;
+            break;
+        }
+        if (::lseek(fd, 0, SEEK_SET) < 0 || (error = ReadAll(fd, before.st_size, maxBytes, bytes)) != 0) {
             if (!error) error = errno;
             break;
         }
@@ -116,7 +121,7 @@ FileChange FileStamp::Look() {
     struct stat st {};
     const bool regular = ::stat(QFile::encodeName(m_strPath).constData(), &st) == 0 && S_ISREG(st.st_mode);
     if (!regular) return m_bExisted ? FileChange::Removed : FileChange::None;
-    if (!m_bExisted) return FileChange::Changed;
+    if (!m_bExisted || st.st_size != m_identity.size) return FileChange::Changed;
     if (FileIdentity::Of(st) == m_identity && IdentityIsProof()) return FileChange::None;
 
     QByteArray bytes;

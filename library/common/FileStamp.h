@@ -13,14 +13,18 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <limits>
+#include <sys/types.h>
 
 #include "common/FileReplace.h"
 
 namespace VelmoraCOMMON {
 
 // Reads the whole file at path and the identity of what was read. 0, or the
-// error (ENOENT: no such file; EISDIR: not a regular file).
-int ReadFileWithIdentity(const QString& path, QByteArray& bytes, FileIdentity& identity);
+// error (ENOENT: no such file; EISDIR: not a regular file; EFBIG: more than
+// maxBytes, found before reading them).
+int ReadFileWithIdentity(const QString& path, QByteArray& bytes, FileIdentity& identity,
+                         off_t maxBytes = std::numeric_limits<off_t>::max());
 
 enum class FileChange {
     None,     // the same bytes, or still no file
@@ -43,7 +47,8 @@ public:
         return m_bKnown && other.m_bKnown && m_bExisted && other.m_bExisted && m_strPath == other.m_strPath &&
                m_hash == other.m_hash;
     }
-    // How the file differs from the stamp now. A file found unchanged after
+    // How the file differs from the stamp now (a file of another size
+    // without reading it). A file found unchanged after
     // its bytes were compared is stamped again, so the next look is quick
     // once its last change is old enough.
     FileChange Look();

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <atomic>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "OuterFake.h"
 #include "TestServer.h"
@@ -315,6 +320,64 @@ TEST_F(ServerTest, ClassesThatCannotBeCreated) {
         EXPECT_EQ(e.Error(), CO_E_DLLNOTFOUND);
     }
     EXPECT_EQ(ComRegisterServer(QStringLiteral("relative/lib.so"), false), E_INVALIDARG);
+}
+
+// Registering again while others create the class: no creation misses the
+// class (the keys are replaced at once, never deleted and then written), and
+// registrations at the same time, in other processes and on another thread,
+// all succeed.
+TEST_F(ServerTest, RegisteringAgainNeverHidesTheClassAndRegistrationsDoNotCollide) {
+    constexpr int kRegistrations = 25;
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kRegistrations; ++i)
+                if (ComRegisterServer(serverPath(), false) != S_OK) ++failures;
+            _exit(failures);
+        }
+        children.push_back(pid);
+    }
+    std::atomic<int> threadFailures{0};
+    std::atomic<bool> threadDone{false};
+    std::thread registrar([&] {
+        for (int i = 0; i < kRegistrations; ++i)
+            if (ComRegisterServer(serverPath(), false) != S_OK) ++threadFailures;
+        threadDone = true;
+    });
+
+    int opens = 0;
+    std::vector<HRESULT> failed;
+    const auto running = [&] {
+        for (pid_t pid : children) {
+            siginfo_t info{};
+            if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) return true;
+        }
+        return !threadDone;
+    };
+    while (running() || opens < 100) {
+        IUnknown* object = nullptr;
+        const HRESULT hr = CoCreateInstance(CLSID_Thing, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                            reinterpret_cast<void**>(&object));
+        if (object) object->Release();
+        CLSID byName{};
+        const HRESULT named = CLSIDFromProgID(u"Test.Thing", &byName);
+        for (HRESULT r : {hr, named})
+            if (FAILED(r)) failed.push_back(r);
+        ++opens;
+    }
+    registrar.join();
+    EXPECT_TRUE(failed.empty()) << failed.size() << " of " << opens << " opens failed, first 0x" << std::hex
+                                << unsigned(failed.front());
+    EXPECT_EQ(threadFailures, 0);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed registrations: " << WEXITSTATUS(status);
+    }
+    EXPECT_EQ(get(kThingKey + QStringLiteral("\\InprocServer32")), serverPath());
 }
 
 TEST(Regsvr, RegistersAndUnregisters) {

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -30,7 +30,8 @@ using VelmoraCOMMON::ReplaceFile;
 
 // What the simulated system calls do; reset for every case.
 struct Faults {
-    bool noTemporary = false;  // creating ".mbx-*" fails with EACCES
+    bool noTemporary = false;  // creating a temporary ".mbx-*" fails with EACCES
+    bool noLockFile = false;   // creating the lock file ".mbx-*.lock" fails with EACCES
     int writeAfter = -1;       // pwrite fails once with `writeError` after this many bytes (-1: never)
     int writeError = ENOSPC;
     bool fsyncFails = false;   // fsync fails with EIO
@@ -42,7 +43,8 @@ Faults faults;
 FileReplaceCalls real;
 
 int FaultyOpen(const char* path, int flags, mode_t mode) {
-    if (faults.noTemporary && std::strstr(path, "/.mbx-")) {
+    const bool lockFile = std::string_view(path).ends_with(".lock");
+    if (std::strstr(path, "/.mbx-") && (lockFile ? faults.noLockFile : faults.noTemporary)) {
         errno = EACCES;
         return -1;
     }
@@ -99,7 +101,8 @@ protected:
     }
 
     // Replaces path in a child process that is killed while it flushes, as
-    // kill -9 kills a save; answers the temporary it left.
+    // kill -9 kills a save; answers the temporary it left (its lock file
+    // stays too, unlocked).
     std::string KilledReplacement(const fs::path& path) {
         const std::vector<std::string> before = Entries();
         // A child draws the parent's next random numbers: move them on, so
@@ -115,7 +118,7 @@ protected:
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         for (const std::string& name : Entries())
-            if (std::find(before.begin(), before.end(), name) == before.end()) return name;
+            if (std::find(before.begin(), before.end(), name) == before.end() && !name.ends_with(".lock")) return name;
         ADD_FAILURE() << "the killed replacement left nothing";
         return {};
     }
@@ -134,9 +137,6 @@ TEST_F(FileReplaceTest, FailuresKeepTheOldFileAndSayWhy) {
         {"fsync fails", {.fsyncFails = true}, "Input/output error", STG_E_WRITEFAULT},
         {"the disk is full", {.writeAfter = 10}, "No space left on device", HRESULT_FROM_WIN32(112)},
         {"rename fails", {.renameFails = true}, "Invalid cross-device link", STG_E_WRITEFAULT},
-        {"in place: a write fails midway", {.noTemporary = true, .writeAfter = 10, .writeError = EIO},
-         "Input/output error", STG_E_WRITEFAULT},
-        {"in place: fsync fails", {.noTemporary = true, .fsyncFails = true}, "Input/output error", STG_E_WRITEFAULT},
     };
     const std::string old = "old contents, longer than the new ones, and then some";
     for (const Case& c : cases) {
@@ -152,25 +152,26 @@ TEST_F(FileReplaceTest, FailuresKeepTheOldFileAndSayWhy) {
     }
 }
 
-// A writable file in a folder where no file can be made is written in place.
-TEST_F(FileReplaceTest, NoTemporaryWritesInPlace) {
+// A writable file in a folder where no file can be made is never written in
+// place (a kill midway would leave part old, part new): the replacement is
+// refused, naming the folder, whether the lock file or the temporary cannot
+// be made.
+TEST_F(FileReplaceTest, FolderWithoutRoomForANewFileIsRefused) {
     const fs::path file = dir_ / "p.mbxproj";
-    testsupport::writeFile(file, "old contents, longer than the new ones");
-    const auto mode = fs::status(file).permissions();
-    struct stat before {};
-    ::stat(file.c_str(), &before);
-    faults.noTemporary = true;
-    ASSERT_TRUE(ReplaceFile(QString::fromStdString(file.string()), "new").ok());
-    EXPECT_EQ("new", testsupport::readFile(file));
-    struct stat after {};
-    ::stat(file.c_str(), &after);
-    EXPECT_EQ(before.st_ino, after.st_ino);
-    EXPECT_EQ(mode, fs::status(file).permissions());
-
-    // Without a file to write in place, the failure to make one is the reason.
-    const auto result = ReplaceFile(QString::fromStdString((dir_ / "new.mbxproj").string()), "new");
-    EXPECT_EQ(E_ACCESSDENIED, result.hr);
-    EXPECT_EQ(u"Permission denied", result.reason);
+    for (const Faults& fault : {Faults{.noLockFile = true}, Faults{.noTemporary = true}}) {
+        testsupport::writeFile(file, "old contents");
+        faults = fault;
+        for (const fs::path& target : {file, dir_ / "new.mbxproj"}) {
+            const auto result = ReplaceFile(QString::fromStdString(target.string()), "new");
+            EXPECT_EQ(E_ACCESSDENIED, result.hr);
+            EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::FolderNotWritable, result.refusal);
+            EXPECT_EQ(QString::fromStdString(dir_.string()), result.folder);
+            EXPECT_EQ(u"Permission denied", result.reason);
+        }
+        faults = {};
+        EXPECT_EQ("old contents", testsupport::readFile(file));
+        EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries());
+    }
 }
 
 // A link stays a link; the file it points to gets the new contents.
@@ -193,9 +194,10 @@ TEST_F(FileReplaceTest, LongestNameSaves) {
     EXPECT_EQ("new", testsupport::readFile(file));
 }
 
-// What killed replacements of the same file left behind goes at its next
-// replacement; another file's temporaries stay, and so do those of earlier
-// versions (which do not tell their file) until they are a minute old.
+// What killed replacements of the same file left behind (temporaries and the
+// unlocked lock file) goes at its next replacement; another file's stay, and
+// so do temporaries of earlier versions (which do not tell their file) until
+// they are a minute old.
 TEST_F(FileReplaceTest, NextReplacementRemovesWhatKilledOnesLeft) {
     const fs::path file = dir_ / "p.mbxproj";
     testsupport::writeFile(file, "old");
@@ -204,7 +206,9 @@ TEST_F(FileReplaceTest, NextReplacementRemovesWhatKilledOnesLeft) {
         const std::string left = KilledReplacement(file);
         if (!own.empty()) EXPECT_EQ(own.substr(0, own.size() - 6), left.substr(0, left.size() - 6)) << "one prefix a file";
         own = left;
-        EXPECT_EQ((std::vector<std::string>{own, "p.mbxproj"}), Entries()) << "each killed one removed the one before";
+        std::vector<std::string> entries{own, own.substr(0, own.size() - 6) + "lock", "p.mbxproj"};
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, Entries()) << "each killed one removed the one before";
     }
     EXPECT_EQ(0u, own.rfind(".mbx-", 0));
     const std::string other = KilledReplacement(dir_ / "q.mbxproj");
@@ -218,39 +222,66 @@ TEST_F(FileReplaceTest, NextReplacementRemovesWhatKilledOnesLeft) {
 
     ASSERT_TRUE(ReplaceFile(QString::fromStdString(file.string()), "new").ok());
     EXPECT_EQ("new", testsupport::readFile(file));
-    std::vector<std::string> expected{".mbx-abc123", ".mbx-notes.txt", other, "p.mbxproj"};
+    std::vector<std::string> expected{".mbx-abc123", ".mbx-notes.txt", other,
+                                      other.substr(0, other.size() - 6) + "lock", "p.mbxproj"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, Entries());
 }
 
-// Replacements in one folder take turns: while another one holds the folder,
-// nothing is removed or written; a check refuses under the lock.
-TEST_F(FileReplaceTest, ReplacementsInOneFolderTakeTurns) {
+// Holds the lock of a replacement of the file whose temporaries begin with
+// `prefix`, as a running replacement does, until it ends.
+class HeldLock {
+public:
+    explicit HeldLock(const fs::path& path) : path_(path), fd_(::open(path.c_str(), O_RDWR | O_CREAT, 0666)) {
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        EXPECT_EQ(0, ::fcntl(fd_, F_OFD_SETLK, &whole));
+    }
+    // Ends as a replacement ends: the lock file goes, then the lock.
+    ~HeldLock() {
+        fs::remove(path_);
+        ::close(fd_);
+    }
+
+private:
+    fs::path path_;
+    int fd_;
+};
+
+// Replacements of one file take turns: while another one holds the lock
+// file beside it (a record lock, which also a thread of the same process
+// meets), nothing is removed or written; a check refuses under the lock.
+TEST_F(FileReplaceTest, ReplacementsOfOneFileTakeTurns) {
     const fs::path file = dir_ / "p.mbxproj";
     testsupport::writeFile(file, "old");
     const std::string running = KilledReplacement(file);  // stands for the running one's temporary
-    const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(0, ::flock(folder, LOCK_EX));
+    const fs::path lockFile = dir_ / (running.substr(0, running.size() - 6) + "lock");
+    ASSERT_TRUE(fs::exists(lockFile)) << "the killed one's lock file, unlocked";
     std::atomic<bool> done{false};
     std::atomic<bool> checked{false};
-    std::thread next([&] {
-        const auto result = ReplaceFile(QString::fromStdString(file.string()), "new", [&] {
-            checked = true;
-            return VelmoraCOMMON::FileReplaceResult{};
+    std::thread next;
+    {
+        const HeldLock held(lockFile);
+        next = std::thread([&] {
+            const auto result = ReplaceFile(QString::fromStdString(file.string()), "new", [&] {
+                checked = true;
+                return VelmoraCOMMON::FileReplaceResult{};
+            });
+            EXPECT_TRUE(result.ok());
+            done = true;
         });
-        EXPECT_TRUE(result.ok());
-        done = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(checked);
-    EXPECT_FALSE(done);
-    EXPECT_TRUE(fs::exists(dir_ / running));
-    EXPECT_EQ("old", testsupport::readFile(file));
-    fs::remove(dir_ / running);  // the running one ends
-    ::close(folder);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(checked);
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(fs::exists(dir_ / running));
+        EXPECT_EQ("old", testsupport::readFile(file));
+        fs::remove(dir_ / running);  // the running one ends
+    }
     next.join();
     EXPECT_TRUE(checked);
     EXPECT_EQ("new", testsupport::readFile(file));
+    EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries()) << "the lock file goes with the lock";
 
     VelmoraCOMMON::FileReplaceResult refusal;
     refusal.hr = STG_E_NOTCURRENT;
@@ -260,6 +291,50 @@ TEST_F(FileReplaceTest, ReplacementsInOneFolderTakeTurns) {
     EXPECT_EQ(STG_E_NOTCURRENT, result.hr);
     EXPECT_EQ(u"changed elsewhere"_qs, result.reason);
     EXPECT_EQ("new", testsupport::readFile(file));
+    EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries());
+}
+
+// A replacement that cannot take the lock within its wait is refused, never
+// run unlocked; the file and the holder's lock file stay.
+TEST_F(FileReplaceTest, LockHeldTooLongRefuses) {
+    const fs::path file = dir_ / "p.mbxproj";
+    testsupport::writeFile(file, "old");
+    const std::string running = KilledReplacement(file);
+    fs::remove(dir_ / running);
+    const fs::path lockFile = dir_ / (running.substr(0, running.size() - 6) + "lock");
+    const HeldLock held(lockFile);
+    bool checked = false;
+    const auto result = ReplaceFile(QString::fromStdString(file.string()), "new", [&] {
+        checked = true;
+        return VelmoraCOMMON::FileReplaceResult{};
+    });
+    EXPECT_EQ(STG_E_LOCKVIOLATION, result.hr);
+    EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::Busy, result.refusal);
+    EXPECT_FALSE(checked);
+    EXPECT_EQ("old", testsupport::readFile(file));
+    EXPECT_EQ((std::vector<std::string>{lockFile.filename().string(), "p.mbxproj"}), Entries());
+}
+
+// The check runs again right before the new file takes the old one's place:
+// another program that wrote the file while the new one was written keeps
+// its contents, and the temporary goes.
+TEST_F(FileReplaceTest, ChangeWhileWritingIsSeenBeforeTheRename) {
+    const fs::path file = dir_ / "p.mbxproj";
+    testsupport::writeFile(file, "old");
+    int checks = 0;
+    const auto result = ReplaceFile(QString::fromStdString(file.string()), "new", [&] {
+        VelmoraCOMMON::FileReplaceResult answer;
+        if (++checks == 1) {
+            testsupport::writeFile(file, "the other program's");  // lands after the first check
+        } else if (testsupport::readFile(file) != "old") {
+            answer.hr = STG_E_NOTCURRENT;
+            answer.reason = u"changed elsewhere"_qs;
+        }
+        return answer;
+    });
+    EXPECT_EQ(2, checks);
+    EXPECT_EQ(STG_E_NOTCURRENT, result.hr);
+    EXPECT_EQ("the other program's", testsupport::readFile(file));
     EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries());
 }
 

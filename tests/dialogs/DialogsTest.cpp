@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -18,6 +19,8 @@
 #include "engine/dialogs/PumpMessages.h"
 #include "engine/dialogs/StatusDlg.h"
 #include "engine/dialogs/TextProgressCtrl.h"
+#include "win/dialogunits.h"
+#include "win/linebreaks.h"
 #include "win/waitcursor.h"
 
 namespace {
@@ -155,25 +158,24 @@ TEST(StatusDlg, TotalAbove65535KeepsACorrectBar) {
     EXPECT_NEAR(ctrl->BarEnd(), ctrl->contentsRect().width() / 4, 2);
 }
 
-TEST(StatusDlg, EscAndCloseHideTheWindowAndTheRunGoesOn) {
+TEST(StatusDlg, EscAndCloseRequestsLeaveTheWindowUpWhileTheRunGoesOn) {
     CStatusDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.m_nTotal = 2;
     dlg.ShowWindow();
     QDialog* window = dlg.GetWindow();
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &esc);
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(dlg.GetWindow(), window);
+    testsupport::queueKey(window->windowHandle(), Qt::Key_Escape);
+    Queue::handleCloseEvent<Queue::AsynchronousDelivery>(window->windowHandle());
+    deliverQueuedInput();
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    window->reject();
+    EXPECT_TRUE(window->isVisible());
 
     dlg.UpdateStatus(2, 1, "b.txt");
-    EXPECT_EQ(labelText(window, "4007"), "b.txt");
-    EXPECT_FALSE(window->isVisible());
-
-    dlg.ShowWindow();
-    window->close();
-    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(dlg.GetWindow(), window);
+    EXPECT_EQ(labelText(window, "4007"), "b.txt");
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST(StatusDlg, HasAnEmptyCaptionNoSystemMenuAndIsOnScreenWhenShown) {
@@ -261,6 +263,76 @@ TEST(MessageDlg, OpensCentredOverTheMainWindowWithTheArrowCursor) {
     }
 }
 
+struct ResultLinesCase {
+    const char* name;
+    QString line1;
+    QString line2;
+    QString line3;
+    bool templateSize;  // all three fit their statics
+};
+void PrintTo(const ResultLinesCase& c, std::ostream* out) { *out << c.name; }
+
+class ResultDialogLines : public ::testing::TestWithParam<ResultLinesCase> {};
+
+// About 300 characters, as network paths run.
+QString LongFolder() { return QStringLiteral("/srv/share/") + QStringLiteral("evidence-folder/").repeated(18) + "data/"; }
+QString LongName() { return QStringLiteral("/data/") + QString(280, u'x') + QStringLiteral("/Defer/"); }
+
+TEST_P(ResultDialogLines, AreShownWholeWithinTheScreen) {
+    const ResultLinesCase& c = GetParam();
+    QMainWindow main;
+    main.resize(400, 300);
+    showExposed(main);
+    bool seen = false;
+    whenActive<QDialog>([&](QDialog* dialog) {
+        seen = true;
+        const QRect screen = dialog->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(dialog->frameGeometry()));
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());  // not resizable
+        const QString lines[] = {c.line1, c.line2, c.line3};
+        const char* ids[] = {"9001", "9002", "9003"};
+        int bottom = 0;
+        for (int i = 0; i < 3; ++i) {
+            auto* label = dialog->findChild<QLabel*>(ids[i]);
+            EXPECT_EQ(label->text(), lines[i]);  // as worded
+            EXPECT_TRUE(dialog->rect().contains(label->geometry())) << ids[i];
+            EXPECT_LE(label->heightForWidth(label->width()), label->height()) << ids[i];
+            // Every line of it within the label's width.
+            EXPECT_LE(label->fontMetrics()
+                          .boundingRect(QRect(0, 0, label->width(), QWIDGETSIZE_MAX), Qt::TextWordWrap,
+                                        win::WithLineBreaks(lines[i]))
+                          .width(),
+                      label->width())
+                << ids[i];
+            EXPECT_GE(label->y(), bottom) << ids[i];  // below the line before
+            bottom = label->geometry().bottom();
+        }
+        auto* ok = dialog->findChild<QPushButton*>();
+        EXPECT_GT(ok->y(), bottom);
+        EXPECT_TRUE(dialog->rect().contains(ok->geometry()));
+        if (c.templateSize) {
+            const win::DialogUnits units(dialog->font());
+            EXPECT_EQ(dialog->size(), units.Map(0, 0, 172, 74).size());
+        }
+        ok->click();
+    });
+    CMessageDlg dlg;
+    dlg.SetMessages(c.line1, c.line2, c.line3);
+    EXPECT_EQ(dlg.DoModal(), int(QDialog::Accepted));
+    EXPECT_TRUE(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResultDialogLines,
+    ::testing::Values(
+        ResultLinesCase{"Short", "Normally Terminated", "No Differnece", "  0/  0", true},
+        ResultLinesCase{"LongFolders", "Abnormally Terminated",
+                        QStringLiteral("比較元フォルダ(") + LongFolder() + QStringLiteral(")を読み込めません(Permission denied)"),
+                        "  0/  0", false},
+        ResultLinesCase{"LongNameInTheThirdLine", "Normally Terminated", "Some Difference",
+                        QStringLiteral("結果フォルダ(") + LongName() + QStringLiteral(")を確認してください"), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RunGuard, InputToTheProgramsWindowsDuringARunIsDroppedNotReplayed) {
     InputCounter main;
     main.resize(200, 100);
@@ -284,11 +356,11 @@ TEST(RunGuard, InputToTheProgramsWindowsDuringARunIsDroppedNotReplayed) {
         EXPECT_TRUE(main.isVisible());
         EXPECT_GT(main.paints, paints);  // windows still repaint
 
-        // The progress window takes its own keys: Esc hides it and the run goes on;
-        // the other windows still take nothing.
+        // The progress window takes its own keys, but Esc does not close it and the
+        // run goes on; the other windows still take nothing.
         testsupport::queueKey(dlg.GetWindow()->windowHandle(), Qt::Key_Escape);
         PumpMessages();
-        EXPECT_FALSE(dlg.GetWindow()->isVisible());
+        EXPECT_TRUE(dlg.GetWindow()->isVisible());
         testsupport::queueKey(main.windowHandle(), Qt::Key_B, "b");
         testsupport::queueClick(main.windowHandle(), inMain, main.mapToGlobal(inMain));
         dlg.UpdateStatus(2, 1, "b.txt");

@@ -221,14 +221,28 @@ TEST(ImageCompare, PairThatCannotBeComparedFails)
         EXPECT_EQ(out.Result, ImageCompareResult::Failed) << c.sor << " " << c.com;
         EXPECT_TRUE(out.Message.contains(c.named)) << out.Message.toStdString();
     }
-    // A differing pair whose bitmap cannot be written is not reported as compared.
+    EXPECT_TRUE(QDir(defer.Path).entryList(QDir::Files).isEmpty());
+}
+
+// A differing pair whose bitmap cannot be written still differs: the outcome
+// names the bitmap and the reason, as its "E" line does.
+TEST(ImageCompare, DifferingPairWhoseBitmapCannotBeWrittenStillDiffers)
+{
+    const auto dir = testsupport::freshDir("run");
+    ASSERT_TRUE(Make({"9"}).save(Path(dir / "good.png")));
     ASSERT_TRUE(Make({"."}).save(Path(dir / "other.png")));
+    const QString bitmap = Path(dir / "NoSuchFolder/1_good_result.bmp");
     const ImageCompareOutcome out =
         CompareImagePair({Path(dir / "good.png"), Path(dir / "other.png"), {}, Path(dir / "NoSuchFolder/"), 1}, {});
-    EXPECT_EQ(out.Result, ImageCompareResult::Failed);
-    EXPECT_TRUE(out.Message.contains("1_good_result.bmp")) << out.Message.toStdString();
-    EXPECT_TRUE(LogText().contains("E\t") && LogText().contains("CMBXCompare::CompareImage\t"));
-    EXPECT_TRUE(QDir(defer.Path).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(out.Result, ImageCompareResult::Differ);
+    EXPECT_EQ(out.DiffPoints, 1);
+    EXPECT_TRUE(out.ResultPath.isEmpty());
+    const QString missing = QStringLiteral("結果画像(%1)を保存できません(").arg(bitmap);
+    EXPECT_TRUE(out.ResultMissing.startsWith(missing) && out.ResultMissing.endsWith(u')') &&
+                out.ResultMissing.size() > missing.size() + 1)
+        << out.ResultMissing.toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("CMBXCompare::CompareImage\t") + out.ResultMissing));
+    EXPECT_TRUE(LogText().contains("CMBXCompare::CompareImage_Diff"));
 }
 
 TEST(ImageCompare, MissingImageSettingIsTracedOncePerImage)

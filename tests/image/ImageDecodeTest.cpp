@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QFile>
 #include <QImage>
+#include <QtEndian>
 #include <functional>
+#include <vector>
 
 #include "TestSupport.h"
 #include "engine/image/ImageDecode.h"
@@ -51,6 +54,76 @@ QByteArray EditPngChunks(const QByteArray& png, const std::function<QByteArray(c
     return out;
 }
 
+// A BMP of width x height (a negative height: stored top-down) whose pixels are
+// the run-length data `rle`: BI_RLE8 for 8 bits a pixel, BI_RLE4 for 4; colours kPalette.
+const QRgb kPalette[] = {qRgb(10, 20, 30), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+QByteArray RunLengthBmp(int width, int height, int bits, const QByteArray& rle) {
+    QByteArray bmp;
+    QDataStream out(&bmp, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 offset = 14 + 40 + 4 * 4;
+    out.writeRawData("BM", 2);
+    out << quint32(offset + rle.size()) << quint32(0) << offset;
+    out << quint32(40) << qint32(width) << qint32(height) << quint16(1) << quint16(bits) << quint32(bits == 8 ? 1 : 2)
+        << quint32(rle.size()) << qint32(2835) << qint32(2835) << quint32(4) << quint32(0);
+    for (const QRgb color : kPalette) out << quint8(qBlue(color)) << quint8(qGreen(color)) << quint8(qRed(color)) << quint8(0);
+    out.writeRawData(rle.constData(), int(rle.size()));
+    return bmp;
+}
+
+// The image whose rows (top first) are palette indexes given as digits.
+QImage PaletteImage(const QStringList& rows) {
+    QImage image(int(rows[0].size()), int(rows.size()), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, kPalette[rows[y][x].digitValue()]);
+    return image;
+}
+
+// The BMP stored top-down: its rows in the other order, its height negative.
+QByteArray TopDown(const QByteArray& bmp) {
+    const qsizetype offset = qFromLittleEndian<quint32>(bmp.constData() + 10);
+    const qint32 height = qFromLittleEndian<qint32>(bmp.constData() + 22);
+    const qsizetype rowBytes = (bmp.size() - offset) / height;
+    QByteArray out = bmp.left(offset);
+    for (qint32 row = height - 1; row >= 0; --row) out += bmp.mid(offset + row * rowBytes, rowBytes);
+    qToLittleEndian<qint32>(-height, out.data() + 22);
+    return out;
+}
+
+// An icon file of one entry whose directory gives width x height (below 256)
+// and whose image is `image` (a PNG or a bitmap).
+QByteArray Icon(int width, int height, const QByteArray& image) {
+    QByteArray ico;
+    QDataStream out(&ico, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0) << quint16(1) << quint16(1);
+    out << quint8(width) << quint8(height) << quint8(0) << quint8(0) << quint16(1) << quint16(32)
+        << quint32(image.size()) << quint32(6 + 16);
+    out.writeRawData(image.constData(), int(image.size()));
+    return ico;
+}
+
+// The GIF with its logical screen set to width x height.
+QByteArray GifScreen(QByteArray gif, quint16 width, quint16 height) {
+    qToLittleEndian(width, gif.data() + 6);
+    qToLittleEndian(height, gif.data() + 8);
+    return gif;
+}
+
+// The GIF (of one frame, no local colour table) with the first frame's data
+// stopping after half its sub-blocks, the frame and the file ended properly.
+QByteArray GifFrameDataHalved(const QByteArray& gif) {
+    qsizetype at = 13 + (uchar(gif[10]) & 0x80 ? 3 * (2 << (uchar(gif[10]) & 7)) : 0);
+    while (gif[at] == '!') {  // extensions: introducer, label, sub-blocks
+        for (at += 2; gif[at] != 0; at += 1 + uchar(gif[at])) {}
+        ++at;
+    }
+    at += 10 + 1;  // the image descriptor, the code size
+    std::vector<qsizetype> blocks;
+    for (qsizetype block = at; gif[block] != 0; block += 1 + uchar(gif[block])) blocks.push_back(block);
+    return gif.left(blocks[blocks.size() / 2]) + QByteArray("\x00;", 2);
+}
+
 QString Write(const QString& name, const QByteArray& bytes) {
     const QString path = QString::fromStdString((testsupport::workDir() / "decode").string()) + u'/' + name;
     testsupport::writeFile(path.toStdString(), bytes.toStdString());
@@ -65,6 +138,9 @@ TEST(ImageDecode, WholeFilesReadAndFilesCutShortDoNot) {
     const QByteArray png = Encode(picture, "png");
     const QByteArray jpeg = Encode(picture, "jpeg");
     const QByteArray gif = FileBytes(kFixtures + "plasma-64x48.gif");
+    const QImage small = picture.copy(0, 0, 30, 20);
+    const QByteArray xbm = Encode(picture.convertToFormat(QImage::Format_Mono), "xbm");
+    const QByteArray ppm = Encode(picture, "ppm");
     const auto halfIdat = [](const QByteArray& type, QByteArray data) {
         return type == "IDAT" ? data.left(data.size() / 2) : data;
     };
@@ -88,6 +164,29 @@ TEST(ImageDecode, WholeFilesReadAndFilesCutShortDoNot) {
         {"JPEG cut short", "a.jpg", jpeg.left(jpeg.size() * 2 / 3), ImageReadResult::Unreadable, {300, 200}},
         {"GIF", "a.gif", gif, ImageReadResult::Ok, {64, 48}},
         {"GIF cut short", "a.gif", gif.left(gif.size() * 2 / 3), ImageReadResult::Unreadable, {64, 48}},
+        {"GIF whose frame data stops early, frame and file ended", "a.gif", GifFrameDataHalved(gif),
+         ImageReadResult::Unreadable, {64, 48}},
+        {"JPEG whose scan stops early, end marker kept", "a.jpg", jpeg.left(jpeg.size() / 2) + "\xff\xd9",
+         ImageReadResult::Unreadable, {300, 200}},
+        {"JPEG 640 x 480 whose scan stops after a third, end marker kept", "c.jpg",
+         FileBytes(kFixtures + "image-jpeg-cut-end-marker-kept.jpg"), ImageReadResult::Unreadable, {640, 480}},
+        {"XBM", "a.xbm", xbm, ImageReadResult::Ok, {300, 200}},
+        {"XBM without a final line break", "a.xbm", xbm.trimmed(), ImageReadResult::Ok, {300, 200}},
+        {"XBM cut short, closed again", "a.xbm", xbm.left(xbm.size() / 2) + " };\n", ImageReadResult::Unreadable, {300, 200}},
+        {"XBM cut short (23 x 17)", "c.xbm", FileBytes(kFixtures + "image-xbm-cut.xbm"), ImageReadResult::Unreadable,
+         {23, 17}},
+        {"PPM", "a.ppm", ppm, ImageReadResult::Ok, {300, 200}},
+        {"PPM cut short", "a.ppm", ppm.left(ppm.size() - 1), ImageReadResult::Unreadable, {300, 200}},
+        {"PGM", "a.pgm", Encode(picture, "pgm"), ImageReadResult::Ok, {300, 200}},
+        {"PBM", "a.pbm", Encode(picture, "pbm"), ImageReadResult::Ok, {300, 200}},
+        {"plain PBM", "p.pbm", "P1\n3 2\n0 1 0\n1 0 1\n", ImageReadResult::Ok, {3, 2}},
+        {"plain PBM cut short", "p.pbm", "P1\n3 2\n0 1 0\n1 0\n", ImageReadResult::Unreadable, {3, 2}},
+        {"plain PGM", "p.pgm", "P2\n# comment\n3 2\n255\n1 2 3\n4 5 6", ImageReadResult::Ok, {3, 2}},
+        {"plain PGM cut short", "p.pgm", "P2\n3 2\n255\n1 2 3\n4 5\n", ImageReadResult::Unreadable, {3, 2}},
+        {"plain PPM", "p.ppm", "P3\n2 1\n255\n1 2 3 4 5 6\n", ImageReadResult::Ok, {2, 1}},
+        {"plain PPM cut short", "p.ppm", "P3\n2 1\n255\n1 2 3 4 5\n", ImageReadResult::Unreadable, {2, 1}},
+        {"XPM", "a.xpm", Encode(small, "xpm"), ImageReadResult::Ok, {30, 20}},
+        {"ICO", "a.ico", Encode(small, "ico"), ImageReadResult::Ok, {30, 20}},
         {"text named .png", "t.png", "not an image\n", ImageReadResult::NotAnImage, {}},
         {"empty file", "e.bmp", "", ImageReadResult::NotAnImage, {}},
         {"header of 20000 x 20000", "big.png", testsupport::pngOfSizeOnly(20000, 20000), ImageReadResult::TooLarge, {20000, 20000}},
@@ -103,6 +202,159 @@ TEST(ImageDecode, WholeFilesReadAndFilesCutShortDoNot) {
     // Every pixel of a whole file, none made up.
     EXPECT_EQ(ReadImageFile(Write("a.bmp", bmp)).Image.convertToFormat(QImage::Format_RGB32), picture);
     EXPECT_EQ(int(ReadImageFile(QStringLiteral("/nonexistent/a.png")).Result), int(ImageReadResult::Unreadable));
+}
+
+// Run-length encoded BMPs (4 x 3; rows listed top first, the data starts at
+// the bottom row): every pixel the data does not set is the background,
+// index 0, as Windows draws them; data that stops before "end of bitmap"
+// and before the last row is unreadable.
+TEST(ImageDecode, RunLengthBmpsSetEveryPixelOrAreUnreadable) {
+    const struct {
+        const char* name;
+        int bits, height;
+        QByteArray rle;
+        QStringList rows;  // none: unreadable
+    } cases[] = {
+        {"runs and ends of line", 8, 3, QByteArray::fromHex("04010000 0202020300 00 0400 0001"), {"0000", "2233", "1111"}},
+        {"end of bitmap at once", 8, 3, QByteArray::fromHex("0001"), {"0000", "0000", "0000"}},
+        {"a delta skips pixels", 8, 3, QByteArray::fromHex("0101 00020201 0103 0001"), {"0000", "0003", "1000"}},
+        {"rows ended early", 8, 3, QByteArray::fromHex("0102 0000 0103 0001"), {"0000", "3000", "2000"}},
+        {"odd absolute run, padded", 8, 3, QByteArray::fromHex("0003 01020300 0101 0001"), {"0000", "0000", "1231"}},
+        {"RLE4 runs and absolute run", 4, 3, QByteArray::fromHex("0412 0000 0003 3120 0130 0000 0001"),
+         {"0000", "3123", "1212"}},
+        {"a run past its row stops at the row's end", 8, 3, QByteArray::fromHex("0601 0001"), {"0000", "0000", "1111"}},
+        {"a delta past the last row", 8, 3, QByteArray::fromHex("01020002 0009 0103 0001"), {"0000", "0000", "2000"}},
+        {"no end of bitmap after the last row", 8, 3, QByteArray::fromHex("0401 0000 0402 0000 0403"),
+         {"3333", "2222", "1111"}},
+        {"data stops before the last row", 8, 3, QByteArray::fromHex("0401 0000 0202"), {}},
+        {"data stops inside an absolute run", 8, 3, QByteArray::fromHex("0004 0102"), {}},
+        {"stored top-down", 8, -3, QByteArray::fromHex("0001"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageFileRead read = ReadImageFile(Write("rle.bmp", RunLengthBmp(4, c.height, c.bits, c.rle)));
+        if (c.rows.isEmpty()) {
+            EXPECT_EQ(int(read.Result), int(ImageReadResult::Unreadable));
+            continue;
+        }
+        ASSERT_EQ(int(read.Result), int(ImageReadResult::Ok));
+        EXPECT_EQ(read.Image.convertToFormat(QImage::Format_RGB32), PaletteImage(c.rows));
+    }
+    // Where the data sets every pixel, Qt's own reader agrees.
+    const QByteArray whole = RunLengthBmp(4, 3, 8, QByteArray::fromHex("04010000 0202020300 00 0400 0001"));
+    EXPECT_EQ(ReadImageFile(Write("rle.bmp", whole)).Image.convertToFormat(QImage::Format_RGB32),
+              QImage::fromData(whole).convertToFormat(QImage::Format_RGB32));
+}
+
+// A 64 x 64 RLE8 BMP whose data is "end of bitmap" at once, read after other
+// pictures have used and freed memory: the background everywhere, the same
+// image every time.
+TEST(ImageDecode, IdenticalRunLengthFilesReadTheSame) {
+    const QString path = Write("eob.bmp", FileBytes(kFixtures + "image-rle8-end-of-bitmap-at-once.bmp"));
+    (void)ReadImageFile(Write("a.png", Encode(Picture(), "png")));
+    const ImageFileRead first = ReadImageFile(path);
+    (void)ReadImageFile(Write("a.bmp", Encode(Picture().convertToFormat(QImage::Format_Indexed8), "bmp")));
+    const ImageFileRead second = ReadImageFile(path);
+    ASSERT_EQ(int(first.Result), int(ImageReadResult::Ok));
+    ASSERT_EQ(int(second.Result), int(ImageReadResult::Ok));
+    EXPECT_EQ(first.Image, second.Image);
+    QImage background(64, 64, QImage::Format_RGB32);
+    background.fill(first.Image.color(0));
+    EXPECT_EQ(first.Image.convertToFormat(QImage::Format_RGB32), background);
+}
+
+// Pixels whose index is past the file's colour table are black, every time
+// the file is read (Qt would take their colour from the memory after the table).
+TEST(ImageDecode, IndexesPastTheColourTableAreBlack) {
+    QImage indexed = Picture().convertToFormat(QImage::Format_Indexed8);
+    QByteArray twoColours = Encode(indexed, "bmp");
+    qToLittleEndian<quint32>(2, twoColours.data() + 46);  // the colour table's first 2 entries only
+    const struct {
+        const char* name;
+        QByteArray bmp;
+        int colours;  // in the file's table
+    } cases[] = {
+        {"8 bits a pixel, 2 colours", twoColours, 2},
+        {"run-length encoded, 4 colours", RunLengthBmp(4, 1, 8, QByteArray::fromHex("01020109 0001")), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write("past.bmp", c.bmp);
+        const ImageFileRead first = ReadImageFile(path);
+        (void)ReadImageFile(Write("a.png", Encode(Picture(), "png")));
+        const ImageFileRead second = ReadImageFile(path);
+        ASSERT_EQ(int(first.Result), int(ImageReadResult::Ok));
+        EXPECT_EQ(first.Image, second.Image);
+        const QImage colours = first.Image.convertToFormat(QImage::Format_RGB32);
+        int past = 0;
+        for (int y = 0; y < colours.height(); ++y)
+            for (int x = 0; x < colours.width(); ++x)
+                if (first.Image.pixelIndex(x, y) >= c.colours) {
+                    ++past;
+                    EXPECT_EQ(colours.pixel(x, y), qRgb(0, 0, 0)) << x << ',' << y;
+                }
+        EXPECT_GT(past, 0);
+    }
+}
+
+// BMPs stored top-down (a negative height), as many screen-capture tools write them.
+TEST(ImageDecode, TopDownBmpsAreRead) {
+    const QImage picture = Picture();
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_Indexed8}) {
+        const QImage stored = picture.convertToFormat(format);
+        const ImageFileRead read = ReadImageFile(Write("top.bmp", TopDown(Encode(stored, "bmp"))));
+        ASSERT_EQ(int(read.Result), int(ImageReadResult::Ok)) << format;
+        EXPECT_EQ(read.Image.convertToFormat(QImage::Format_RGB32), stored.convertToFormat(QImage::Format_RGB32));
+    }
+    const QString path = Write("top.bmp", FileBytes(kFixtures + "image-top-down.bmp"));
+    EXPECT_EQ(int(ReadImageFile(path).Result), int(ImageReadResult::Ok));
+    EXPECT_EQ(ReadImageSize(path), QSize(23, 17));
+}
+
+// The size checked against the ceiling, named in the message and given to
+// the run's memory budget is the size the image decodes at: for a GIF its
+// logical screen, for an icon its embedded PNG, for a BMP beyond Qt's own
+// limit still its header's.
+TEST(ImageDecode, TheSizeCheckedIsTheSizeDecoded) {
+    const QByteArray gif = FileBytes(kFixtures + "image-gif-frame-1x1-screen-15000.gif");  // frame 1 x 1 at 0, 0
+    const QByteArray smallPng = Encode(Picture().copy(0, 0, 30, 20), "png");
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        ImageReadResult expected;
+        QSize size;
+    } cases[] = {
+        {"BMP header of 17000 x 17000", "b.bmp", FileBytes(kFixtures + "image-bmp-header-17000x17000.bmp"),
+         ImageReadResult::TooLarge, {17000, 17000}},
+        {"GIF frame 1 x 1, screen 20000 x 20000", "g.gif", GifScreen(gif, 20000, 20000), ImageReadResult::TooLarge,
+         {20000, 20000}},
+        {"GIF frame 1 x 1, screen 40 x 30", "g.gif", GifScreen(gif, 40, 30), ImageReadResult::Ok, {40, 30}},
+        {"GIF frame 1 x 1, screen 0 x 0", "g.gif", GifScreen(gif, 0, 0), ImageReadResult::Ok, {1, 1}},
+        {"GIF whose frame data goes on after its end code", "g.gif",
+         GifScreen(gif, 40, 30).replace(QByteArray::fromHex("024c0100"), QByteArray::fromHex("084c01ffffffffffff00")),
+         ImageReadResult::Ok, {40, 30}},
+        {"icon entry 1 x 1 holding a PNG of 20000 x 20000", "i.ico", Icon(1, 1, testsupport::pngOfSizeOnly(20000, 20000)),
+         ImageReadResult::TooLarge, {20000, 20000}},
+        {"icon entry 1 x 1 holding a PNG of 30 x 20", "i.ico", Icon(1, 1, smallPng), ImageReadResult::Ok, {30, 20}},
+        {"icon entry 0 x 0 (the bitmap's size)", "i.ico", Icon(0, 0, Encode(Picture().copy(0, 0, 30, 20), "ico").mid(22)),
+         ImageReadResult::Ok, {30, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(QString::fromUtf8(c.file), c.bytes);
+        EXPECT_EQ(ReadImageSize(path), c.size);
+        const ImageFileRead read = ReadImageFile(path);
+        EXPECT_EQ(int(read.Result), int(c.expected));
+        EXPECT_EQ(read.Size, c.size);
+        if (c.expected == ImageReadResult::Ok) EXPECT_EQ(read.Image.size(), c.size);
+        if (c.expected == ImageReadResult::TooLarge)
+            EXPECT_TRUE(ImageReadMessage(QStringLiteral("画像"), path, read)
+                            .contains(QStringLiteral("(%1×%2ピクセル、").arg(c.size.width()).arg(c.size.height())));
+    }
+    // Within the ceiling, not decoded here (876 MB): the sizes the run's budget sees.
+    EXPECT_EQ(ReadImageSize(Write("g.gif", gif)), QSize(15000, 15000));
+    EXPECT_EQ(ReadImageSize(Write("i.ico", Icon(1, 1, testsupport::pngOfSizeOnly(15000, 15000)))), QSize(15000, 15000));
 }
 
 // A full-page screenshot of 1920 x 18000 needs more than Qt's default limit

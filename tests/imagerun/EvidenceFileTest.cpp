@@ -1,6 +1,7 @@
 // The evidence-file object through COM: the images of a folder in listing
 // order, one block of 28 rows each, its checks and its result dialog.
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "ImageRunTest.h"
@@ -42,7 +43,10 @@ TEST_F(EvidenceFile, ImagesGetBlocksOf28RowsInListingOrder) {
     EXPECT_EQ((QStringList{"Succeeded", "Evidence File was created.", ""}), ResultLines());
     EXPECT_EQ(std::vector<QString>{"Shapesの取得に失敗しました"}, modal.boxTexts());
     for (const auto& seen : modal.seen)
-        if (seen.kind == win::ModalRequest::Kind::MessageBox) EXPECT_EQ(MB_OK, seen.flags) << "OK only, no icon";
+        if (seen.kind == win::ModalRequest::Kind::MessageBox) {
+            EXPECT_EQ(MB_OK, seen.flags) << "OK only, no icon";
+            EXPECT_EQ(QStringLiteral("エラー"), seen.caption);  // as the spreadsheet layer's own boxes
+        }
 
     const Workbook book = ReadBack(dir / "ev.xlsx");
     EXPECT_EQ(QStringList{"Sheet1"}, book.Names());
@@ -91,18 +95,53 @@ TEST_F(EvidenceFile, InputChecksEndTheCallWithTheirMessage) {
     EXPECT_FALSE(fs::exists(dir / "ev.xlsx"));
 }
 
-// A workbook that could not be saved is reported, and the file in its place stays.
-TEST_F(EvidenceFile, FailedSaveIsReported) {
+// A workbook that could not be saved is reported with its cause, in the result
+// and the log; a file in its place stays.
+TEST_F(EvidenceFile, FailedSaveIsReportedWithItsCause) {
     auto project = Project();
     ASSERT_EQ(S_OK, project->Save());
     WriteImage(src / "a.png", 8, 8, Qt::white);
+    const fs::path locked = dir / "locked";
+    fs::create_directory(locked);
+    const QString denied = QString::fromLocal8Bit(std::generic_category().message(EACCES));
+    const struct {
+        const char* name;
+        fs::path evidence;
+        QString cause;
+        bool unprivileged;  // root's file access override dropped
+    } cases[] = {
+        {"a workbook of that name exists", dir / "ev.xlsx",
+         QStringLiteral("ファイル(%1)が既に存在します。既存のファイルは上書きしません").arg(Q(dir / "ev.xlsx")), false},
+        {"given without extension", dir / "ev",
+         QStringLiteral("ファイル(%1)が既に存在します。既存のファイルは上書きしません").arg(Q(dir / "ev.xlsx")), false},
+        {"a folder that cannot be written", locked / "ev.xlsx",
+         QStringLiteral("フォルダ(%1)に書き込めません(%2)").arg(Q(locked), denied), true},
+    };
     testsupport::writeFile(dir / "ev.xlsx", "someone's file");
-
-    EvidencePtr object = Object(project, Q(src), Q(dir / "ev.xlsx"));
-    EXPECT_EQ(E_FAIL, object->Execute());
-    EXPECT_EQ(std::vector<QString>{"比較結果書き込みできませんでした。"}, modal.boxTexts());
-    EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました")), ResultLines());
+    const fs::path logFile = testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t logBefore = testsupport::readFile(logFile).size();
+        const size_t boxesBefore = modal.boxTexts().size();
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        {
+            std::optional<testsupport::WithoutFileAccessOverride> unprivileged;
+            if (c.unprivileged) unprivileged.emplace();
+            EvidencePtr object = Object(project, Q(src), Q(c.evidence));
+            EXPECT_EQ(E_FAIL, object->Execute());
+        }
+        fs::permissions(locked, fs::perms::owner_all);
+        const std::vector<QString> boxes = modal.boxTexts();
+        EXPECT_EQ(std::vector<QString>{"比較結果書き込みできませんでした。"},
+                  std::vector<QString>(boxes.begin() + qsizetype(boxesBefore), boxes.end()));
+        EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました。") + c.cause), ResultLines());
+        const QString log = QString::fromStdString(testsupport::readFile(logFile).substr(logBefore));
+        EXPECT_TRUE(log.contains(QStringLiteral("CEvidenceFile::CreatEvidence\t比較結果書き込みできませんでした。") + c.cause))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("CEvidenceFile::Execute\tエビデンスの作成に失敗しました。") + c.cause));
+    }
     EXPECT_EQ("someone's file", testsupport::readFile(dir / "ev.xlsx"));
+    EXPECT_TRUE(fs::is_empty(locked));
 }
 
 // An error text of the writer: its plain box, its "E" line, Excel closed, the
@@ -126,7 +165,7 @@ TEST_F(EvidenceFile, WriterErrorShowsItsBoxAndEndsTheRun) {
     ASSERT_EQ(boxes, modal.boxTexts());
     const auto& writerBox = modal.seen[1];
     EXPECT_EQ(MB_OK, writerBox.flags) << "OK only, no icon";
-    EXPECT_EQ(QStringLiteral("Error"), writerBox.caption);
+    EXPECT_EQ(QStringLiteral("エラー"), writerBox.caption);
     EXPECT_EQ((QStringList{"F CEvidenceFile::ClearData", "F CEvidenceFile::put_Project", "F CEvidenceFile::put_Directory",
                            "F CEvidenceFile::put_EvidenceFile",
                            "E CEvidenceFile::CreatEvidence", "F CEvidenceFile::ClearData",

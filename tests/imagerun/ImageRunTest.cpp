@@ -1,13 +1,20 @@
 // The image run end to end through COM: pairing in folder-listing order,
 // the rectangles each image is compared with, the result bitmaps in "Defer",
 // the result dialog and the image workbook read back by openpyxl.
+#include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QImage>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <system_error>
 
 #include "ImageRunTest.h"
+#include "win/workerpool.h"
 
 using namespace imagerun;
 
@@ -278,12 +285,102 @@ TEST_F(ImageRun, TraceLinesComeImageByImageInTheirOrder) {
                            QStringLiteral("name SearchFile_OK read name PtInRectByIndivSet_nullptr "
                                           "CompareImage_Diff CompareImage"),                         // b
                            QStringLiteral("name SearchFile"),                                        // c
-                           QStringLiteral("name"),                                                   // d
+                           QStringLiteral("name SearchFile_OK"),                                     // d
                            equal, equal, equal, equal, equal,                                        // e to i
                            QStringLiteral("name SearchFile_OK read name E:CompareImage"),           // z
                            QStringLiteral("CompareImageAll")})
                   .join(u' '))
         << trace.join(u'\n').toStdString();
+}
+
+// What a run left: its result dialog, its log lines, its workbook and result bitmaps.
+struct RunOutcome {
+    QStringList Result;
+    QStringList Trace;
+    QString Book;  // as JSON, its time stamps masked
+    QStringList Defer;
+};
+
+// The same run done with the pool's workers and one image after the other (no workers).
+class ImageRunAheadAndInTurn : public ImageRun {
+protected:
+    void TearDown() override {
+        win::SetPoolWorkers(m_workers);
+        ImageRun::TearDown();
+    }
+    RunOutcome RunWith(IMBXProject* project, std::size_t workers) {
+        win::SetPoolWorkers(workers);
+        fs::remove_all(dir / "Defer");
+        fs::remove(dir / "evidence.xlsx");
+        const qsizetype before = logMessages(QString()).size();
+        ComparePtr object = Compare(project, dir / "evidence.xlsx");
+        object->Execute();
+        RunOutcome outcome;
+        outcome.Result = ResultLines();
+        outcome.Trace = logMessages(QString()).mid(before);
+        if (fs::exists(dir / "evidence.xlsx")) {
+            outcome.Book = QString::fromUtf8(QJsonDocument(ReadBack(dir / "evidence.xlsx").root).toJson());
+            static const QRegularExpression stamp(QStringLiteral("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+            outcome.Book.replace(stamp, QStringLiteral("(time)"));
+        }
+        outcome.Defer = QDir(Q(dir / "Defer")).entryList(QDir::Files);
+        return outcome;
+    }
+    void ExpectSame(const RunOutcome& inTurn, const RunOutcome& ahead) {
+        EXPECT_EQ(inTurn.Result, ahead.Result);
+        EXPECT_EQ(inTurn.Trace.join(u'\n').toStdString(), ahead.Trace.join(u'\n').toStdString());
+        EXPECT_EQ(inTurn.Book.toStdString(), ahead.Book.toStdString());
+        EXPECT_FALSE(ahead.Book.isEmpty());
+        EXPECT_EQ(inTurn.Defer, ahead.Defer);
+    }
+    const std::size_t m_workers = win::PoolWorkers();
+};
+
+// A source image whose decoding throws (an image format whose decoder throws) among
+// others: every image before it is compared, and the run ends as working one image after the
+// other ends it, whatever was decoded ahead.
+TEST_F(ImageRunAheadAndInTurn, ADecodingThatThrowsEndsTheRunWhereWorkingInTurnWould) {
+    QCoreApplication::addLibraryPath(QStringLiteral(THROWING_PLUGINS));
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) {
+        WriteImage(src / (std::string(name) + ".png"), 30, 20, Qt::white);
+        WriteImage(com / (std::string(name) + ".png"), 30, 20, Qt::white, name[0] == 'b' ? 3 : -1, 2, Qt::black);
+    }
+    testsupport::writeFile(src / "f.png", "THROWME!");
+    const RunOutcome ahead = RunWith(project, m_workers);
+    const RunOutcome inTurn = RunWith(project, 0);
+    ExpectSame(inTurn, ahead);
+    EXPECT_EQ(QStringLiteral("  1/  5"), ahead.Result.value(2));  // a to e compared, b differs
+    EXPECT_EQ(QStringList{"2_b_result.bmp"}, ahead.Defer);
+    EXPECT_TRUE(ahead.Trace.contains(QStringLiteral("E CMBXCompare::CompareImageAll")))
+        << ahead.Trace.join(u'\n').toStdString();
+}
+
+// Small and large pairs, pairs that cannot be compared and images without counterpart: the
+// same run whether the images are worked on ahead or one after the other.
+TEST_F(ImageRunAheadAndInTurn, WorkingAheadChangesNothing) {
+    auto project = Project();
+    AssignFileSetting(project, QStringLiteral("c.png"), QStringLiteral("IMG00001"), QStringLiteral("one"),
+                      QStringLiteral("two"));
+    ASSERT_EQ(S_OK, project->Save());
+    const struct {
+        const char* name;
+        int sor, com;  // sides in pixels; 0: no file
+        bool differs;
+    } pairs[] = {{"a", 8, 8, false},  {"b", 8, 900, true}, {"c", 1200, 1200, true}, {"d", 8, 0, false},
+                 {"e", 16, 16, true}, {"f", 600, 8, true}, {"g", 8, 8, false},      {"h", 0, 8, false}};
+    for (const auto& p : pairs) {
+        const std::string file = std::string(p.name) + ".png";
+        if (p.sor) WriteImage(src / file, p.sor, p.sor, Qt::white);
+        if (p.com) WriteImage(com / file, p.com, p.com, Qt::white, p.differs ? 1 : -1, 1, Qt::black);
+    }
+    testsupport::writeFile(src / "i.png", "not a picture");
+    testsupport::writeFile(com / "i.png", "not a picture");
+    const RunOutcome ahead = RunWith(project, m_workers);
+    const RunOutcome inTurn = RunWith(project, 0);
+    ExpectSame(inTurn, ahead);
+    EXPECT_EQ(QStringLiteral("  4/  6"), ahead.Result.value(2));
 }
 
 }  // namespace
@@ -367,6 +464,112 @@ TEST_F(ImageRun, UnreadableCompareFolderIsARunError) {
     EXPECT_EQ(Abnormal(QStringLiteral("比較先フォルダ(%1)を読み込めません(%2)").arg(Q(com), denied)), ResultLines());
     EXPECT_TRUE(logMessages(QStringLiteral("CMBXCompare::Execute")).contains(QStringLiteral("E CMBXCompare::Execute")));
     EXPECT_FALSE(fs::exists(dir / "evidence.xlsx"));
+}
+
+}  // namespace
+
+namespace {
+
+// A differing pair whose result bitmap cannot be written still differs: it is
+// counted, both pictures are shown, and where the result picture would be the
+// bitmap's path and the reason are written, as in the run's "E" line.
+TEST_F(ImageRun, DifferingPairWhoseResultBitmapCannotBeWrittenStillDiffers) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& defer)> block;  // keeps the bitmap from being written
+        bool unprivileged;                                 // root's file access override dropped
+    } cases[] = {
+        {"a result folder others made, not writable",
+         [](const fs::path& defer) {
+             fs::create_directory(defer);
+             fs::permissions(defer, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         true},
+        {"a folder at the bitmap's name", [](const fs::path& defer) { fs::create_directories(defer / "1_a_result.bmp"); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "Defer");
+        fs::remove(dir / "evidence.xlsx");
+        auto project = Project();
+        ASSERT_EQ(S_OK, project->Save());
+        WriteImage(src / "a.png", 4, 4, Qt::white);
+        WriteImage(com / "a.png", 4, 4, Qt::white, 1, 1, Qt::black);
+        c.block(dir / "Defer");
+        const qsizetype before = logMessages(QString()).size();
+        const size_t logBefore = testsupport::readFile(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt").size();
+        {
+            std::optional<testsupport::WithoutFileAccessOverride> unprivileged;
+            if (c.unprivileged) unprivileged.emplace();
+            ComparePtr object = Compare(project, dir / "evidence.xlsx");
+            EXPECT_EQ(S_OK, object->Execute());
+        }
+        fs::permissions(dir / "Defer", fs::perms::owner_all);
+        EXPECT_EQ((QStringList{"Normally Terminated", "Some Difference", "  1/  1"}), ResultLines());
+
+        const QString bitmap = Q(dir / "Defer" / "1_a_result.bmp");
+        const QString missing = QStringLiteral("結果画像(%1)を保存できません(").arg(bitmap);
+        EXPECT_TRUE(logMessages(QString()).mid(before).contains(QStringLiteral("F CMBXCompare::CompareImage_Diff")));
+        const QString log = QString::fromStdString(
+            testsupport::readFile(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt").substr(logBefore));
+        const QString label = QStringLiteral("\tCMBXCompare::CompareImage\t");
+        const qsizetype at = log.indexOf(label + missing);
+        ASSERT_GE(at, 0) << log.toStdString();
+        const QString logged = log.mid(at + label.size()).section(u'\n', 0, 0).trimmed();
+        EXPECT_TRUE(logged.endsWith(u')') && logged.size() > missing.size() + 1) << "with the reason";
+
+        const Workbook book = ReadBack(dir / "evidence.xlsx");
+        EXPECT_EQ(QStringLiteral("差異あり 1個"), book.Text("A2"));
+        EXPECT_EQ(QStringLiteral("差異あり"), book.Text("A6"));
+        EXPECT_TRUE(book.RedBold("K6"));
+        EXPECT_EQ(QStringLiteral("     "), book.Text("B7"));
+        EXPECT_TRUE(book.Text("T8").startsWith(missing)) << book.Text("T8").toStdString();
+        EXPECT_EQ(logged, book.Text("T8"));
+        const std::vector<Picture> pictures = book.Pictures();  // source and compare, at their places
+        ASSERT_EQ(2u, pictures.size());
+        EXPECT_EQ(1, pictures[0].col);
+        EXPECT_EQ(10, pictures[1].col);
+        EXPECT_EQ(7, pictures[1].row);
+        if (fs::is_directory(dir / "Defer" / "1_a_result.bmp")) EXPECT_TRUE(fs::is_empty(dir / "Defer" / "1_a_result.bmp"));
+    }
+}
+
+// A source file that is no image (empty, or text under an image's name) is
+// paired like any other faulty source: its counterpart stands beside it, and
+// neither is listed again as a compare-only image nor counted as missing.
+TEST_F(ImageRun, SourceThatIsNoImageStandsBesideItsCounterpart) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    for (const fs::path& side : {src, com}) {
+        testsupport::writeFile(side / "empty.bmp", "");
+        testsupport::writeFile(side / "text.png", "not a picture\n");
+    }
+    WriteImage(com / "only.png", 4, 4, Qt::white);
+
+    ComparePtr object = Compare(project, dir / "evidence.xlsx");
+    EXPECT_EQ(S_OK, object->Execute());
+    EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/  0"}), ResultLines());
+    const Workbook book = ReadBack(dir / "evidence.xlsx");
+    EXPECT_EQ(QStringLiteral("比較ファイルなし 1個"), book.Text("A3"));  // only.png
+    const struct {
+        int row;
+        const char* status;
+        QString source, compare, texts;
+    } blocks[] = {
+        {6, "ファイル異常", "empty.bmp", "empty.bmp", QStringLiteral("仕様以外ファイルです。拡張子設定を確認してください。     ")},
+        {11, "ファイル異常", "text.png", "text.png", QStringLiteral("仕様以外ファイルです。拡張子設定を確認してください。     ")},
+        {16, "比較元ファイルなし", "", "only.png", QStringLiteral("     ")},
+        {43, "", "", "", ""},
+    };
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(b.row);
+        const QString row = QString::number(b.row);
+        EXPECT_EQ(QString::fromUtf8(b.status), book.Text("A" + row));
+        EXPECT_EQ(b.source, book.Text("B" + row));
+        EXPECT_EQ(b.compare, book.Text("K" + row));
+        EXPECT_EQ(b.texts, book.Text("B" + QString::number(b.row + 1)));
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The navigation view: the tree and its start node, leaving a page (one row
-// per case), a failed save that keeps what the project held, a tree the user
-// cannot empty, the caption and run pages that
-// never ask, project selection (Cancel, a new name, a damaged file), Ctrl+N,
-// and Esc in a page.
+// per case), a failed save that keeps what the project held, an edit declined
+// after a failed save that is neither shown nor written, a tree the user
+// cannot empty, the caption and run pages that never ask, project selection
+// (Cancel, a new name, a damaged file), Ctrl+N, and Esc in a page.
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +17,8 @@
 #include "MainFrame.h"
 #include "PagesTest.h"
 #include "ParentPage.h"
+#include "SelectProjectDlg.h"
+#include "SetCompTxtPage.h"
 #include "SetExtensionPage.h"
 #include "common/InitData.h"
 #include "win/strings.h"
@@ -176,6 +178,127 @@ TEST_F(ViewTest, FailedSaveWhileTheFolderIsGoneKeepsEverythingForTheNextSave) {
     EXPECT_EQ(stored->GetImageIndividualSets()->GetCount(), 1);
     EXPECT_EQ(stored->GetFileIndividualSets()->GetCount(), 1);
 }
+
+// Ways out of a page that answer いいえ to the save question.
+enum class Declining { AnotherNode, CtrlOThenCancel, ShowingAnotherFile };
+
+class DecliningAfterAFailedSave : public PagesTest, public ::testing::WithParamInterface<Declining> {
+protected:
+    // The project's folder and file are read-only to the test (which runs as
+    // root) while alive.
+    struct ReadOnlyProject {
+        explicit ReadOnlyProject(std::vector<std::filesystem::path> paths) : paths_(std::move(paths)) {
+            for (const auto& path : paths_)
+                std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::remove);
+        }
+        ~ReadOnlyProject() {
+            for (const auto& path : paths_)
+                std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                             std::filesystem::perm_options::add);
+        }
+        std::vector<std::filesystem::path> paths_;
+        testsupport::WithoutFileAccessOverride unprivileged_;
+    };
+    static QString NameOf(VelmoraLib::IMBXProject* project) {
+        VelmoraLib::ITextSetPtr setting;
+        project->GetTextSets()->get_TextSetByCD(ToBstr(QStringLiteral("TXT00001")).GetBSTR(), &setting);
+        return setting ? FromBstr(setting->GetName()) : QString();
+    }
+};
+
+TEST_P(DecliningAfterAFailedSave, PutsTheProjectBackSoTheDeclinedValueIsNeverShownNorWritten) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    ASSERT_TRUE(view);
+    VelmoraLib::IMBXProject* project = app_->Document()->m_pProject;
+    VelmoraLib::ITextSetPtr setting;
+    ASSERT_EQ(S_OK, setting.CreateInstance(__uuidof(VelmoraLib::TextSet)));
+    setting->PutCD(ToBstr(QStringLiteral("TXT00001")));
+    setting->PutName(ToBstr(QStringLiteral("stored")));
+    setting->PutFileType(ToBstr(QStringLiteral("1")));
+    project->GetTextSets()->Add(setting);
+    VelmoraLib::IFileIndividualSetPtr record;
+    ASSERT_EQ(S_OK, record.CreateInstance(__uuidof(VelmoraLib::FileIndividualSet)));
+    record->PutFileName(ToBstr(QStringLiteral("a.csv")));
+    record->PutIndividualSetCD(ToBstr(QStringLiteral("TXT00001")));
+    project->GetFileIndividualSets()->Add(record);
+    ASSERT_TRUE(app_->Document()->SaveProject());
+    const std::filesystem::path samples = testsupport::freshDir("samples");
+    testsupport::writeFile(samples / "a.csv", "a,b\n");
+    testsupport::writeFile(samples / "b.csv", "c,d\n");
+
+    // The text page shows a.csv's setting; its name is changed and saved
+    // into a folder that refuses the write.
+    ClickNode(view, 2);
+    auto* text = static_cast<CSetCompTxtPage*>(view->m_pgText);
+    ASSERT_TRUE(text->isVisible());
+    auto show = [text](const std::filesystem::path& file) {
+        text->m_edtFileName->clear();
+        QTest::keyClicks(text->m_edtFileName, Q(file));
+        QTest::mouseClick(text->findChild<QPushButton*>(QStringLiteral("1029")), Qt::LeftButton);
+    };
+    show(samples / "a.csv");
+    ASSERT_EQ(text->m_edtName->text(), QStringLiteral("stored"));
+    text->m_edtName->selectAll();
+    QTest::keyClicks(text->m_edtName, QStringLiteral("declined"));
+    {
+        const ReadOnlyProject readOnly({dir_, ProjectFile(QStringLiteral("p"))});
+        QTest::mouseClick(text->m_btnSave, Qt::LeftButton);
+    }
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), kSaveFailed);
+    EXPECT_EQ(NameOf(project), QStringLiteral("declined"));  // kept for a retry
+
+    boxes.clear();
+    answers = {IDNO};
+    switch (GetParam()) {
+    case Declining::AnotherNode:
+        ClickNode(view, 0);
+        break;
+    case Declining::CtrlOThenCancel:
+        answerProjectDialog = [](CSelectProjectDlg&) { return IDCANCEL; };
+        app_->MainFrame()->Command(ID_FILE_OPEN)->trigger();
+        break;
+    case Declining::ShowingAnotherFile:
+        show(samples / "b.csv");
+        break;
+    }
+    EXPECT_EQ(boxes, std::vector<QString>{kAsk});
+    EXPECT_EQ(NameOf(project), QStringLiteral("stored"));
+
+    // Shown again, the page holds the stored name.
+    if (view->SelectedNode() != 2) ClickNode(view, 2);
+    show(samples / "a.csv");
+    EXPECT_EQ(text->m_edtName->text(), QStringLiteral("stored"));
+    EXPECT_FALSE(text->m_btnSave->isEnabled());
+
+    // The next save of another page writes its own edit and the stored name.
+    boxes.clear();
+    ClickNode(view, 0);
+    auto* extensions = static_cast<CSetExtensionPage*>(view->m_pgExtension);
+    QTest::keyClicks(extensions->m_edtTxt, QStringLiteral("json"));
+    QTest::mouseClick(extensions->findChild<QPushButton*>(QStringLiteral("1078")), Qt::LeftButton);
+    QTest::mouseClick(extensions->findChild<QPushButton*>(QStringLiteral("1015")), Qt::LeftButton);
+    EXPECT_TRUE(boxes.empty());
+    VelmoraLib::IMBXProjectPtr stored;
+    ASSERT_EQ(S_OK, stored.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
+    stored->PutProjectDirectory(ToBstr(Q(dir_)));
+    stored->PutProjectName(ToBstr(QStringLiteral("p")));
+    ASSERT_EQ(S_OK, stored->Open());
+    EXPECT_TRUE(FromBstr(stored->GetExtensionsTxt()).split(u':').contains(QStringLiteral("json")));
+    EXPECT_EQ(NameOf(stored), QStringLiteral("stored"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DecliningAfterAFailedSave,
+                         ::testing::Values(Declining::AnotherNode, Declining::CtrlOThenCancel,
+                                           Declining::ShowingAnotherFile),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Declining::AnotherNode: return std::string("AnotherNode");
+                             case Declining::CtrlOThenCancel: return std::string("CtrlOThenCancel");
+                             default: return std::string("ShowingAnotherFile");
+                             }
+                         });
 
 // Ways a user tries to leave the tree without a selected node.
 enum class Emptying { CtrlClick, CtrlSpace, DragIntoTheEmptyArea };

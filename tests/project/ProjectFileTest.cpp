@@ -5,12 +5,18 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <QRandomGenerator>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "ProjectTest.h"
+#include "model/project/IMBXProjectFile.h"
 
 namespace projecttest {
 namespace {
@@ -414,29 +420,54 @@ TEST_F(ProjectFileTest, NameInTheFileIsNeverTaken) {
 
 // Saves killed in the middle (kill -9) may leave a temporary each; the next
 // save removes it, and each killed one removed the one before.
+// Saves in child processes, each killed at a random moment of its saves:
+// a child makes its first save (which pays for the fork), signals, then
+// goes on with `save(i)` for i = 1, 2, ...; the kill lands up to two saves'
+// time after the signal. `check` looks at the files after each kill and
+// answers whether to go on.
+void KillSavesAtRandom(IMBXProject* p, int kills, const std::function<void(int)>& save,
+                       const std::function<bool(int kill)>& check) {
+    const auto start = std::chrono::steady_clock::now();
+    p->Save();
+    const auto oneSave = std::chrono::steady_clock::now() - start;
+    for (int kill = 0; kill < kills; ++kill) {
+        int started[2];
+        ASSERT_EQ(0, ::pipe(started));
+        QRandomGenerator::global()->generate();  // each child its own temporary names
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+            save(0);
+            const char byte = 1;
+            (void)!::write(started[1], &byte, 1);
+            for (int i = 1;; ++i) save(i);
+        }
+        ::close(started[1]);
+        char byte = 0;
+        (void)!::read(started[0], &byte, 1);
+        ::close(started[0]);
+        std::this_thread::sleep_for(oneSave * QRandomGenerator::global()->bounded(200) / 100);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        if (!check(kill)) return;
+    }
+}
+
 TEST_F(ProjectFileTest, KilledSavesLeaveNothingAfterTheNextSave) {
     ProjectPtr p = NewProject();
     Fill(p);
     ASSERT_EQ(S_OK, p->Save());
     auto temporaries = [&] {
         int count = 0;
-        for (const std::string& name : Entries()) count += name.rfind(".mbx-", 0) == 0;
+        for (const std::string& name : Entries()) count += name.rfind(".mbx-", 0) == 0 && !name.ends_with(".lock");
         return count;
     };
-    // Kills land anywhere in the first two saves of each child.
-    const auto start = std::chrono::steady_clock::now();
-    for (int save = 0; save < 5; ++save) p->Save();
-    const auto oneSave = (std::chrono::steady_clock::now() - start) / 5;
     int left = 0;
-    for (int kill = 0; kill < 2000 && left == 0; ++kill) {
-        const pid_t child = ::fork();
-        if (child == 0)
-            for (;;) p->Save();
-        std::this_thread::sleep_for(oneSave * (kill % 20) / 10);
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+    KillSavesAtRandom(p, 2000, [&](int) { p->Save(); }, [&](int) {
         left = temporaries();
-    }
+        return left == 0;
+    });
     ASSERT_EQ(1, left) << "a killed save leaves its temporary";
     ASSERT_EQ(S_OK, p->Save());
     EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
@@ -485,6 +516,53 @@ TEST_F(ProjectFileTest, SaveNeverUndoesAnotherProgramsSave) {
     ProjectPtr read = NewProject();
     ASSERT_EQ(S_OK, read->Open());
     EXPECT_EQ(Describe(b), Describe(read));
+}
+
+_com_ptr_t<IMBXProjectFile> FileInterface(IMBXProject* p) {
+    _com_ptr_t<IMBXProjectFile> file(p);
+    EXPECT_TRUE(file);
+    return file;
+}
+
+bool SaveRefusedForChange(IMBXProject* p) {
+    VARIANT_BOOL refused = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, FileInterface(p)->get_SaveRefusedForChange(&refused));
+    return refused != VARIANT_FALSE;
+}
+
+// After a save refused for another program's change, SaveOver writes this
+// project over that change on purpose and logs it; the next Save goes
+// through. Other failures are no refusal for a change, and SaveOver keeps them.
+TEST_F(ProjectFileTest, SaveOverWritesOverAnotherProgramsChangeOnPurpose) {
+    ProjectPtr a = NewProject();
+    ASSERT_EQ(S_OK, a->Save());
+    ProjectPtr b = NewProject();
+    ASSERT_EQ(S_OK, b->Open());
+    a->put_ExtensionsTxt(B(u"txt:csv"_qs));
+    ASSERT_EQ(S_OK, a->Save());
+    EXPECT_FALSE(SaveRefusedForChange(b));
+
+    testsupport::ModalRecorder boxes;
+    b->put_ExtensionsImg(B(u"png"_qs));
+    EXPECT_EQ(E_FAIL, b->Save());
+    EXPECT_TRUE(SaveRefusedForChange(b));
+    EXPECT_FALSE(LogText().contains(u"WriteXML_Overwrite"_qs));
+    ASSERT_EQ(S_OK, FileInterface(b)->SaveOver());
+    EXPECT_FALSE(SaveRefusedForChange(b));
+    EXPECT_EQ(1u, boxes.seen.size()) << "only the refusal's box";
+    ProjectPtr read = NewProject();
+    ASSERT_EQ(S_OK, read->Open());
+    EXPECT_EQ(Describe(b), Describe(read));
+    const QString file = QString::fromStdString(FileOf().string());
+    EXPECT_TRUE(LogText().contains(u"\tCMBXProject::WriteXML_Overwrite\t"_qs + file + u": "_qs));
+    b->put_ExtensionsTxt(B(u"dat"_qs));
+    EXPECT_EQ(S_OK, b->Save());
+    EXPECT_EQ(S_OK, FileInterface(b)->SaveOver()) << "nothing to write over: a plain save";
+    EXPECT_EQ(1, LogText().count(u"WriteXML_Overwrite"_qs));
+
+    b->put_ProjectDirectory(B(QString::fromStdString((dir_ / "missing").string())));
+    EXPECT_EQ(E_FAIL, FileInterface(b)->SaveOver());
+    EXPECT_FALSE(SaveRefusedForChange(b));
 }
 
 // What counts as another program's change: other bytes, also when the size
@@ -548,6 +626,125 @@ TEST_F(ProjectFileTest, SaveReplacesTheFileWhole) {
     ASSERT_EQ(S_OK, read->Open());
     EXPECT_EQ(Describe(p), Describe(read));
     EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
+}
+
+// Names every text setting of the project "<stem> <i>".
+void NameTextSets(IMBXProject* p, const QString& stem) {
+    _com_ptr_t<ITextSets> sets;
+    p->get_TextSets(&sets);
+    LONG count = 0;
+    sets->get_Count(&count);
+    for (LONG i = 0; i < count; ++i) {
+        _com_ptr_t<ITextSet> set;
+        sets->get_TextSet(i, &set);
+        set->put_Name(B(stem + u' ' + QString::number(i)));
+    }
+}
+
+// A project of 100 text settings named "old <i>", saved.
+ProjectPtr SavedLargeProject(ProjectPtr p) {
+    _com_ptr_t<ITextSets> sets;
+    p->get_TextSets(&sets);
+    for (int i = 0; i < 100; ++i) {
+        _com_ptr_t<ITextSet> set(CLSID_TextSet);
+        set->put_CD(B(u"TXT"_qs + QString::number(i).rightJustified(5, u'0')));
+        sets->Add(set);
+    }
+    NameTextSets(p, u"old"_qs);
+    EXPECT_EQ(S_OK, p->Save());
+    return p;
+}
+
+// A save killed at any moment leaves the project file wholly as it was or
+// wholly as saved: every text setting is named as before, or every one as after.
+TEST_F(ProjectFileTest, KilledSavesLeaveTheOldOrTheNewProject) {
+    testsupport::ModalRecorder boxes;
+    ProjectPtr p = SavedLargeProject(NewProject());
+    const QStringList old = Describe(p);
+    NameTextSets(p, u"new"_qs);
+    const QStringList renamed = Describe(p);
+    NameTextSets(p, u"old"_qs);
+    ASSERT_EQ(S_OK, p->Save());
+    KillSavesAtRandom(p, 20,
+                      [&](int i) {
+                          NameTextSets(p, i % 2 ? u"new"_qs : u"old"_qs);
+                          p->Save();
+                      },
+                      [&](int kill) {
+                          ProjectPtr read = NewProject();
+                          EXPECT_EQ(S_OK, read->Open()) << kill;
+                          const QStringList found = Describe(read);
+                          EXPECT_TRUE(found == old || found == renamed) << "kill " << kill;
+                          return true;
+                      });
+}
+
+// Sets a folder immutable (no entry can be made in it, even by root, while
+// its files stay writable) for its life; skips the test where that is not allowed.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+        int flags = 0;
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) return;
+        flags |= FS_IMMUTABLE_FL;
+        set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~ImmutableFolder() {
+        int flags = 0;
+        if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool set() const { return set_; }
+
+private:
+    int fd_;
+    bool set_ = false;
+};
+
+// Where the folder cannot be written but the file can, the file is never
+// written in place (a kill midway would leave part old, part new settings):
+// the save is refused with a box naming the folder, and however often saves
+// are killed, the file stays byte for byte.
+TEST_F(ProjectFileTest, FolderThatCannotBeWrittenRefusesTheSave) {
+    testsupport::ModalRecorder boxes;
+    ProjectPtr p = SavedLargeProject(NewProject());
+    const std::string before = testsupport::readFile(FileOf());
+    const ImmutableFolder immutable(dir_);
+    if (!immutable.set()) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+    NameTextSets(p, u"new"_qs);
+    boxes.seen.clear();
+    EXPECT_EQ(E_FAIL, p->Save());
+    ASSERT_EQ(1u, boxes.seen.size());
+    const QString file = QString::fromStdString(FileOf().string());
+    EXPECT_EQ(u"Save Error: 80070005\n"_qs + file + u": フォルダ（"_qs + QString::fromStdString(dir_.string()) +
+                  u"）に書き込めないため保存していません。プロジェクトファイルは新しいファイルを書き終えてから置き換えるため、"
+                  "フォルダへの書き込みが必要です。\n"_qs,
+              boxes.seen[0].text);
+    KillSavesAtRandom(p, 10, [&](int) { p->Save(); }, [&](int kill) {
+        EXPECT_EQ(before, testsupport::readFile(FileOf())) << "kill " << kill;
+        return true;
+    });
+    EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
+}
+
+// A project file above 64 MiB is refused at once, before it is read: the
+// open fails with a box that says so, and the file stays.
+TEST_F(ProjectFileTest, OversizedProjectFileIsRefusedBeforeItIsRead) {
+    for (const std::uintmax_t size : {std::uintmax_t(64) * 1024 * 1024 + 1, std::uintmax_t(1) << 30}) {
+        testsupport::writeFile(FileOf(), "<MBXPROJECTS/>");
+        fs::resize_file(FileOf(), size);  // sparse: no gigabyte written or read
+        ProjectPtr p = NewProject();
+        testsupport::ModalRecorder boxes;
+        EXPECT_EQ(E_FAIL, p->Open()) << size;
+        ASSERT_EQ(1u, boxes.seen.size()) << size;
+        EXPECT_EQ(u"Open Error: 800700DF\n"_qs + QString::fromStdString(FileOf().string()) +
+                      u": プロジェクトファイルが上限の 64 MiB（67,108,864 バイト）を超えているため開けません。\n"_qs,
+                  boxes.seen[0].text);
+        EXPECT_EQ(size, fs::file_size(FileOf()));
+    }
 }
 
 }  // namespace

@@ -164,9 +164,11 @@ TEST_F(DocumentTest, SaveGoesToTheFileTheProjectWasOpenedFrom) {
 }
 
 // Two programs on one project: the second one's save after the first one's
-// fails with the library's box naming the reason, then the document's; the
-// file keeps what the first one saved.
-TEST_F(DocumentTest, SaveAfterAnotherProgramsSaveIsRefused) {
+// fails with the library's box naming the reason, then asks whether to write
+// over the first one's change, naming the file. いいえ keeps the file as the
+// first one saved it (the document's failure box follows, and every later
+// save asks again); はい writes the second one's project over it and logs it.
+TEST_F(DocumentTest, SaveAfterAnotherProgramsSaveAsksToOverwrite) {
     CMOBRIXDoc first, second;
     for (CMOBRIXDoc* document : {&first, &second}) {
         ASSERT_EQ(S_OK, document->m_pProject.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
@@ -175,15 +177,43 @@ TEST_F(DocumentTest, SaveAfterAnotherProgramsSaveIsRefused) {
     first.m_pProject->PutExtensionsTxt(ToBstr(QStringLiteral("txt:csv")));
     ASSERT_TRUE(first.SaveProject());
     const std::string saved = testsupport::readFile(ProjectFile(QStringLiteral("shared")));
-    boxes.clear();
+    const QString file = Q(ProjectFile(QStringLiteral("shared")));
+    const QString question = QStringLiteral("124|プロジェクトファイル（") + file +
+                             QStringLiteral("）は他のプログラムによって変更されています。上書きしますか？");
     second.m_pProject->PutExtensionsImg(ToBstr(QStringLiteral("png")));
-    EXPECT_FALSE(second.SaveProject());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        boxes.clear();
+        answerBox = [](const QString& text) { return text.contains(u"上書きしますか") ? IDNO : IDOK; };
+        EXPECT_FALSE(second.SaveProject());
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("10|Save Error: 80030102\n") + file +
+                                        QStringLiteral(": 読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。")))
+            << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[1].startsWith(question + u'\n')) << boxes[1].toStdString();
+        EXPECT_EQ(boxes[2], QStringLiteral("30|保存に失敗しました"));
+        EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("shared"))), saved);
+    }
+    EXPECT_FALSE(LogText().contains(u"CMBXProject::WriteXML_Overwrite"_qs));
+
+    boxes.clear();
+    answerBox = [](const QString& text) { return text.contains(u"上書きしますか") ? IDYES : IDOK; };
+    EXPECT_TRUE(second.SaveProject());
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("10|Save Error: 80030102\n") + Q(ProjectFile(QStringLiteral("shared"))) +
-                                    QStringLiteral(": 読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。")))
-        << boxes[0].toStdString();
-    EXPECT_EQ(boxes[1], QStringLiteral("30|保存に失敗しました"));
-    EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("shared"))), saved);
+    EXPECT_TRUE(boxes[1].startsWith(question)) << boxes[1].toStdString();
+    const std::string overwritten = testsupport::readFile(ProjectFile(QStringLiteral("shared")));
+    EXPECT_NE(overwritten.find("<Imgs>png</Imgs>"), std::string::npos);
+    EXPECT_EQ(overwritten.find("txt:csv"), std::string::npos);
+    EXPECT_TRUE(LogText().contains(u"\tCMBXProject::WriteXML_Overwrite\t"_qs + file + u": "_qs));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // From now on the second one saves without a question; the first one is asked.
+    boxes.clear();
+    EXPECT_TRUE(second.SaveProject());
+    EXPECT_TRUE(boxes.empty());
+    answerBox = [](const QString& text) { return text.contains(u"上書きしますか") ? IDNO : IDOK; };
+    EXPECT_FALSE(first.SaveProject());
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("shared"))), overwritten);
 }
 
 TEST_F(DocumentTest, FailedSaveShowsTheSaveMessageAndAThrowLeavesNoWaitCursor) {

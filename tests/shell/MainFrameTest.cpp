@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -21,6 +24,21 @@
 
 namespace shelltest {
 namespace {
+
+// A vertical scroll bar at the top of its range, whose thumb lies well above the track's end.
+class ScrollBar : public QScrollBar {
+public:
+    ScrollBar() : QScrollBar(Qt::Vertical) {
+        setRange(0, 100);
+        setPageStep(10);
+        resize(17, 300);
+    }
+    QRect Thumb() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    }
+};
 
 class MainFrameTest : public ShellTest {
 protected:
@@ -75,6 +93,20 @@ TEST_F(MainFrameTest, EveryLookDrawsDisabledFieldsApartFromEnabledOnes) {
             EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role)) << role;
         EXPECT_NE(drawn(QString(), false), drawn(QString(), true));
         EXPECT_NE(drawn(u"abc"_qs, false), drawn(u"abc"_qs, true));
+    }
+}
+
+TEST_F(MainFrameTest, EveryLookDrawsTheScrollBarThumbApartFromItsTrack) {
+    for (UINT look : {205u, 206u, 207u, 208u, 209u, 210u, 215u, 216u, 217u, 218u, 219u, 4711u}) {
+        SCOPED_TRACE(look);
+        CreateFrameWithStoredLook(look);
+        ScrollBar bar;
+        const QImage drawn = bar.grab().toImage();
+        const QRect thumb = bar.Thumb();
+        const QColor inThumb = drawn.pixelColor(thumb.center());
+        const QColor onTrack = drawn.pixelColor(thumb.center().x(), thumb.bottom() + 100);
+        EXPECT_GE(std::abs(inThumb.lightness() - onTrack.lightness()), 40)
+            << inThumb.name().toStdString() << " on " << onTrack.name().toStdString();
     }
 }
 

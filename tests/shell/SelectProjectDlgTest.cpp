@@ -133,27 +133,35 @@ TEST_F(SelectProjectDlgTest, LeavingTheNewNameSearchesIgnoringCase) {
 }
 
 // A typed name must keep its project file in the chosen folder: a name with
-// a folder separator, "." or ".." is refused with a box and nothing is chosen.
-TEST_F(SelectProjectDlgTest, NameThatLeavesTheFolderIsRefused) {
+// a folder separator, "." or ".." is refused with a box and nothing is
+// chosen; so is a name whose file name "<name>.mbxproj" passes the 255 bytes
+// of UTF-8 a file name may take (every save would fail).
+TEST_F(SelectProjectDlgTest, NameThatLeavesTheFolderOrIsTooLongIsRefused) {
     const std::filesystem::path folder = dir_ / "projects";
     std::filesystem::create_directories(folder);
     Open(folder, QString());
-    for (const QString& name : {u"../esc"_qs, u"sub/x"_qs, u"a\\b"_qs, u"."_qs, u".."_qs}) {
+    const QString outside = u"30|プロジェクト名に「/」「\\」は使えません。「.」「..」もプロジェクト名にできません。"_qs;
+    const QString tooLong = u"30|プロジェクト名が長すぎます。プロジェクトファイル名「プロジェクト名.mbxproj」はUTF-8で255バイトまでです"
+                            "（プロジェクト名は半角英数字なら247文字、漢字・かなでは82文字まで）。"_qs;
+    const std::pair<QString, QString> refused[] = {
+        {u"../esc"_qs, outside}, {u"sub/x"_qs, outside},     {u"a\\b"_qs, outside},
+        {u"."_qs, outside},      {u".."_qs, outside},        {QString(86, u'名'), tooLong},
+        {QString(83, u'名'), tooLong}, {QString(248, u'a'), tooLong},
+    };
+    for (const auto& [name, box] : refused) {
         boxes.clear();
         dialog.m_edtProjectNew->setText(name);
         QTest::keyClick(dialog.m_edtProjectNew, Qt::Key_Return);
         EXPECT_EQ(Settle(), 0) << name.toStdString();
-        EXPECT_EQ(boxes, std::vector<QString>{
-                             u"30|プロジェクト名に「/」「\\」は使えません。「.」「..」もプロジェクト名にできません。"_qs})
-            << name.toStdString();
+        EXPECT_EQ(boxes, std::vector<QString>{box}) << name.toStdString();
         EXPECT_EQ(QApplication::focusWidget(), dialog.m_edtProjectNew) << name.toStdString();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.m_strProjectName.isEmpty());
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
     EXPECT_TRUE(std::filesystem::is_empty(folder));
-    // Dots inside a name are no folder.
-    for (const QString& name : {u"a..b"_qs, u"日本語 名前"_qs}) {
+    // Dots inside a name are no folder; the longest names fit.
+    for (const QString& name : {u"a..b"_qs, u"日本語 名前"_qs, QString(82, u'名'), QString(247, u'a')}) {
         boxes.clear();
         dialog.m_edtProjectNew->setText(name);
         QTest::keyClick(dialog.m_edtProjectNew, Qt::Key_Return);

@@ -12,7 +12,7 @@ void ShellTest::SetUp() {
     previous_ = win::setModalHandler([this](const win::ModalRequest& request) {
         if (request.kind == win::ModalRequest::Kind::MessageBox) {
             boxes.push_back(QString::number(request.flags, 16) + u'|' + request.text);
-            return IDOK;
+            return answerBox ? answerBox(request.text) : IDOK;
         }
         if (auto* dialog = qobject_cast<CSelectProjectDlg*>(request.dialog))
             return answerProjectDialog ? answerProjectDialog(*dialog) : IDCANCEL;

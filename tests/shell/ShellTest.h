@@ -26,6 +26,8 @@ protected:
 
     // Boxes seen: "flags|text" each, in order.
     std::vector<QString> boxes;
+    // Answers a box given its text; the default presses OK.
+    std::function<int(const QString&)> answerBox;
     // Answers the project selection dialog; the default cancels it.
     std::function<int(CSelectProjectDlg&)> answerProjectDialog;
     // Answers every other dialog; the default accepts it.

@@ -1,6 +1,7 @@
 // The toolkit's own texts once the program's application is up (these tests
 // run under it, whatever the machine's LANG): a box's standard buttons and
-// the pickers in Japanese, the pickers' columns not cut.
+// the pickers in Japanese (headings, a folder's type), the pickers' columns
+// not cut.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -83,6 +84,7 @@ TEST_F(ToolkitTexts, PickersSpeakJapaneseAndShowWholeColumns) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(46000, 'x'));
     file.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
 
     {
         // An earlier picker left narrow columns in the stored state.
@@ -104,12 +106,31 @@ TEST_F(ToolkitTexts, PickersSpeakJapaneseAndShowWholeColumns) {
         auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(list, nullptr);
         // The folder is read in the background: wait for its file's type.
-        auto type = [list] { return list->model()->index(0, 2, list->rootIndex()).data().toString(); };
+        auto type = [list] {
+            const QAbstractItemModel& model = *list->model();
+            for (int row = 0; row < model.rowCount(list->rootIndex()); ++row)
+                if (model.index(row, 0, list->rootIndex()).data().toString() == QStringLiteral("sample.txt"))
+                    return model.index(row, 2, list->rootIndex()).data().toString();
+            return QString();
+        };
         QElapsedTimer waited;
         waited.start();
         while (type().isEmpty() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_FALSE(type().isEmpty());
         QApplication::processEvents();
+        // Every column's heading and a folder's type in Japanese too.
+        const QAbstractItemModel& model = *list->model();
+        for (int column = 0; column < model.columnCount(list->rootIndex()); ++column)
+            EXPECT_FALSE(QStringList({"Name", "Size", "Type", "Kind", "Date Modified"})
+                             .contains(model.headerData(column, Qt::Horizontal).toString()))
+                << model.headerData(column, Qt::Horizontal).toString().toStdString();
+        bool folderSeen = false;
+        for (int row = 0; row < model.rowCount(list->rootIndex()); ++row) {
+            if (model.index(row, 0, list->rootIndex()).data().toString() != QStringLiteral("folder")) continue;
+            folderSeen = true;
+            EXPECT_EQ(model.index(row, 2, list->rootIndex()).data().toString(), QStringLiteral("フォルダ"));
+        }
+        EXPECT_TRUE(folderSeen);
         for (int column = 1; column < list->header()->count(); ++column)
             EXPECT_GE(list->header()->sectionSize(column), static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(column)) << column;
         checked = true;

@@ -96,4 +96,32 @@ TEST(LineSpill, FetchOfUnparkedAndLostLists)
     EXPECT_THROW(spill.Fetch(where, lines), std::runtime_error);
 }
 
+// Texts that lie in no file the list keeps (here: its own copies) make the
+// block larger than the first guess, which grows while the lines are packed.
+TEST(LineSpill, TextsOutsideTheKeptFilesComeBackToo)
+{
+    CategorySorList lines;
+    std::vector<Shown> before;
+    for (int i = 1; i <= 300; ++i) {
+        CategorySor line;
+        line.m_nSorNo = i;
+        line.m_nState = i % 3 == 0 ? stateChanged : stateEqual;
+        line.m_nComNo = i;
+        const QString text = QString(i * 7, QChar(u'a' + i % 26)) + QString::number(i);
+        line.m_strSorText = lines.Store(text);
+        line.m_strComText = i % 3 == 0 ? LineText(lines.Store(text + u'!')) : line.m_strSorText;
+        before.push_back({i, 0, line.m_nState, i, line.m_strSorText, line.m_strComText});
+        lines.push_back(std::move(line));
+    }
+    const fs::path dir = testsupport::freshDir("spill-grow");
+    qputenv("TMPDIR", QString::fromStdString(dir.string()).toLocal8Bit());
+    CLineSpill spill;
+    stParkedLines where;
+    ASSERT_TRUE(spill.Park(lines, where));
+    spill.Fetch(where, lines);
+    EXPECT_EQ(before, shown(lines));
+    spill.Clear();
+    qunsetenv("TMPDIR");
+}
+
 }  // namespace

@@ -101,3 +101,40 @@ TEST(TextFile, UnreadableFileFails)
     EXPECT_FALSE(folder.ok);
     EXPECT_FALSE(folder.error.isEmpty());
 }
+
+// Files read one after another into the memory of those read before: each is
+// read whole and as itself, and the ASCII check looks at every byte.
+TEST(TextFile, ContentOfFilesReadInTurn)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool utf8, ascii;
+        Encoding encoding;
+    };
+    const std::string big(3000000, 'a');
+    const Case cases[] = {
+        {"large ASCII file", big + "\nend", true, true, Encoding::Utf8},
+        {"small ASCII file after a large one", "xy\n", true, true, Encoding::Utf8},
+        {"UTF-8 in the first byte", "\xC3\xA9" + std::string(20, 'b'), true, false, Encoding::Utf8},
+        {"UTF-8 in the eighth and ninth bytes", "1234567\xC3\xA9", true, false, Encoding::Utf8},
+        {"UTF-8 in the last bytes of a large file", big + "\xC3\xA9", true, false, Encoding::Utf8},
+        {"a high byte alone in the tail is CP932", big + "\x82\xA0", false, false, Encoding::Cp932},
+        {"ASCII behind a UTF-8 BOM", "\xEF\xBB\xBF" "ab\n", true, true, Encoding::Utf8Bom},
+        {"empty file", "", true, true, Encoding::Utf8},
+        {"ASCII again after all", "last\n", true, true, Encoding::Utf8},
+    };
+    const auto dir = testsupport::freshDir("content");
+    for (const Case& c : cases) {
+        const auto path = dir / "case.txt";
+        testsupport::writeFile(path, c.bytes);
+        const TextFile::Content content = TextFile::ReadContent(QString::fromStdString(path.string()));
+        ASSERT_TRUE(content.result.ok) << c.name;
+        EXPECT_EQ(content.result.encoding, c.encoding) << c.name;
+        EXPECT_EQ(content.isUtf8, c.utf8) << c.name;
+        EXPECT_EQ(content.isAscii, c.ascii) << c.name;
+        if (c.utf8)
+            EXPECT_TRUE(content.utf8() == QByteArrayView(c.bytes).sliced(content.begin)) << c.name;
+        EXPECT_EQ(TextFile::IsAscii(QByteArrayView(c.bytes).sliced(content.begin)), c.ascii) << c.name;
+    }
+}

@@ -6,12 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cerrno>
 #include <system_error>
 
 #include "ComTest.h"
 #include "VelmoraLib_h.h"
+#include "win/workerpool.h"
 
 namespace fs = std::filesystem;
 
@@ -564,8 +566,8 @@ TEST_F(TextRun, RelativePathsKeepARecurringFolderText) {
     EXPECT_EQ(Q(comRel), book.Text(summary, "U4"));
 }
 
-// A workbook that cannot be saved is no evidence: the run fails, and the file
-// in the way is left as it was.
+// A workbook that cannot be saved is no evidence: the run fails naming the
+// cause, in its result and its log, and the file in the way is left as it was.
 TEST_F(TextRun, FailedSaveEndsTheRunAsFailed) {
     ProjectPtr project = Project();
     ASSERT_EQ(S_OK, project->Save());
@@ -575,9 +577,12 @@ TEST_F(TextRun, FailedSaveEndsTheRunAsFailed) {
     Write(inTheWay, "user data\n");
 
     ComparePtr object = Compare(project, Q(src), Q(com), Q(inTheWay));
-    EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました")), RunText(object, E_FAIL));
+    const QString cause = QStringLiteral("ファイル(%1)が既に存在します。既存のファイルは上書きしません").arg(Q(inTheWay));
+    EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました。") + cause), RunText(object, E_FAIL));
     EXPECT_EQ(std::vector<QString>{QStringLiteral("比較結果書き込みできませんでした。")}, modal.boxTexts());
     EXPECT_EQ("user data\n", testsupport::readFile(inTheWay));
+    const QString log = QString::fromStdString(testsupport::readFile(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt"));
+    EXPECT_TRUE(log.contains(QStringLiteral("CMBXCompare::CreatTextEvidence\t比較結果書き込みできませんでした。") + cause));
 }
 
 TEST_F(TextRun, PropertiesKeepTheirValuesAndTheProjectIsCopied) {
@@ -713,6 +718,54 @@ TEST_F(TextRun, TraceLinesComeRecordByRecordInTheirOrder) {
 }
 
 // A failed check writes no error line; a run writes its closing trace.
+// The same run with the pool's workers and one record after the other (no workers): pairs
+// of many sizes, a rule, a setting that cannot be read, a file without counterpart and a
+// compare file that cannot be read give the same result, trace and workbook.
+TEST_F(TextRun, WorkingAheadChangesNothing) {
+    ProjectPtr project = Project();
+    AssignTextSetting(project, QStringLiteral("b.txt"), QStringLiteral("TXT00001"), true);
+    AssignTextSetting(project, QStringLiteral("e.txt"), QStringLiteral("TXT00099"), false);
+    ASSERT_EQ(S_OK, project->Save());
+    const auto lines = [](int count, int changedEvery) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (changedEvery && i % changedEvery == 7 ? "changed " : "line ") + std::to_string(i) + "\n";
+        return text;
+    };
+    const struct {
+        const char* name;
+        int count, changedEvery;
+    } pairs[] = {{"a", 3, 0}, {"b", 200, 50}, {"f", 3000, 0}, {"g", 3000, 997}, {"h", 1, 0}, {"i", 1000, 10}};
+    for (const auto& p : pairs) {
+        Write(src / (std::string(p.name) + ".txt"), lines(p.count, 0));
+        Write(com / (std::string(p.name) + ".txt"), lines(p.count, p.changedEvery));
+    }
+    Write(src / "c.txt", "alone\n");
+    Write(src / "e.txt", "unreadable by its setting\n");
+    Write(com / "e.txt", "unreadable by its setting\n");
+    Write(src / "z.txt", "compare side unreadable\n");
+    fs::create_symlink(dir / "gone.txt", com / "z.txt");
+
+    const std::size_t workers = win::PoolWorkers();
+    const auto run = [&](std::size_t with) {
+        win::SetPoolWorkers(with);
+        fs::remove(evidence);
+        const qsizetype before = logMessages(QString()).size();
+        ComparePtr object = Compare(project, Q(src), Q(com), Q(evidence));
+        QStringList outcome = RunText(object, S_OK);
+        outcome << logMessages(QString()).mid(before);
+        QString book = QString::fromUtf8(QJsonDocument(ReadBack(evidence).root).toJson());
+        static const QRegularExpression stamp(QStringLiteral("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+        outcome << book.replace(stamp, QStringLiteral("(time)"));
+        return outcome;
+    };
+    const QStringList ahead = run(workers);
+    const QStringList inTurn = run(0);
+    win::SetPoolWorkers(workers);
+    EXPECT_EQ(inTurn.join(u'\n').toStdString(), ahead.join(u'\n').toStdString());
+    EXPECT_EQ(QStringLiteral("  3/  6"), ahead.value(2));  // b, g and i differ
+}
+
 TEST_F(TextRun, RunTraceLines) {
     ComparePtr object = Compare(nullptr, Q(src), Q(com), Q(evidence));
     RunText(object, E_FAIL);

@@ -156,7 +156,7 @@ TEST(ExpressionTester, MarksFollowTheirCharactersThroughEdits)
     EXPECT_EQ(markedRuns(*t.sample), QString());
 }
 
-TEST(ExpressionTester, RefusedExpressionChangesNothing)
+TEST(ExpressionTester, RefusedExpressionClearsTheMarksAndTheCount)
 {
     struct Case {
         const char16_t* regex;
@@ -177,8 +177,10 @@ TEST(ExpressionTester, RefusedExpressionChangesNothing)
         EXPECT_EQ(driver.boxes[0].text, QString::fromUtf16(c.message));
         EXPECT_EQ(driver.boxes[0].flags, MB_OK);
         EXPECT_EQ(t.dlg.focusWidget(), t.expression);
-        EXPECT_EQ(markedRuns(*t.sample), QStringLiteral("1-2 3-4 5-6"));
-        EXPECT_EQ(t.count->text(), QStringLiteral("一致数：3個"));
+        EXPECT_EQ(markedRuns(*t.sample), QString());
+        EXPECT_EQ(markPixels(*t.sample), 0);
+        EXPECT_EQ(t.count->text(), QStringLiteral("一致数："));
+        EXPECT_EQ(t.sample->toPlainText(), QStringLiteral("banana"));
     }
 }
 

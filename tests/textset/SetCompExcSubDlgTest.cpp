@@ -67,6 +67,7 @@ void choose(CTokenMenuDialog& dlg, int command)
         if (!action->isSeparator() && action->data().toInt() == command) {
             dlg.TokenMenu()->hide();
             action->trigger();
+            QApplication::processEvents();  // the command comes back posted
             return;
         }
     }

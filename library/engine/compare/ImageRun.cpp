@@ -1,15 +1,12 @@
 // The image run's steps inside the shared frame (RunFrame.cpp): its records,
 // the comparison loop and the rectangles each image is compared with. The
 // pixel work is the image core's (engine/image).
-#include <algorithm>
-#include <chrono>
-#include <future>
 #include <stdexcept>
-#include <thread>
 
 #include "com/comdef.h"
 #include "common/Log.h"
 #include "common/PathHelpers.h"
+#include "common/WorkAhead.h"
 #include "engine/compare/MBXCompare.h"
 #include "engine/dialogs/PumpMessages.h"
 #include "engine/dialogs/StatusDlg.h"
@@ -87,18 +84,10 @@ int CMBXCompare::Compare_Image() {
 
 namespace {
 
-// Images decoded and compared at a time ahead of the loop.
-size_t ImageWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 6); }
+constexpr qint64 kBytesPerPixel = 4;  // every image is worked on at 32 bits a pixel
 
-// The pixels that the turns started ahead of the loop may hold at once: two
-// images at the ceiling. A turn is counted as three images of its source's
-// size (source, compare image, result), so large images are taken one or two
-// at a time while small ones fill every worker.
-qint64 AheadPixelBudget() { return 2 * VelmoraIMAGE::ImagePixelCeiling(); }
-
-qint64 TurnPixels(const QString& sorPath) {
-    const QSize size = VelmoraIMAGE::ReadImageSize(sorPath);
-    return size.isValid() ? 3 * qint64(size.width()) * size.height() : 0;
+qint64 PixelBytes(QSize size) {
+    return size.isValid() ? kBytesPerPixel * qint64(size.width()) * size.height() : 0;
 }
 
 // What CompareImage does with a pair once its settings are read, with the lines it wrote.
@@ -121,11 +110,12 @@ stPairOutcome ComparePairAhead(VelmoraIMAGE::ImageComparePair pair, VelmoraIMAGE
 }
 
 // A record of the image run prepared ahead of its turn: its source image decoded on a
-// worker; then, on the loop's thread, its pairing and the reading of its settings from the
+// worker; then, on the run's thread, its pairing and the reading of its settings from the
 // project with their trace kept; then the pair compared on a worker with its own trace.
 struct stImageTurn {
-    std::future<VelmoraIMAGE::ImageFileRead> Source;
-    qint64 Pixels = 0;  // what the turn counts against the budget
+    bool Decoding = false;  // the source image's decoding was started
+    stImageCompareInfo Record;  // the record as paired and read, put in its place at its turn
+    VelmoraIMAGE::ImageFileRead Source;
     VelmoraIMAGE::ImageReadResult SourceRead = VelmoraIMAGE::ImageReadResult::NotAnImage;
     QString Unusable;   // why a recognised source cannot be compared (damaged, too large)
     BOOL Found = FALSE;
@@ -133,14 +123,16 @@ struct stImageTurn {
     BOOL SettingsRead = FALSE;
     QString Caught;  // an exception while the settings were read
     LogLines Log;
-    std::future<stPairOutcome> Compared;
+    stPairOutcome Compared;
 };
 
 }  // namespace
 
-// The images are decoded and compared ahead of their turn on worker threads, as the text
-// run matches its pairs (engine/text/MatchAhead.h): each record's turn then writes the
-// trace of its pairing, its settings and its comparison in its place, and takes its outcome.
+// The images are decoded and compared ahead of their turn on the pool's workers, as the
+// text run matches its pairs (common/WorkAhead.h): each record's turn then writes the trace
+// of its pairing, its settings and its comparison in its place, and takes its outcome. A
+// decoding holds its source image's pixels; a comparison the compare image's and those of
+// the result, which takes the larger of both sizes (all from the files' headers).
 BOOL CMBXCompare::CompareImageAll() {
     try {
         m_imageRun.RunError.clear();
@@ -161,29 +153,30 @@ BOOL CMBXCompare::CompareImageAll() {
             m_pStatusDlg->m_nTotal = int(count);
             m_pStatusDlg->ShowWindow();
         }
-        const size_t workers = ImageWorkers();
-        const qint64 budget = AheadPixelBudget();
-        qint64 held = 0;  // pixels of the turns started and not yet taken
-        std::vector<stImageTurn> turns(count);
-        size_t decoding = 0, prepared = 0;  // records started in the first two steps
-        size_t comparing = 0, compared = 0;  // pairs whose comparison was started, and taken
-        const auto prepare = [&](size_t j) {
-            stImageTurn& turn = turns[j];
-            stImageCompareInfo& record = m_imageRun.Records[j];
-            VelmoraIMAGE::ImageFileRead source = turn.Source.get();
+        const auto decode = [&](size_t j, stImageTurn& turn) -> AheadJob {
+            const QString& path = m_imageRun.Records[j].SorPath;
+            turn.Decoding = true;
+            const QSize size = VelmoraIMAGE::ReadImageSize(path);
+            const bool decoded = qint64(size.width()) * size.height() <= VelmoraIMAGE::ImagePixelCeiling();
+            return {decoded ? PixelBytes(size) : 0, [&turn, path] { turn.Source = VelmoraIMAGE::ReadImageFile(path); },
+                    false};
+        };
+        const auto prepare = [&](size_t j, stImageTurn& turn) -> AheadJob {
+            stImageCompareInfo& record = turn.Record = m_imageRun.Records[j];
+            VelmoraIMAGE::ImageFileRead source = std::move(turn.Source);
             turn.SourceRead = source.Result;
-            if (source.Result == VelmoraIMAGE::ImageReadResult::NotAnImage) return;
             const LogBatch kept(turn.Log);
-            // An image that cannot be read to its end, or is too large, is
-            // still paired: its counterpart is shown beside it, not as a
-            // compare-only image.
+            // An image that cannot be decoded, read to its end, or is too
+            // large is still paired: its counterpart is shown beside it, not
+            // as a compare-only image.
             turn.Found = SearchFile(turn.ComPath, record.SorPath, record.Key, comRows);
             if (turn.Found) record.ComPath = turn.ComPath;
+            if (source.Result == VelmoraIMAGE::ImageReadResult::NotAnImage) return {};
             if (source.Result != VelmoraIMAGE::ImageReadResult::Ok) {
                 turn.Unusable = VelmoraIMAGE::ImageReadMessage(QStringLiteral("比較元画像"), record.SorPath, source);
-                return;
+                return {};
             }
-            if (!turn.Found) return;
+            if (!turn.Found) return {};
             VelmoraIMAGE::ImageHaniSettings settings;
             try {
                 turn.SettingsRead = ReadImageSettings(record, settings);
@@ -191,48 +184,40 @@ BOOL CMBXCompare::CompareImageAll() {
                 TraceCaught(QStringLiteral("CMBXCompare::CompareImage"), e);
                 turn.Caught = ExceptionMessage(e);
             }
-            if (!turn.SettingsRead) return;
+            if (!turn.SettingsRead) return {};
             VelmoraIMAGE::ImageComparePair pair;
             pair.SorPath = record.SorPath;
             pair.ComPath = record.ComPath;
             pair.Source = std::move(source.Image);
             pair.DeferDir = m_imageRun.DeferDir;
             pair.Number = int(j + 1);
-            turn.Compared = std::async(std::launch::async | std::launch::deferred, ComparePairAhead, std::move(pair),
-                                       std::move(settings));
-            ++comparing;
+            const QSize compare = VelmoraIMAGE::ReadImageSize(pair.ComPath);
+            const QSize result = compare.expandedTo(pair.Source.size());
+            return {PixelBytes(compare) + PixelBytes(result),
+                    [&turn, pair = std::move(pair), settings = std::move(settings)] {
+                        turn.Compared = ComparePairAhead(pair, settings);
+                    }};
         };
+        CWorkAhead<stImageTurn> ahead(count, WorkAheadBudget(), [&](size_t j, stImageTurn& turn) {
+            return turn.Decoding ? prepare(j, turn) : decode(j, turn);
+        });
         for (size_t i = 0; i < count; ++i) {
-            while (decoding < count && decoding < i + workers) {
-                const qint64 pixels = TurnPixels(m_imageRun.Records[decoding].SorPath);
-                if (decoding > i && held + pixels > budget) break;  // the record of this turn always starts
-                turns[decoding].Pixels = pixels;
-                held += pixels;
-                turns[decoding].Source = std::async(std::launch::async | std::launch::deferred,
-                                                    VelmoraIMAGE::ReadImageFile, m_imageRun.Records[decoding].SorPath);
-                ++decoding;
-            }
-            while (prepared < count &&
-                   (prepared <= i || (comparing - compared < workers && prepared < decoding &&
-                                      turns[prepared].Source.wait_for(std::chrono::seconds(0)) ==
-                                          std::future_status::ready)))
-                prepare(prepared++);
-
+            ahead.Prepare();
             stImageCompareInfo& record = m_imageRun.Records[i];
             if (m_pStatusDlg) m_pStatusDlg->UpdateStatus(int(i + 1), 1, VelmoraCOMMON::GetFileName(record.SorPath));
             PumpMessages();
-            stImageTurn turn = std::move(turns[i]);
+            stImageTurn turn = ahead.Take();
+            record = std::move(turn.Record);
+            WriteLogLines(turn.Log);
             if (turn.SourceRead == VelmoraIMAGE::ImageReadResult::NotAnImage) {
                 record.EvidenceString1 = kNotAnImage;
                 record.Valid = FALSE;
             } else {
-                WriteLogLines(turn.Log);
                 BOOL ok = FALSE;
                 if (!turn.Unusable.isEmpty()) {
                     record.EvidenceString1 = turn.Unusable;
                 } else if (turn.SettingsRead) {
-                    const stPairOutcome done = turn.Compared.get();
-                    ++compared;
+                    const stPairOutcome& done = turn.Compared;
                     WriteLogLines(done.Log);
                     ok = UsePairOutcome(record, done.Outcome, done.Caught);
                 } else if (!turn.Caught.isEmpty()) {
@@ -245,7 +230,6 @@ BOOL CMBXCompare::CompareImageAll() {
                     record.Valid = FALSE;  // not compared, for whatever reason: a faulty pair
                 }
             }
-            held -= turn.Pixels;
             m_imageRun.Read = i + 1;
         }
         AddCompareOnlyImageRecords(comRows);
@@ -299,7 +283,8 @@ BOOL CMBXCompare::ReadImageSettings(stImageCompareInfo& record, VelmoraIMAGE::Im
     return TRUE;
 }
 
-// The comparison part of CompareImage, from its outcome: TRUE when the pair was compared;
+// The comparison part of CompareImage, from its outcome: TRUE when the pair was compared
+// (a differing pair whose result bitmap could not be written too, with the reason kept);
 // a failed comparison leaves its reason as the first evidence text.
 BOOL CMBXCompare::UsePairOutcome(stImageCompareInfo& record, const VelmoraIMAGE::ImageCompareOutcome& outcome,
                                  const QString& caught) {
@@ -312,7 +297,10 @@ BOOL CMBXCompare::UsePairOutcome(stImageCompareInfo& record, const VelmoraIMAGE:
         return FALSE;
     }
     record.Differ = outcome.Result == VelmoraIMAGE::ImageCompareResult::Differ ? TRUE : FALSE;
-    if (record.Differ) record.ResultPath = outcome.ResultPath;
+    if (record.Differ) {
+        record.ResultPath = outcome.ResultPath;
+        record.ResultMissing = outcome.ResultMissing;
+    }
     return TRUE;
 }
 

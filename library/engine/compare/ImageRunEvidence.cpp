@@ -85,7 +85,11 @@ BOOL CMBXCompare::CreatEvidence() {
                     status = QStringLiteral("差異なし");
                 }
                 if (record.Differ) {
-                    PlacePicture(xls, Cell("T", row + 2), record.ResultPath, true);
+                    // A result bitmap that could not be written: why, in its place.
+                    if (record.ResultPath.isEmpty())
+                        xls.SetText(Cell("T", row + 2), record.ResultMissing);
+                    else
+                        PlacePicture(xls, Cell("T", row + 2), record.ResultPath, true);
                     status = QStringLiteral("差異あり");
                     MakeRedBold(xls, QStringLiteral("A%1:K%1").arg(row));
                 }
@@ -117,5 +121,6 @@ BOOL CMBXCompare::CreatEvidence() {
         xls.MakeBold(QStringLiteral("T5"));
         xls.Fill(QStringLiteral("T5:AA5"));
     };
-    return WriteComparisonWorkbook(m_strEvidenceFile, QStringLiteral("CMBXCompare::CreatEvidence"), write);
+    return WriteComparisonWorkbook(m_strEvidenceFile, QStringLiteral("CMBXCompare::CreatEvidence"), write,
+                                   &m_strSaveFailure);
 }

@@ -11,7 +11,8 @@
 struct stImageCompareInfo {
     QString SorPath;          // source image; empty for a compare-only entry
     QString ComPath;          // paired compare image; empty when none
-    QString ResultPath;       // result bitmap; set only when the pair differs
+    QString ResultPath;       // result bitmap; set only when the pair differs and it was written
+    QString ResultMissing;    // why a differing pair has no result bitmap
     BOOL Differ = FALSE;      // the pair differs
     QString EvidenceString1;  // per-file setting's first text, or why the image is faulty
     QString EvidenceString2;  // per-file setting's second text

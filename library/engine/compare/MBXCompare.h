@@ -128,6 +128,7 @@ private:
     VARIANT_BOOL m_bIndividualEnableFlag = VARIANT_TRUE;
     LONG m_nCompareCount = 0;  // pairs compared in the current run
     LONG m_nDifferCount = 0;   // of them, pairs that differ
+    QString m_strSaveFailure;  // why the run's workbook could not be saved, named in the run's result
     std::vector<std::unique_ptr<CFileTextInfo>> m_arrTextInfo;
     CLineSpill m_lineSpill;  // the text records' lines between their comparison and their sheet
     settings::ComRef<IMBXProject> m_pProject;  // own copy, never shared

@@ -10,6 +10,7 @@
 #include "engine/dialogs/MessageDlg.h"
 #include "engine/dialogs/PumpMessages.h"
 #include "engine/dialogs/StatusDlg.h"
+#include "engine/excel/XlsSaveFailure.h"
 
 namespace {
 
@@ -81,7 +82,9 @@ HRESULT CMBXCompare::RunFrame(const RunSteps& steps) {
         m_pStatusDlg->Create();  // shown by the comparison loop
 
         (this->*steps.CompareAll)();
-        if (!(this->*steps.WriteEvidence)()) throw RunError{QStringLiteral("エビデンスの作成に失敗しました")};
+        m_strSaveFailure.clear();
+        if (!(this->*steps.WriteEvidence)())
+            throw RunError{FollowedByCause(QStringLiteral("エビデンスの作成に失敗しました"), m_strSaveFailure)};
 
         CloseStatusDialog();
         dlg.SetMessages(QStringLiteral("Normally Terminated"),

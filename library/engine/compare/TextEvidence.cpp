@@ -156,5 +156,6 @@ BOOL CMBXCompare::CreatTextEvidence() {
         summarySheet.Attach(XlsGetItemByName(xls.Sheets(), summary));
         if (summarySheet) XlsActivate(summarySheet);
     };
-    return WriteComparisonWorkbook(m_strEvidenceFile, QStringLiteral("CMBXCompare::CreatTextEvidence"), write);
+    return WriteComparisonWorkbook(m_strEvidenceFile, QStringLiteral("CMBXCompare::CreatTextEvidence"), write,
+                                   &m_strSaveFailure);
 }

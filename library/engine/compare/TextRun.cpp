@@ -1,17 +1,17 @@
 // The text run's steps: its records, the comparison loop, the pairing of
 // files and the reading of each file's layout and rules from the project.
-#include <algorithm>
-#include <deque>
-#include <thread>
+#include <QFileInfo>
 
 #include "com/comdef.h"
 #include "common/Log.h"
 #include "common/PathHelpers.h"
+#include "common/WorkAhead.h"
 #include "engine/compare/MBXCompare.h"
 #include "engine/dialogs/PumpMessages.h"
 #include "engine/dialogs/StatusDlg.h"
 #include "engine/pairing/FilePairing.h"
 #include "engine/text/MatchAhead.h"
+#include "engine/textline/BufferShelf.h"
 #include "model/settings/MemberFrame.h"
 
 using namespace settings;
@@ -77,21 +77,27 @@ int CMBXCompare::Compare_Text() {
 
 namespace {
 
-// Pairs matched at a time ahead of the loop, and records prepared ahead at most.
-size_t MatchWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4); }
-constexpr size_t kRecordsAhead = 64;
-
-// A record prepared ahead of its turn: its pairing and the lines that wrote.
+// A record prepared ahead of its turn: its pairing, the lines that wrote, and
+// what matching the pair made of it.
 struct stTurn {
     BOOL Found = FALSE;
     QString ComPath;
     LogLines PairingLog;
+    stMatchOutcome Outcome;
 };
+
+// What matching a pair holds at its peak, from the sizes of its files: their
+// bytes as read, the lines made of them and the lines' matching.
+qint64 MatchMemory(const QString& sorPath, const QString& comPath) {
+    constexpr qint64 kPerByte = 3;
+    return kPerByte * (QFileInfo(sorPath).size() + QFileInfo(comPath).size());
+}
 
 }  // namespace
 
 // The pairs are paired, their settings read and their lines matched ahead of
-// their turn (MatchAhead.h); each record's turn then writes what that did.
+// their turn (common/WorkAhead.h, MatchAhead.h); each record's turn then writes
+// what that did.
 int CMBXCompare::CompareTextAll() {
     VelmoraCOMMON::FileListing comRows;
     ThrowIfUnreadable(VelmoraCOMMON::ListFolderTree(m_strCompareDirectory, QStringLiteral("比較先フォルダ"), comRows));
@@ -101,35 +107,30 @@ int CMBXCompare::CompareTextAll() {
         m_pStatusDlg->m_nTotal = int(count);
         m_pStatusDlg->ShowWindow();
     }
-    CMatchAhead ahead(MatchWorkers());
-    std::deque<stTurn> turns;
-    size_t prepared = 0;
-    const auto prepare = [&] {
-        const CFileTextInfo& record = *m_arrTextInfo[prepared++];
-        stTurn turn;
+    const auto pairUp = [&](size_t j, stTurn& turn) -> AheadJob {
+        const CFileTextInfo& record = *m_arrTextInfo[j];
         {
             const LogBatch kept(turn.PairingLog);
             turn.Found = SearchFile(turn.ComPath, record.m_strSorPath, record.m_strKey, comRows);
         }
-        if (turn.Found) {
-            stMatchJob job{record.m_strSorPath, turn.ComPath, ReadSettingAhead(record.m_strSorPath),
-                           ReadSettingAhead(turn.ComPath)};
-            ahead.Submit(std::move(job));
-        }
-        turns.push_back(std::move(turn));
+        if (!turn.Found) return {};
+        stMatchJob job{record.m_strSorPath, turn.ComPath, ReadSettingAhead(record.m_strSorPath),
+                       ReadSettingAhead(turn.ComPath)};
+        const qint64 cost = MatchMemory(job.SorPath, job.ComPath);
+        return {cost, [&turn, job = std::move(job)]() mutable { turn.Outcome = MatchPair(std::move(job)); }};
     };
+    CWorkAhead<stTurn> ahead(count, WorkAheadBudget(), pairUp);
     for (size_t i = 0; i < count; ++i) {
-        while (prepared < count && (prepared == i || (!ahead.Full() && prepared - i < kRecordsAhead))) prepare();
+        ahead.Prepare();
         CFileTextInfo& record = *m_arrTextInfo[i];
         if (m_pStatusDlg) m_pStatusDlg->UpdateStatus(int(i + 1), 1, VelmoraCOMMON::GetFileName(record.m_strSorPath));
         PumpMessages();
-        const stTurn turn = std::move(turns.front());
-        turns.pop_front();
+        stTurn turn = ahead.Take();
         WriteLogLines(turn.PairingLog);
         if (!turn.Found) continue;
         record.m_bComFound = TRUE;
         record.m_strComPath = turn.ComPath;
-        stMatchOutcome outcome = ahead.Take();
+        stMatchOutcome& outcome = turn.Outcome;
         WriteLogLines(outcome.Log);
         record.m_bDiffer = outcome.Differ;
         record.m_bSorReadable = outcome.SorReadable;
@@ -144,6 +145,7 @@ int CMBXCompare::CompareTextAll() {
         // parked until then, the run holds the lines of a few pairs at a time.
         if (!outcome.Packed || !m_lineSpill.Store(outcome.Block, record.m_parked))
             record.m_arrLines = std::move(outcome.Lines);
+        BufferShelf::GiveBack(outcome.Block);
     }
     AddCompareOnlyTextRecords(comRows);
     TraceF("CMBXCompare::CompareTextAll");

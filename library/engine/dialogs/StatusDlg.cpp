@@ -40,8 +40,9 @@ private:
 // The window of template 4003: a caption bar without system menu, on top of
 // the other windows. While it is shown it is modal: during a run it alone of
 // the program's windows takes input, and boxes open above it (see
-// PumpMessages.h and win/modal.h). Esc and the close box only hide it: the
-// run goes on updating it and destroys it at its end.
+// PumpMessages.h and win/modal.h). It cannot be closed while the run goes
+// on: Esc and the window manager's close requests are ignored; the run
+// destroys it at its end.
 class CStatusDlg::Window : public QDialog {
 public:
     Window() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
@@ -66,7 +67,9 @@ public:
         m_pFile = label(4007, units.Map(126, 111, 166, 14));
     }
 
-    void reject() override { hide(); }
+    // Esc, and a close request too: QDialog's closeEvent rejects and keeps
+    // the window open while it stays visible.
+    void reject() override {}
 
     CTextProgressCtrl* m_pProgress;
     QLabel* m_pStep;

@@ -9,7 +9,8 @@
 // run open above it (win/modal.h). Its caption is blank: Qt would put the
 // application's name on an empty one. Whether the window manager draws
 // buttons on the caption bar is its own choice (openbox keeps minimise and
-// close whatever the window asks); the window asks for none.
+// close whatever the window asks); the window asks for none, and ignores
+// Esc and every close request while it is up.
 #pragma once
 
 #include <QString>

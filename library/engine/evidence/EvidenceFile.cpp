@@ -9,6 +9,7 @@
 #include "engine/dialogs/StatusDlg.h"
 #include "engine/evidence/InsertImage.h"
 #include "engine/excel/XlsHelpers.h"
+#include "engine/excel/XlsSaveFailure.h"
 #include "engine/excel/XlsWriterSession.h"
 #include "engine/listing/FolderListing.h"
 #include "model/project/OwnProject.h"
@@ -115,7 +116,9 @@ STDMETHODIMP CEvidenceFile::Execute() {
             if (image != VARIANT_FALSE) m_arrImages.push_back(row.Path);
         }
 
-        if (!CreatEvidence()) throw RunError{QStringLiteral("エビデンスの作成に失敗しました")};
+        m_strSaveFailure.clear();
+        if (!CreatEvidence())
+            throw RunError{FollowedByCause(QStringLiteral("エビデンスの作成に失敗しました"), m_strSaveFailure)};
         dlg.SetMessages(QStringLiteral("Succeeded"), QStringLiteral("Evidence File was created."), QString());
         Trace(Label("Execute"));
         failed = false;
@@ -177,9 +180,12 @@ BOOL CEvidenceFile::CreatEvidence() {
         }
         CloseStatusDialog();
 
-        // A workbook that could not be saved is reported, not called created.
+        // A workbook that could not be saved is reported with its cause, not called created.
         if (!xls.Save(m_strEvidenceFile)) {
-            WriteLog(QStringLiteral("E"), Label("CreatEvidence") + QStringLiteral("\t比較結果書き込みできませんでした。"));
+            m_strSaveFailure = xls.SaveFailure();
+            WriteLog(QStringLiteral("E"), Label("CreatEvidence") + u'\t' +
+                                              FollowedByCause(QStringLiteral("比較結果書き込みできませんでした。"),
+                                                              m_strSaveFailure));
             xls.Close();
             Trace(Label("ClearData"));
             return FALSE;
@@ -190,7 +196,7 @@ BOOL CEvidenceFile::CreatEvidence() {
         return TRUE;
     } catch (const CXlsError& error) {
         CloseStatusDialog();
-        MessageBoxW(nullptr, error.Message(), QStringLiteral("Error"), MB_OK);  // OK only, no icon
+        MessageBoxW(nullptr, error.Message(), QStringLiteral("エラー"), MB_OK);  // OK only, no icon
         WriteLog(QStringLiteral("E"), Label("CreatEvidence") + u'\t' + error.Message());
     } catch (const std::exception& e) {
         CloseStatusDialog();

@@ -35,7 +35,8 @@ public:
 
     // The workbook writer: a new workbook, one block of 28 rows per image.
     // FALSE when Excel, the workbook, its sheet or shapes could not be had,
-    // when the project has no per-file settings, or when saving failed.
+    // when the project has no per-file settings, or when saving failed (its
+    // cause then kept for the result).
     BOOL CreatEvidence();
 
     const std::vector<QString>& Images() const { return m_arrImages; }
@@ -47,5 +48,6 @@ private:
     QString m_strDirectory;
     QString m_strEvidenceFile;
     std::vector<QString> m_arrImages;          // full paths of the last Execute's images
+    QString m_strSaveFailure;                  // why the workbook could not be saved, named in the result
     settings::ComRef<IMBXProject> m_pProject;  // own copy, never shared
 };

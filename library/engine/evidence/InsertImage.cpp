@@ -12,11 +12,12 @@ namespace VelmoraCOMMON {
 
 namespace {
 
-// A plain box without icon, not the class library's; `reason` on a second line.
+// A plain box without icon, not the class library's, captioned as the spreadsheet
+// layer's own boxes; `reason` on a second line.
 BOOL PictureNotPlaced(const QString& reason = QString()) {
     QString text = QStringLiteral("Shapesの取得に失敗しました");
     if (!reason.isEmpty()) text += u'\n' + reason;
-    MessageBoxW(nullptr, text, QStringLiteral("Error"), MB_OK);
+    MessageBoxW(nullptr, text, QStringLiteral("エラー"), MB_OK);
     WriteLog(QStringLiteral("F"), QStringLiteral("VelmoraCOMMON::InsertImageForXLS_GetShapesError"));
     return FALSE;
 }

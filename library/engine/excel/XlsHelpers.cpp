@@ -54,7 +54,7 @@ Arg borrow(const VARIANT& callers) {
 // happens.
 constexpr size_t kMaxArgs = 8;
 HRESULT invokeMember(IDispatch* object, const char16_t* name, WORD kind, VARIANT* result,
-                     std::initializer_list<Arg> args = {}) {
+                     std::initializer_list<Arg> args = {}, XlsCallError* error = nullptr) {
     static_assert(kMaxArgs >= 7, "AddPicture takes seven arguments");
     VARIANT reversed[kMaxArgs];
     const size_t count = args.size() < kMaxArgs ? args.size() : kMaxArgs;
@@ -71,6 +71,10 @@ HRESULT invokeMember(IDispatch* object, const char16_t* name, WORD kind, VARIANT
             EXCEPINFO exception{};
             UINT argError = 0;
             hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &exception, &argError);
+            if (error && hr == DISP_E_EXCEPTION) {
+                error->Code = exception.scode;
+                if (exception.bstrDescription) error->Description = QString::fromUtf16(exception.bstrDescription);
+            }
             for (BSTR text : {exception.bstrSource, exception.bstrDescription, exception.bstrHelpFile})
                 if (text) SysFreeString(text);
         }
@@ -107,9 +111,10 @@ void put(IDispatch* object, const char16_t* name, Arg value) {
     invokeMember(object, name, DISPATCH_PROPERTYPUT, nullptr, {value});
 }
 
-HRESULT method(IDispatch* object, const char16_t* name, std::initializer_list<Arg> args = {}) {
+HRESULT method(IDispatch* object, const char16_t* name, std::initializer_list<Arg> args = {},
+               XlsCallError* error = nullptr) {
     Result r;
-    return invokeMember(object, name, DISPATCH_METHOD, &r.v, args);
+    return invokeMember(object, name, DISPATCH_METHOD, &r.v, args, error);
 }
 
 // A property get read as the type Excel returns, without conversion: the
@@ -233,10 +238,10 @@ void XlsSetHeight(IDispatch* shape, double height) { put(shape, u"Height", r8(he
 
 void XlsActivate(IDispatch* sheet) { method(sheet, u"Activate"); }
 
-HRESULT XlsSaveWorkbook(IDispatch* workbook) { return method(workbook, u"Save"); }
+HRESULT XlsSaveWorkbook(IDispatch* workbook, XlsCallError* error) { return method(workbook, u"Save", {}, error); }
 
-HRESULT XlsSaveWorkbookAs(IDispatch* workbook, const QString& fileName) {
-    return method(workbook, u"SaveAs", {text(fileName)});
+HRESULT XlsSaveWorkbookAs(IDispatch* workbook, const QString& fileName, XlsCallError* error) {
+    return method(workbook, u"SaveAs", {text(fileName)}, error);
 }
 
 void XlsCloseWorkbook(IDispatch* workbook, SHORT saveChanges, const QString& fileName) {

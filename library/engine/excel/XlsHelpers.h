@@ -87,10 +87,15 @@ void XlsSetWidth(IDispatch* shape, double width);
 void XlsSetHeight(IDispatch* shape, double height);
 // sheet.Activate
 void XlsActivate(IDispatch* sheet);
-// workbook.Save; the HRESULT of the call.
-HRESULT XlsSaveWorkbook(IDispatch* workbook);
-// workbook.SaveAs(Filename); the HRESULT of the call.
-HRESULT XlsSaveWorkbookAs(IDispatch* workbook, const QString& fileName);
+// Why a call failed, as the object tells it (its exception information).
+struct XlsCallError {
+    HRESULT Code = S_OK;  // the object's error code; S_OK when it gave none
+    QString Description;
+};
+// workbook.Save; the HRESULT of the call; `error`, when given, receives the reason Excel gave.
+HRESULT XlsSaveWorkbook(IDispatch* workbook, XlsCallError* error = nullptr);
+// workbook.SaveAs(Filename); the HRESULT of the call; `error` as above.
+HRESULT XlsSaveWorkbookAs(IDispatch* workbook, const QString& fileName, XlsCallError* error = nullptr);
 // workbook.Close(SaveChanges (VT_I2), Filename, RouteWorkbook missing)
 void XlsCloseWorkbook(IDispatch* workbook, SHORT saveChanges, const QString& fileName);
 // workbooks.Close

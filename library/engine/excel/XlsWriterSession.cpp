@@ -10,6 +10,7 @@
 #include "common/Log.h"
 #include "common/PathHelpers.h"
 #include "engine/excel/XlsHelpers.h"
+#include "engine/excel/XlsSaveFailure.h"
 #include "win/modal.h"
 
 namespace {
@@ -93,6 +94,7 @@ void CXlsWriterSession::OpenOrCreateWorkbook(const QString& evidenceFile) {
         if (evidenceFile == base) name = hasXlsx ? xlsx : xls;
         m_workbook.Attach(XlsOpenWorkbook(m_workbooks, name));
         m_bNewWorkbook = false;
+        m_strOpenedFile = name;
     }
     if (!m_workbook) throw CXlsError(QStringLiteral("Workbookの追加に失敗しました"));
     if (XlsIsReadOnly(m_workbook))
@@ -194,9 +196,13 @@ void CXlsWriterSession::CellPosition(QAnyStringView address, double& left, doubl
 }
 
 bool CXlsWriterSession::Save(const QString& evidenceFile) {
-    const HRESULT hr = m_bNewWorkbook ? XlsSaveWorkbookAs(m_workbook, evidenceFile) : XlsSaveWorkbook(m_workbook);
+    XlsCallError error;
+    const HRESULT hr = m_bNewWorkbook ? XlsSaveWorkbookAs(m_workbook, evidenceFile, &error)
+                                      : XlsSaveWorkbook(m_workbook, &error);
+    m_strSaveFailure.clear();
     if (SUCCEEDED(hr)) return true;
     XlsStopBox(QStringLiteral("比較結果書き込みできませんでした。"));
+    m_strSaveFailure = XlsSaveFailureCause(m_bNewWorkbook ? evidenceFile : m_strOpenedFile, error);
     return false;
 }
 
@@ -213,15 +219,19 @@ void CXlsWriterSession::Close() {
 }
 
 BOOL WriteComparisonWorkbook(const QString& evidenceFile, const QString& label,
-                             const std::function<void(CXlsWriterSession&)>& write) {
+                             const std::function<void(CXlsWriterSession&)>& write, QString* saveFailure) {
     CXlsWriterSession xls;
     try {
         xls.StartExcel();
         xls.OpenOrCreateWorkbook(evidenceFile);
         write(xls);
 
-        // A workbook that was not saved is no evidence: the run reports it.
+        // A workbook that was not saved is no evidence: the run reports it, with the cause.
         if (!xls.Save(evidenceFile)) {
+            WriteLog(QStringLiteral("E"), label + u'\t' +
+                                              FollowedByCause(QStringLiteral("比較結果書き込みできませんでした。"),
+                                                              xls.SaveFailure()));
+            if (saveFailure) *saveFailure = xls.SaveFailure();
             xls.Close();
             return FALSE;
         }

@@ -10,7 +10,7 @@
 //       xls.OpenOrCreateWorkbook(evidenceFile);       // or CreateWorkbook()
 //       const QString summary = xls.NameSheetUniquely("エビデンス");
 //       xls.SetText("A1", text); xls.MakeRed("A1"); xls.MakeBold("A1"); xls.Fill("B5:I5");
-//       if (!xls.Save(evidenceFile)) { xls.Close(); return FALSE; }
+//       if (!xls.Save(evidenceFile)) { /* report xls.SaveFailure() */ xls.Close(); return FALSE; }
 //   } catch (const CXlsError& error) {
 //       XlsStopBox(error.Message()); xls.Close(); return FALSE;
 //   } catch (const std::exception& error) { ...; xls.Close(); return FALSE; }
@@ -97,8 +97,10 @@ public:
     // Saves: a new workbook by SaveAs under `evidenceFile` exactly as given,
     // an opened one in place. On failure shows "比較結果書き込みできませんでした。"
     // with the stop icon and returns false; the writer then closes and ends
-    // as failed.
+    // as failed, naming SaveFailure() in its result and its "E" line.
     bool Save(const QString& evidenceFile);
+    // Why the last Save failed (XlsSaveFailureCause); empty after a save that succeeded.
+    const QString& SaveFailure() const { return m_strSaveFailure; }
 
     // The closing sequence: the workbook closed without saving, the workbook
     // collection closed, Excel quit, every reference released. Repeatable.
@@ -123,12 +125,15 @@ private:
     IDispatchPtr m_worksheet;
     IDispatchPtr m_shapes;
     bool m_bNewWorkbook = false;
+    QString m_strOpenedFile;   // the file an opened workbook was read from
+    QString m_strSaveFailure;  // why the last Save failed
 };
 
 // The comparison writers' frame: starts Excel, opens or creates the workbook
 // of `evidenceFile`, runs `write` on the session, saves there and closes,
 // with the trace lines `label` (saved) and `label`_End (closed). FALSE when
 // saving failed or a rule threw: a CXlsError is shown in the stop box, a
-// class-library exception logged under `label`.
+// class-library exception logged under `label`. A failed save is logged under
+// `label` with its cause, which `saveFailure` receives.
 BOOL WriteComparisonWorkbook(const QString& evidenceFile, const QString& label,
-                             const std::function<void(CXlsWriterSession&)>& write);
+                             const std::function<void(CXlsWriterSession&)>& write, QString* saveFailure = nullptr);

@@ -8,17 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "common/Log.h"
 #include "common/PathHelpers.h"
 #include "engine/image/ImageDecode.h"
 #include "engine/image/ImageMemory.h"
+#include "win/workerpool.h"
 
 namespace VelmoraIMAGE {
 
@@ -180,8 +179,8 @@ void Put32(uchar* p, quint32 v)
 }
 
 // Writes a 32-bit image as a bottom-up 24-bit BMP, through a temporary file
-// that replaces `path` only when complete.
-bool SaveBitmap(const QImage& image, const QString& path)
+// that replaces `path` only when complete. Empty when written, else the reason.
+QString SaveBitmap(const QImage& image, const QString& path)
 {
     constexpr int kHeader = 14 + 40;  // file header and info header
     const int w = image.width();
@@ -189,7 +188,7 @@ bool SaveBitmap(const QImage& image, const QString& path)
     const qint64 rowBytes = (qint64(w) * 3 + 3) & ~qint64(3);  // rows padded to 4 bytes
     const qint64 fileBytes = kHeader + rowBytes * h;
     if (fileBytes > qint64(UINT32_MAX))
-        return false;
+        return QStringLiteral("BMPファイルの上限(4GB)を超えます");
     uchar header[kHeader] = {'B', 'M'};
     Put32(header + 2, quint32(fileBytes));
     Put32(header + 10, kHeader);
@@ -204,7 +203,7 @@ bool SaveBitmap(const QImage& image, const QString& path)
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(header), kHeader) != kHeader)
-        return false;
+        return file.errorString();
     const int rowsPerChunk = int(std::max<qint64>(1, (qint64(1) << 20) / rowBytes));
     std::vector<uchar> chunk(size_t(rowBytes) * rowsPerChunk, 0);
     for (int y = h - 1; y >= 0;) {
@@ -220,14 +219,19 @@ bool SaveBitmap(const QImage& image, const QString& path)
         }
         const qint64 bytes = rowBytes * n;
         if (file.write(reinterpret_cast<const char*>(chunk.data()), bytes) != bytes)
-            return false;
+            return file.errorString();
     }
-    return file.commit();
+    return file.commit() ? QString() : file.errorString();
+}
+
+void LogError(const QString& message)
+{
+    WriteLog("E", QStringLiteral("CMBXCompare::CompareImage\t") + message.left(255));
 }
 
 ImageCompareOutcome Fail(const QString& message)
 {
-    WriteLog("E", QStringLiteral("CMBXCompare::CompareImage\t") + message.left(255));
+    LogError(message);
     ImageCompareOutcome out;
     out.Result = ImageCompareResult::Failed;
     out.Message = message;
@@ -282,23 +286,22 @@ ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<H
         b = QImage();
     }
 
-    // Stripes of rows are compared on a few threads at once.
+    // Stripes of rows are compared on a few of the pool's workers at once.
     const PixelRows rows{result.bits(), result.bytesPerLine(), result.width()};
     ImageCompareOutcome out;
     RowMarks marks(static_cast<size_t>(h));
-    const int stripes = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    const int stripes = std::clamp(int(win::PoolWorkers()), 1, 4);
     const int rowsPerStripe = (h + stripes - 1) / stripes;
-    std::vector<std::future<Counts>> others;
+    std::vector<win::PoolTask<Counts>> others;
     for (int k = 1; k < stripes; ++k) {
         const int y0 = std::min(h, k * rowsPerStripe);
         const int y1 = std::min(h, y0 + rowsPerStripe);
-        others.push_back(std::async(std::launch::async | std::launch::deferred, [&, y0, y1] {
-            return CompareStripe(a32, rows, plan, wIn, hIn, y0, y1, marks);
-        }));
+        others.push_back(
+            win::RunOnPool([&, y0, y1] { return CompareStripe(a32, rows, plan, wIn, hIn, y0, y1, marks); }));
     }
     std::vector<Counts> counts{CompareStripe(a32, rows, plan, wIn, hIn, 0, std::min(h, rowsPerStripe), marks)};
     for (auto& other : others)
-        counts.push_back(other.get());
+        counts.push_back(other.Get());
     for (const Counts& c : counts) {
         out.DiffPoints += c.diff;
         out.OutsidePoints += c.outside;
@@ -313,16 +316,16 @@ ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<H
 ImageCompareOutcome CompareImagePair(const ImageComparePair& pair, const ImageHaniSettings& settings)
 {
     try {
-        // The compare image decodes on a second thread while the source image
-        // (unless given) decodes on this one; decoding is most of the time.
-        auto decodeB = std::async(std::launch::async, [path = pair.ComPath] { return ReadImageFile(path); });
+        // The compare image decodes on a worker while the source image (unless
+        // given) decodes on this thread; decoding is most of the time.
+        auto decodeB = win::RunOnPool([path = pair.ComPath] { return ReadImageFile(path); });
         QImage a = pair.Source;
         ImageFileRead readA;
         if (a.isNull()) {
             readA = ReadImageFile(pair.SorPath);
             a = std::move(readA.Image);
         }
-        ImageFileRead readB = decodeB.get();
+        ImageFileRead readB = std::move(decodeB.Get());
         if (a.isNull())
             return Fail(ImageReadMessage(QStringLiteral("比較元画像"), pair.SorPath, readA));
         if (readB.Result != ImageReadResult::Ok)
@@ -335,10 +338,15 @@ ImageCompareOutcome CompareImagePair(const ImageComparePair& pair, const ImageHa
         ImageCompareOutcome out = CompareImages(a, std::move(b), plan, result);
         a = QImage();
         if (out.Result == ImageCompareResult::Differ) {
+            // The pair differs whether or not its picture can be kept.
             const QString path = ResultBitmapPath(pair.DeferDir, pair.Number, pair.SorPath);
-            if (!SaveBitmap(result, path))
-                return Fail(QStringLiteral("結果画像(%1)を保存できません").arg(path));
-            out.ResultPath = path;
+            const QString reason = SaveBitmap(result, path);
+            if (reason.isEmpty()) {
+                out.ResultPath = path;
+            } else {
+                out.ResultMissing = QStringLiteral("結果画像(%1)を保存できません(%2)").arg(path, reason);
+                LogError(out.ResultMissing);
+            }
             WriteLog("F", "CMBXCompare::CompareImage_Diff");
         }
         WriteLog("F", "CMBXCompare::CompareImage");

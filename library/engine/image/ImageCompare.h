@@ -26,23 +26,26 @@ struct ImageComparePair {
 
 enum class ImageCompareResult {
     Equal,   // compared, no difference; no result bitmap
-    Differ,  // compared, differs; the result bitmap is written
-    Failed,  // not compared (an image that cannot be read, a bitmap not written,
-             // an exception): counted in neither number, shown as faulty
+    Differ,  // compared, differs; the result bitmap is written, or ResultMissing says why not
+    Failed,  // not compared (an image that cannot be read, an exception):
+             // counted in neither number, shown as faulty
 };
 
 struct ImageCompareOutcome {
     ImageCompareResult Result = ImageCompareResult::Failed;
     qint64 DiffPoints = 0;     // compared pixels inside both images whose colours differ
     qint64 OutsidePoints = 0;  // compared pixels beyond one of the images
-    QString ResultPath;        // the result bitmap; set only for Differ
+    QString ResultPath;        // the result bitmap; set only for Differ when it was written
+    QString ResultMissing;     // for Differ: why the result bitmap could not be written
     QString Message;           // why the pair failed
 };
 
 // Compares the pair and writes "<Number>_<title>_result.bmp" into DeferDir
 // when it differs. Traces "CMBXCompare::CompareImage_Diff" for a differing
 // pair and "CMBXCompare::CompareImage" for every compared pair; a failure
-// writes the "E" line "CMBXCompare::CompareImage\t<message>".
+// writes the "E" line "CMBXCompare::CompareImage\t<message>". A result bitmap
+// that cannot be written leaves the pair differing: ResultMissing names the
+// bitmap and the reason, also written as such an "E" line.
 ImageCompareOutcome CompareImagePair(const ImageComparePair& pair, const ImageHaniSettings& settings);
 
 // The pixel comparison alone: a and b as decoded, result receives the result

@@ -4,9 +4,14 @@
 #include <QImageReader>
 #include <algorithm>
 #include <climits>
-#include <unistd.h>
+#include <optional>
 
+#include "common/PhysicalMemory.h"
+#include "engine/image/BmpFile.h"
+#include "engine/image/DecodedSize.h"
 #include "engine/image/ImageMemory.h"
+#include "engine/image/JpegWarnings.h"
+#include "engine/image/PixelData.h"
 
 namespace VelmoraIMAGE {
 
@@ -54,26 +59,57 @@ private:
 
 // Whether the decoder of `format` ran out of data although it said it read
 // the image. The BMP reader reads each row with the size it needs and stops
-// at the first short one, leaving the rest unwritten; the JPEG and GIF
-// readers read in chunks (a short last chunk is normal) and, asking again
-// at the end, fill in grey or take half a frame. The other readers fail on
-// such data themselves.
+// at the first short one, leaving the rest unwritten; the JPEG reader reads
+// in chunks (a short last chunk is normal) and, asking again at the end,
+// fills in grey.
 bool RanOutOfData(const QByteArray& format, const WatchedFile& file) {
     if (format == "bmp") return file.ShortRead();
-    if (format == "jpeg" || format == "gif") return file.ReadAtEnd();
+    if (format == "jpeg") return file.ReadAtEnd();
     return false;
 }
 
-qint64 PhysicalMemory() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
+// The readers that decode into the image they are given when it has the
+// right size and format; the others make their own.
+bool DecodesInPlace(const QByteArray& format) { return format == "bmp" || format == "jpeg" || format == "png"; }
+
+qint64 Pixels(QSize size) { return qint64(size.width()) * size.height(); }
+
+// Gives an indexed image a colour for every index its pixels can hold: a
+// file's pixels may index past its colour table, and Qt would take those
+// colours from whatever memory follows the table. The missing ones are black.
+void CompleteColorTable(QImage& image) {
+    if (image.depth() > 8) return;
+    QList<QRgb> colors = image.colorTable();
+    colors.resize(qsizetype(1) << image.depth(), qRgb(0, 0, 0));
+    image.setColorTable(colors);
+}
+
+// The pixels of a run-length encoded BMP, decoded here; none for other BMPs.
+std::optional<QImage> DecodeRunLengthBmp(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QImage();
+    const std::optional<BmpHeader> header = ReadBmpHeader(file.peek(kBmpHeaderBytes));
+    if (!header || !header->IsRunLengthEncoded()) return std::nullopt;
+    return DecodeBmpRunLengths(file.readAll(), *header);
+}
+
+// Decodes the image, `size` pixels by its headers, with Qt's reader, the
+// decoder's reads and warnings watched; null when the data ran out.
+QImage DecodeWithReader(const QByteArray& format, QSize size, WatchedFile& file, QImageReader& reader) {
+    // A decoder that makes 32-bit pixels fills an image of the right size and
+    // format in place; give it one on pages the system may back with huge pages.
+    QImage image = DecodesInPlace(format) ? AllocateImage(size.width(), size.height(), reader.imageFormat()) : QImage();
+    file.Watch();
+    const JpegDataLossWatch jpegWarnings;
+    if (!reader.read(&image) || RanOutOfData(format, file) || jpegWarnings.DataLost()) return QImage();
+    return image;
 }
 
 // Qt's own allocation limit (128 MB by default) would refuse images far
 // below the ceiling; it is set once to the ceiling, for every reader of the
-// process (the spreadsheet server's pictures included), and stays behind
-// the header check as a guard for readers whose header gives no size.
+// process (the spreadsheet server's pictures included). The limit is one for
+// all threads, so it cannot be each file's own size: behind the size check,
+// it makes Qt refuse any image above the ceiling, whatever a header said.
 void SetQtAllocationLimit() {
     static const bool done = [] {
         const qint64 mb = ImagePixelCeiling() * kBytesPerPixel / (1 << 20) + 1;
@@ -110,25 +146,29 @@ ImageFileRead ReadImageFile(const QString& path) {
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) return Answer(ImageReadResult::NotAnImage);
     const QByteArray format = reader.format();
-    const QSize size = reader.size();
+    if (!IsKnownImageFormat(format)) return Answer(ImageReadResult::NotAnImage);
+    const QSize size = DecodedImageSize(format, path, reader);
     if (!size.isValid() || size.isEmpty()) return Answer(ImageReadResult::Unreadable);
-    if (qint64(size.width()) * size.height() > ImagePixelCeiling()) return Answer(ImageReadResult::TooLarge, size);
+    if (Pixels(size) > ImagePixelCeiling()) return Answer(ImageReadResult::TooLarge, size);
 
-    // A decoder that makes 32-bit pixels fills an image of the right size and
-    // format in place; give it one on pages the system may back with huge pages.
-    QImage image = AllocateImage(size.width(), size.height(), reader.imageFormat());
-    file.Watch();
-    if (!reader.read(&image) || image.isNull() || RanOutOfData(format, file))
+    std::optional<QImage> image;
+    if (format == "bmp") image = DecodeRunLengthBmp(path);
+    if (!image) image = DecodeWithReader(format, size, file, reader);
+    // A decoder that made another number of pixels than the headers gave
+    // would break the ceiling and the run's memory budget.
+    if (image->isNull() || Pixels(image->size()) != Pixels(size) || !PixelDataWhole(format, path, size))
         return Answer(ImageReadResult::Unreadable, size);
+    CompleteColorTable(*image);
     ImageFileRead read = Answer(ImageReadResult::Ok, size);
-    read.Image = std::move(image);
+    read.Image = std::move(*image);
     return read;
 }
 
 QSize ReadImageSize(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    return reader.canRead() ? reader.size() : QSize();
+    if (!reader.canRead() || !IsKnownImageFormat(reader.format())) return QSize();
+    return DecodedImageSize(reader.format(), path, reader);
 }
 
 QString ImageReadMessage(const QString& what, const QString& path, const ImageFileRead& read) {

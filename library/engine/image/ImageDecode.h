@@ -2,12 +2,13 @@
 // that can be read. The image run, the image settings page and the evidence
 // pictures all ask here, so they never disagree about a file.
 //
-// A file is read when a decoder recognises its content, its header gives a
-// size within the ceiling (ImagePixelCeiling) and its pixel data decodes to
-// the end. Qt's BMP, JPEG and GIF readers answer "success" when the data
-// ends early (rows nobody wrote, grey rows, half a frame); the decoder's
-// reads are watched, and a reader that ran out of data makes the file
-// unreadable.
+// A file is read when a decoder recognises its content, the size it will be
+// decoded at (DecodedSize.h) is within the ceiling (ImagePixelCeiling) and
+// its pixel data decodes to the end. Qt's BMP, JPEG, GIF and XBM readers
+// answer "success" when the data ends early (rows nobody wrote, grey rows,
+// half a frame); the decoder's reads and warnings are watched and the data
+// of GIF and XBM files counted, and a reader that ran out of data makes the
+// file unreadable. Run-length encoded BMPs are decoded here (BmpFile.h).
 #pragma once
 
 #include <QImage>
@@ -21,20 +22,21 @@ enum class ImageReadResult {
     Ok,          // decoded to the end; the image is set
     NotAnImage,  // no decoder recognises the content
     Unreadable,  // recognised (or not even opened), but its data cannot be read to the end
-    TooLarge,    // its header gives more pixels than the ceiling
+    TooLarge,    // it would decode to more pixels than the ceiling
 };
 
 struct ImageFileRead {
     ImageReadResult Result = ImageReadResult::NotAnImage;
-    QSize Size;    // from the header, when it could be read
+    QSize Size;    // the size the file decodes at, from its headers, when they could be read
     QImage Image;  // the decoded image; set only for Ok
 };
 
 // Decodes the image file by its content.
 ImageFileRead ReadImageFile(const QString& path);
 
-// The size the file's header gives, without decoding the pixels; invalid
-// when no decoder recognises the content or the header gives none.
+// The size the file will be decoded at, from its headers, without decoding
+// the pixels; invalid when no decoder recognises the content or the headers
+// give none.
 QSize ReadImageSize(const QString& path);
 
 // The most pixels an image may have to be decoded: 250,000,000 (1 GB at four

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "engine/text/TextMatch.h"
+#include "engine/textline/BufferShelf.h"
 
 // A parked list is one block: the line count (8 bytes), a fixed-size head per
 // line, then the texts of the lines in order, each padded to an even number
@@ -102,41 +103,44 @@ bool CLineSpill::Pack(const CategorySorList& lines, QByteArray& block)
 {
     try {
         if (lines.empty()) {
-            block.clear();
+            block.resize(0);
             return true;
         }
-        qsizetype total = kCountBytes + qsizetype(lines.size() * sizeof(LineHead));
-        for (const CategorySor& line : lines) {
-            const Piece sor = pieceOf(line.m_strSorText);
-            const Piece com = pieceOf(line.m_strComText);
-            if (sor.units > std::numeric_limits<uint32_t>::max() || com.units > std::numeric_limits<uint32_t>::max())
-                return false;
-            total += padded(sor.bytes) + (samePiece(sor, com) ? 0 : padded(com.bytes));
-        }
-        block.resize(total);
-        char* const base = block.data();
+        // One pass: the texts go behind the heads into room that grows when the
+        // guess (the kept files' size) is short; the block is cut to its end.
+        const qsizetype headBytes = kCountBytes + qsizetype(lines.size() * sizeof(LineHead));
+        const qsizetype guess = headBytes + lines.KeptBytes() + qsizetype(lines.size()) * 2;
+        BufferShelf::TakeShelved(block, size_t(guess));
+        block.resize(guess);
         const uint64_t count = lines.size();
-        std::memcpy(base, &count, sizeof count);
-        char* head = base + kCountBytes;
-        char* text = head + lines.size() * sizeof(LineHead);
+        std::memcpy(block.data(), &count, sizeof count);
+        qsizetype head = kCountBytes;
+        qsizetype at = headBytes;
         for (const CategorySor& line : lines) {
             const Piece sor = pieceOf(line.m_strSorText);
             Piece com = pieceOf(line.m_strComText);
+            if (sor.units > std::numeric_limits<uint32_t>::max() || com.units > std::numeric_limits<uint32_t>::max())
+                return false;
             if (sor.kind != kEmpty && samePiece(sor, com))
                 com = {kSameAsSource, nullptr, 0, 0};
+            const qsizetype need = padded(sor.bytes) + padded(com.bytes);
+            if (at + need > block.size())
+                block.resize(std::max(block.size() * 2, at + need));
+            char* const base = block.data();
             const LineHead h{line.m_nSorNo, line.m_nExclusion, line.m_nState, line.m_nComNo,
                              uint32_t(sor.units), uint32_t(com.units), sor.kind, com.kind, {0, 0}};
-            std::memcpy(head, &h, sizeof h);
+            std::memcpy(base + head, &h, sizeof h);
             head += sizeof h;
             const Piece* const pieces[] = {&sor, &com};
             for (const Piece* p : pieces) {
                 if (p->bytes > 0)
-                    std::memcpy(text, p->data, size_t(p->bytes));
+                    std::memcpy(base + at, p->data, size_t(p->bytes));
                 if (p->bytes & 1)
-                    text[p->bytes] = 0;
-                text += padded(p->bytes);
+                    base[at + p->bytes] = 0;
+                at += padded(p->bytes);
             }
         }
+        block.resize(at);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -153,7 +157,8 @@ bool CLineSpill::Store(const QByteArray& block, stParkedLines& where)
         m_file = std::move(file);
         m_end = 0;
     }
-    if (!block.isEmpty() && (!m_file->seek(m_end) || m_file->write(block) != block.size()))
+    // Written from its bytes: QFile would keep a large QByteArray shared while it writes.
+    if (!block.isEmpty() && (!m_file->seek(m_end) || m_file->write(block.constData(), block.size()) != block.size()))
         return false;
     where = {true, m_end, block.size()};
     m_end += block.size();

@@ -50,16 +50,3 @@ stMatchOutcome MatchPair(stMatchJob job)
     outcome.Lines = std::move(record.m_arrLines);
     return outcome;
 }
-
-void CMatchAhead::Submit(stMatchJob job)
-{
-    // With no thread to be had, the pair is matched when it is taken.
-    m_running.push_back(std::async(std::launch::async | std::launch::deferred, MatchPair, std::move(job)));
-}
-
-stMatchOutcome CMatchAhead::Take()
-{
-    std::future<stMatchOutcome> oldest = std::move(m_running.front());
-    m_running.pop_front();
-    return oldest.get();
-}

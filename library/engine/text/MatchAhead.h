@@ -1,5 +1,6 @@
-// Pairs of the text run matched ahead of their turn on worker threads, so that
-// the comparison loop takes each pair's outcome in order instead of making it.
+// Pairs of the text run matched ahead of their turn on the pool's workers
+// (common/WorkAhead.h), so that the comparison loop takes each pair's outcome
+// in order instead of making it.
 //
 // Everything about a pair that anyone could see stays on the loop's thread and
 // in the loop's order. The loop pairs the file and reads its settings from the
@@ -15,8 +16,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <deque>
-#include <future>
 #include <optional>
 
 #include "common/Log.h"
@@ -54,18 +53,3 @@ struct stMatchOutcome {
 
 // Matches the pair on this thread as CTextMatcher::CompareText does.
 stMatchOutcome MatchPair(stMatchJob job);
-
-// Jobs matched on up to `workers` threads at a time; outcomes taken in the
-// order the jobs were given.
-class CMatchAhead {
-public:
-    explicit CMatchAhead(size_t workers) : m_nWorkers(workers) {}
-    size_t Pending() const { return m_running.size(); }
-    bool Full() const { return m_running.size() >= m_nWorkers; }
-    void Submit(stMatchJob job);
-    stMatchOutcome Take();  // the oldest job's outcome, once made
-
-private:
-    size_t m_nWorkers;
-    std::deque<std::future<stMatchOutcome>> m_running;
-};

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <future>
 #include <type_traits>
 
 #include "common/Log.h"
+#include "engine/textline/BufferShelf.h"
 #include "engine/textline/TextFile.h"
+#include "win/workerpool.h"
 
 using ColmunedString::CCsvString;
 using ColmunedString::CFixedColDef;
@@ -51,14 +52,6 @@ size_t countLines(const TextFile::Content& content)
     return countLines(reinterpret_cast<const char16_t*>(content.text.constData()), content.text.size());
 }
 
-bool isAscii(QByteArrayView bytes)
-{
-    unsigned char high = 0;
-    for (const char c : bytes)
-        high |= static_cast<unsigned char>(c);
-    return high < 0x80;
-}
-
 // A line of a UTF-8 file: ASCII lines are seen as Latin-1, which compares and
 // converts fastest.
 LineText utf8Line(QByteArrayView bytes, bool ascii)
@@ -75,7 +68,7 @@ void forEachContentLine(const TextFile::Content& content, F&& f)
     if (content.isUtf8) {
         const QByteArrayView bytes = content.utf8();
         TextFile::ForEachLine(bytes, [&](QByteArrayView view) {
-            const bool ascii = isAscii(view);
+            const bool ascii = content.isAscii || TextFile::IsAscii(view);
             f(utf8Line(view, ascii), view.data() - bytes.data(), view.size(), ascii);
         });
     } else {
@@ -119,10 +112,11 @@ uint32_t hashOf(const LineText& text)
     });
 }
 
+// Matching tables go back to the shelf between files.
 template <class T>
 void release(std::vector<T>& v)
 {
-    std::vector<T>().swap(v);
+    BufferShelf::GiveBack(v);
 }
 
 }  // namespace
@@ -161,18 +155,47 @@ void CTextStore::clear()
     m_left = 0;
 }
 
+CategorySorList::~CategorySorList() { clear(); }
+
+CategorySorList& CategorySorList::operator=(CategorySorList&& other) noexcept
+{
+    if (this != &other) {
+        clear();
+        m_items = std::move(other.m_items);
+        m_texts = std::move(other.m_texts);
+        m_bytes = std::move(other.m_bytes);
+        m_store = std::move(other.m_store);
+    }
+    return *this;
+}
+
+qsizetype CategorySorList::KeptBytes() const
+{
+    qsizetype bytes = 0;
+    for (const QString& text : m_texts)
+        bytes += text.size() * 2;
+    for (const QByteArray& file : m_bytes)
+        bytes += file.size();
+    return bytes;
+}
+
 void CategorySorList::reserve(size_t count)
 {
     if (count <= m_items.capacity())
         return;
-    m_items.reserve(count);
+    if (m_items.empty())
+        BufferShelf::TakeShelved(m_items, count * sizeof(CategorySor));
+    else
+        m_items.reserve(count);
     TextFile::AdviseHugePages(m_items.data(), m_items.capacity() * sizeof(CategorySor));
 }
 
 void CategorySorList::clear()
 {
-    m_items.clear();
+    BufferShelf::GiveBack(m_items);
     m_texts.clear();
+    for (QByteArray& bytes : m_bytes)
+        BufferShelf::GiveBack(bytes);
     m_bytes.clear();
     m_store.clear();
 }
@@ -317,9 +340,14 @@ bool CTextMatcher::useSourceFile(const QString& path, const ContentReader& read,
 void CTextMatcher::buildKeyTable(const CategorySorList& lines)
 {
     const size_t n = lines.size();
+    const size_t slotCount = std::bit_ceil(std::max<size_t>(n + n / 2, 16));
+    m_sorHashes.clear();
+    BufferShelf::TakeShelved(m_sorHashes, n * sizeof(uint32_t));
+    BufferShelf::TakeShelved(m_keyNext, n * sizeof(int32_t));
+    BufferShelf::TakeShelved(m_keySlots, slotCount * sizeof(int32_t));
     m_sorHashes.resize(n);
     m_keyNext.assign(n, -1);
-    m_keySlots.assign(std::bit_ceil(std::max<size_t>(n + n / 2, 16)), kFreeSlot);
+    m_keySlots.assign(slotCount, kFreeSlot);
     const size_t mask = m_keySlots.size() - 1;
     for (size_t i = 0; i < n; ++i)
         m_sorHashes[i] = hashOf(lines[i].m_strSorMask);
@@ -482,6 +510,7 @@ bool CTextMatcher::matchCompareFile(const QString& comPath, const ContentReader&
         if (!content.result.ok)
             return false;
         const size_t count = countLines(content);
+        BufferShelf::TakeShelved(m_arrComLines, count * sizeof(ComLine));
         m_arrComLines.reserve(count);
         m_comBytes = content.isUtf8 ? content.utf8().data() : nullptr;
         m_comText = content.isUtf8 ? nullptr : content.text.constData();
@@ -574,11 +603,10 @@ bool CTextMatcher::CompareText(CFileTextInfo& record)
     try {
         record.m_arrLines.clear();
         record.m_arrRegexGivenUp.clear();
-        // The compare file is read on a second thread while the source file is
-        // read and edited here; the rules and settings are used here only.
-        std::future<TextFile::Content> comFile =
-            std::async(std::launch::async | std::launch::deferred,
-                       [path = record.m_strComPath] { return TextFile::ReadContent(path); });
+        // The compare file is read on a worker while the source file is read
+        // and edited here; the rules and settings are used here only.
+        win::PoolTask<TextFile::Content> comFile =
+            win::RunOnPool([path = record.m_strComPath] { return TextFile::ReadContent(path); });
         const QString& sorPath = record.m_strSorPath;
         const bool sorRead = useSourceFile(sorPath, [&] { return TextFile::ReadContent(sorPath); }, record.m_arrLines);
         noteRegexGivenUp(record, sorPath);
@@ -589,7 +617,7 @@ bool CTextMatcher::CompareText(CFileTextInfo& record)
         }
         if (record.m_arrLines.empty())
             WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareTextIsEmpty"));
-        const bool comRead = matchCompareFile(record.m_strComPath, [&] { return comFile.get(); }, record.m_arrLines);
+        const bool comRead = matchCompareFile(record.m_strComPath, [&] { return std::move(comFile.Get()); }, record.m_arrLines);
         noteRegexGivenUp(record, record.m_strComPath);
         if (!comRead) {
             WriteLog(QStringLiteral("F"), QStringLiteral("CMBXCompare::CompareSorToComError"));

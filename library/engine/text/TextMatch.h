@@ -99,9 +99,11 @@ public:
     using const_iterator = container::const_iterator;
 
     // Moved, never copied: a copy would share the store that its texts refer to.
+    // Its line table and files go back to the shelf (BufferShelf.h) when it dies.
     CategorySorList() = default;
+    ~CategorySorList();
     CategorySorList(CategorySorList&&) = default;
-    CategorySorList& operator=(CategorySorList&&) = default;
+    CategorySorList& operator=(CategorySorList&&) noexcept;
     CategorySorList(const CategorySorList&) = delete;
     CategorySorList& operator=(const CategorySorList&) = delete;
 
@@ -123,6 +125,8 @@ public:
     // Keeps a file, as read or decoded, for as long as the list lives.
     void KeepText(QString&& text) { m_texts.push_back(std::move(text)); }
     void KeepBytes(QByteArray&& bytes) { m_bytes.push_back(std::move(bytes)); }
+    // The size in bytes of the files kept.
+    qsizetype KeptBytes() const;
     // A copy of text kept as long as the list.
     QStringView Store(QStringView text) { return m_store.Store(text); }
 

@@ -6,9 +6,9 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/textline/ColmunedString.h"
@@ -94,7 +94,7 @@ public:
     // nothing, and TakeGaveUp tells of it.
     bool IsMatch(const QString& text) const;
     // Whether a search gave up since the last call.
-    bool TakeGaveUp() const { return m_bGaveUp.exchange(false); }
+    bool TakeGaveUp() const { return std::exchange(m_bGaveUp, false); }
 
     QString m_strRegExp;
     const CExcludeInfoPtrs& Rules() const { return m_arrRules; }
@@ -102,7 +102,7 @@ public:
 private:
     CExcludeInfoPtrs m_arrRules;
     CRegExp m_regex;
-    mutable std::atomic<bool> m_bGaveUp{false};  // lines may be searched on several threads
+    mutable bool m_bGaveUp = false;
 };
 
 // Expression text -> the rules with that text. Owns every array and rule in it.

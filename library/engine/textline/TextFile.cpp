@@ -1,5 +1,7 @@
 #include "engine/textline/TextFile.h"
 
+#include "engine/textline/BufferShelf.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
@@ -191,6 +193,23 @@ QString errnoText(const char* what, const QString& path)
 
 }  // namespace
 
+bool IsAscii(QByteArrayView bytes)
+{
+    // Eight bytes at a time; the compiler widens the loop further.
+    const char* p = bytes.data();
+    const size_t n = size_t(bytes.size());
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= static_cast<unsigned char>(p[i]);
+    return (high & UINT64_C(0x8080808080808080)) == 0;
+}
+
 void AdviseHugePages(const void* data, size_t bytes)
 {
     constexpr uintptr_t kHuge = uintptr_t(2) << 20;
@@ -321,11 +340,14 @@ Content ReadContent(const QString& path)
     }
     // One byte more than the size, so that a file grown meanwhile is noticed
     // and read on; the buffer is written front to back once.
+    // The memory of a file read before is used again (BufferShelf.h).
     QByteArray& bytes = content.bytes;
-    bytes = QByteArray(S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : kChunk, Qt::Uninitialized);
+    const qsizetype size = S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : kChunk;
+    BufferShelf::TakeShelved(bytes, size_t(size));
+    bytes.resize(size);
     AdviseHugePages(bytes.constData(), size_t(bytes.size()));
     if (!readAll(fd.get(), bytes, 0)) {
-        bytes = QByteArray();
+        BufferShelf::GiveBack(bytes);
         result.error = errnoText("cannot read", path);
         return content;
     }
@@ -334,7 +356,9 @@ Content ReadContent(const QString& path)
     result.encoding = bomOf(bytes, bomSize);
     const QByteArrayView body = QByteArrayView(bytes).sliced(bomSize);
     if (result.encoding == Encoding::Utf8 || result.encoding == Encoding::Utf8Bom) {
-        if (body.isValidUtf8() && !hasLineStartingWithBom(body)) {
+        // Mostly ASCII, which is valid UTF-8 and starts no line with a BOM.
+        content.isAscii = IsAscii(body);
+        if (content.isAscii || (body.isValidUtf8() && !hasLineStartingWithBom(body))) {
             content.isUtf8 = true;
             content.begin = bomSize;
             return content;
@@ -351,7 +375,7 @@ Content ReadContent(const QString& path)
     } else {
         content.text = decodeKnown(body, result.encoding);
     }
-    bytes = QByteArray();
+    BufferShelf::GiveBack(bytes);
     return content;
 }
 

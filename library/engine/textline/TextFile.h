@@ -43,6 +43,9 @@ void ForEachLine(QStringView text, F&& f)
     }
 }
 
+// Whether every byte is below 0x80.
+bool IsAscii(QByteArrayView bytes);
+
 // Hints that a large block about to be written from front to back be backed by
 // huge pages, which makes the first touch of its memory much cheaper.
 void AdviseHugePages(const void* data, size_t bytes);
@@ -55,6 +58,7 @@ void AdviseHugePages(const void* data, size_t bytes);
 struct Content {
     ReadResult result;
     bool isUtf8 = false;
+    bool isAscii = false; // the bytes are ASCII only (isUtf8 then)
     QByteArray bytes;     // the file, when isUtf8
     qsizetype begin = 0;  // where the text starts in bytes (behind a BOM)
     QString text;         // the decoded text, when not isUtf8

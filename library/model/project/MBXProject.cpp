@@ -61,6 +61,14 @@ QString CopyString(IMBXProject* source, HRESULT (STDMETHODCALLTYPE IMBXProject::
 
 }  // namespace
 
+HRESULT CMBXProject::InternalQueryInterface(REFIID riid, void** ppv) {
+    if (riid != IID_IMBXProjectFile) return CoClass::InternalQueryInterface(riid, ppv);
+    if (!ppv) return E_POINTER;
+    *ppv = static_cast<IMBXProjectFile*>(this);
+    static_cast<IMBXProject*>(this)->AddRef();
+    return S_OK;
+}
+
 HRESULT CMBXProject::FinalConstruct() {
     try {
         HRESULT hr = MakeChild<CImageCommonSet>(m_pImageCommonSet);
@@ -248,6 +256,17 @@ STDMETHODIMP CMBXProject::Open() {
 STDMETHODIMP CMBXProject::Save() {
     Trace(Label("Save"));
     return WriteXML();
+}
+
+STDMETHODIMP CMBXProject::get_SaveRefusedForChange(VARIANT_BOOL* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = m_bSaveRefusedForChange ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+STDMETHODIMP CMBXProject::SaveOver() {
+    Trace(Label("SaveOver"));
+    return WriteXML(true);
 }
 
 void CMBXProject::Reload() {

@@ -2,16 +2,21 @@
 // the project's folder and name, the extension lists that decide which files
 // are text files and which are images, and owns its four children for its
 // whole life. Open and Save read and write the project file (ProjectFile.cpp).
+// It also answers IMBXProjectFile, which the type library does not list.
 #pragma once
 
 #include <QString>
 
+#include "model/project/IMBXProjectFile.h"
 #include "model/project/ProjectFileState.h"
 #include "model/settings/ComClass.h"
 
-class CMBXProject : public com::CoClass<CMBXProject, IMBXProject> {
+class CMBXProject : public com::CoClass<CMBXProject, IMBXProject>, public IMBXProjectFile {
 public:
     CMBXProject() = default;
+
+    // The class's interfaces and IMBXProjectFile.
+    HRESULT InternalQueryInterface(REFIID riid, void** ppv);
 
     // Creates the four children directly (not through COM) and clears the project.
     HRESULT FinalConstruct();
@@ -43,6 +48,8 @@ public:
     STDMETHOD(Save)() override;
     STDMETHOD(CheckFileExtensionTxt)(BSTR bstrFileName, VARIANT_BOOL* pVal) override;
     STDMETHOD(CheckFileExtensionImg)(BSTR bstrFileName, VARIANT_BOOL* pVal) override;
+    STDMETHOD(get_SaveRefusedForChange)(VARIANT_BOOL* pVal) override;
+    STDMETHOD(SaveOver)() override;
 
     // The project file: the folder, "/", the name and ".mbxproj", untrimmed.
     QString CreatProjectFileName();
@@ -50,11 +57,13 @@ public:
     // unless the new one is complete and flushed. S_OK, or E_FAIL after an
     // error (a "Save Error" box naming the file and the reason). A file that
     // another program changed after this object read or wrote it is not
-    // overwritten: that is an error too.
-    HRESULT WriteXML();
+    // overwritten: that is an error too, unless `overChange` (SaveOver).
+    HRESULT WriteXML(bool overChange = false);
     // Empties the project and refills it from its file. S_OK; S_FALSE when the
     // file is missing or not well-formed (only the children are emptied);
-    // E_FAIL for a file without MBXPROJECTS (nothing changed) or after an error.
+    // E_FAIL for a file without MBXPROJECTS (nothing changed) or after an error
+    // (a file larger than project::kMaxProjectFileBytes is one, found before
+    // it is read).
     // The folder and the name stay as set: the file's ProjectName element is
     // not read, so a project saves back to the file it was read from.
     HRESULT ReadXML();
@@ -86,4 +95,5 @@ private:
     QString m_strExtensionsImg;
     VARIANT_BOOL m_ExtensionsTxtNone = VARIANT_FALSE;
     ProjectFileState m_fileState;
+    bool m_bSaveRefusedForChange = false;
 };

@@ -3,6 +3,7 @@
 // through the XML node helpers; new settings read from the file are created
 // through COM by class identifier.
 #include <QHash>
+#include <cerrno>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -28,6 +29,34 @@ QString Label(const char* member) { return QStringLiteral("CMBXProject::") + QLa
 const QString kChangedElsewhere = QStringLiteral(
     "読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。"
     "上書きするとその変更が失われるため保存していません。プロジェクト選択（Ctrl+O）で開き直してください。");
+
+// Why a save waited for another save of the same project and gave up.
+const QString kAnotherSaveRunning = QStringLiteral(
+    "このプロジェクトの別の保存が実行中のため保存していません。しばらくしてからもう一度保存してください。");
+
+// Why a save leaves the file alone in a folder where no file can be made.
+QString FolderNotWritable(const QString& folder) {
+    return QStringLiteral("フォルダ（%1）に書き込めないため保存していません。"
+                          "プロジェクトファイルは新しいファイルを書き終えてから置き換えるため、"
+                          "フォルダへの書き込みが必要です。")
+        .arg(folder);
+}
+
+// Why a project file is neither read nor written.
+const QString kTooLargeToOpen = QStringLiteral(
+    "プロジェクトファイルが上限の 64 MiB（67,108,864 バイト）を超えているため開けません。");
+const QString kTooLargeToSave = QStringLiteral(
+    "プロジェクトファイルが上限の 64 MiB（67,108,864 バイト）を超えるため保存していません。");
+
+// The reason a save's box gives for a failed replacement.
+QString ReplaceFailureReason(const FileReplaceResult& result) {
+    switch (result.refusal) {
+    case FileReplaceRefusal::Busy: return kAnotherSaveRunning;
+    case FileReplaceRefusal::FolderNotWritable: return FolderNotWritable(result.folder);
+    case FileReplaceRefusal::None: break;
+    }
+    return result.reason;
+}
 
 // "Open Error: %08X\n%s\n" and the like, without using the message as a format.
 QString ErrorBoxText(const char* title, const ComError& error) {
@@ -335,7 +364,8 @@ QString CMBXProject::CreatProjectFileName() {
     return ProjectFilePath();
 }
 
-HRESULT CMBXProject::WriteXML() {
+HRESULT CMBXProject::WriteXML(bool overChange) {
+    m_bSaveRefusedForChange = false;
     XmlDocument document(xmlNewDoc(BAD_CAST "1.0"));
     if (!document) {
         MessageBoxW(nullptr, QStringLiteral("error CreateInstance DOMDocument30"), QStringLiteral("Error"), MB_OK);
@@ -391,17 +421,25 @@ HRESULT CMBXProject::WriteXML() {
         if (!uncarriable.isEmpty())
             throw ComError(E_INVALIDARG, uncarriable + QStringLiteral(" cannot be written in an XML file"));
         const QByteArray bytes = project::SerializeProjectFile(root);
+        if (bytes.size() > project::kMaxProjectFileBytes) throw ComError(HRESULT_FROM_WIN32(223), kTooLargeToSave);
         if (!XmlDocument(ParseXmlMemory(bytes)))
             throw ComError(E_FAIL, QStringLiteral("the written text does not read back"));
+        bool overwrote = false;
         const FileReplaceResult written = ReplaceFile(fileName, bytes, [&] {
             FileReplaceResult refused;
-            if (m_fileState.ChangedElsewhere(fileName)) {
+            if (!m_fileState.ChangedElsewhere(fileName)) return refused;
+            overwrote = true;
+            if (!overChange) {
                 refused.hr = STG_E_NOTCURRENT;
                 refused.reason = kChangedElsewhere;
             }
             return refused;
         });
-        if (!written.ok()) throw ComError(written.hr, written.reason);
+        m_bSaveRefusedForChange = written.hr == STG_E_NOTCURRENT;
+        if (!written.ok()) throw ComError(written.hr, ReplaceFailureReason(written));
+        if (overwrote)
+            WriteLog(QStringLiteral("E"), Label("WriteXML_Overwrite") + u'\t' + fileName +
+                                              QStringLiteral(": 別のプログラムによる変更の上に保存しました"));
         m_fileState.Wrote(fileName, written.written, bytes);
         document.reset();
         Trace(Label("WriteXML"));
@@ -422,8 +460,9 @@ HRESULT CMBXProject::ReadXML() {
         const QString fileName = CreatProjectFileName();
         QByteArray bytes;
         FileIdentity identity;
-        const int readError = ReadFileWithIdentity(fileName, bytes, identity);
+        const int readError = ReadFileWithIdentity(fileName, bytes, identity, project::kMaxProjectFileBytes);
         m_fileState.Read(fileName, readError, identity, bytes);
+        if (readError == EFBIG) throw ComError(HRESULT_FROM_WIN32(223), fileName + QStringLiteral(": ") + kTooLargeToOpen);
         XmlDocument document(readError ? nullptr : ParseXmlMemory(bytes));
         if (!document) {
             m_pImageCommonSet->ClearData();

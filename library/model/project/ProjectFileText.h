@@ -12,6 +12,12 @@
 
 namespace project {
 
+// The largest project file that is read or written: 64 MiB. A larger file is
+// refused before it is read (it would hold the program for seconds and take
+// gigabytes of memory), and a project that would make a larger file is not
+// saved, so every file a save makes can be opened again.
+inline constexpr qint64 kMaxProjectFileBytes = qint64(64) * 1024 * 1024;
+
 // The tree below `root` as a project file: the declaration (version "1.0",
 // encoding "Shift_JIS", standalone), one element per line indented by two
 // spaces per depth, CR LF line ends. Throws VelmoraCOMMON::ComError.

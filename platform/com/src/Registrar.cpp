@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Internal.h"
+#include "RegistryStore.h"
 #include "com/registrar.h"
 #include "com/registry.h"
 
@@ -282,11 +283,16 @@ HRESULT RunRegistryScript(const char16_t* script, bool install, const Replacemen
             internal::Complain(QStringLiteral("registry script, line %1: %2").arg(e.line).arg(e.reason));
             return DISP_E_EXCEPTION;
         }
+        // Readers elsewhere see the script's keys all at once (a ForceRemove
+        // key is never missing in between); the changes made before a
+        // failure stay.
+        internal::HiveTransaction transaction;
+        if (LONG err = transaction.BeginError()) return fromWin32(err);
         for (const Root& root : roots) {
             LONG err = install ? com::install(root.key, root.items) : remove(root.key, root.items);
             if (err) return fromWin32(err);
         }
-        return S_OK;
+        return fromWin32(transaction.Commit());
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -1,5 +1,6 @@
 // Hive files: one text file per hive in the registry folder, replaced
-// atomically under an flock on ".lock". Parsed hives are cached by the
+// atomically under an flock on ".lock"; a transaction (HiveTransaction)
+// keeps the lock over many changes and writes each hive once. Parsed hives are cached by the
 // file's identity (device, inode, size, times); every write renames a new
 // file into place, so a changed file never looks like the cached one.
 #include "RegistryStore.h"
@@ -338,6 +339,30 @@ private:
     int fd_ = -1;
 };
 
+// The calling thread's transaction: the lock held and the hives as it changed them.
+struct Transaction {
+    int depth = 0;
+    QString folder;
+    std::unique_ptr<FolderLock> lock;
+    std::map<Hive, std::shared_ptr<const RegNode>> hives;  // read under the lock, then as changed
+    std::set<Hive> changed;
+};
+thread_local Transaction* current = nullptr;
+
+QString hivePath(const QString& folder, Hive hive) { return folder + u'/' + hiveFileName(hive); }
+
+// The transaction's copy of the hive, read when first used.
+LONG transactionHive(Hive hive, std::shared_ptr<const RegNode>* root) {
+    auto it = current->hives.find(hive);
+    if (it == current->hives.end()) {
+        std::shared_ptr<const RegNode> read;
+        if (LONG err = loadFile(hive, hivePath(current->folder, hive), &read)) return err;
+        it = current->hives.emplace(hive, std::move(read)).first;
+    }
+    *root = it->second;
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 QString FoldName(const QString& name) { return name.toCaseFolded(); }
@@ -368,12 +393,25 @@ RegValue* RegNode::value(const QString& name) {
 const RegValue* RegNode::value(const QString& name) const { return const_cast<RegNode*>(this)->value(name); }
 
 LONG ReadHive(Hive hive, std::shared_ptr<const RegNode>* root) {
+    if (current) return transactionHive(hive, root);
     QString folder;
     if (LONG err = prepareFolder(&folder)) return err;
-    return loadFile(hive, folder + u'/' + hiveFileName(hive), root);
+    return loadFile(hive, hivePath(folder, hive), root);
 }
 
 LONG UpdateHive(Hive hive, const std::function<LONG(RegNode& root, bool* changed)>& change) {
+    if (current) {
+        std::shared_ptr<const RegNode> before;
+        if (LONG err = transactionHive(hive, &before)) return err;
+        auto edited = std::make_shared<RegNode>(*before);
+        bool changed = false;
+        if (LONG err = change(*edited, &changed)) return err;
+        if (changed) {
+            current->hives[hive] = std::move(edited);
+            current->changed.insert(hive);
+        }
+        return ERROR_SUCCESS;
+    }
     QString folder;
     if (LONG err = prepareFolder(&folder)) return err;
     FolderLock lock(folder);
@@ -381,14 +419,55 @@ LONG UpdateHive(Hive hive, const std::function<LONG(RegNode& root, bool* changed
         report(QStringLiteral("cannot lock %1/.lock: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
         return ERROR_CANTWRITE;
     }
-    const QString path = folder + u'/' + hiveFileName(hive);
-    std::shared_ptr<const RegNode> current;
-    if (LONG err = loadFile(hive, path, &current)) return err;
-    RegNode edited = *current;
+    const QString path = hivePath(folder, hive);
+    std::shared_ptr<const RegNode> onDisk;
+    if (LONG err = loadFile(hive, path, &onDisk)) return err;
+    RegNode edited = *onDisk;
     bool changed = false;
     if (LONG err = change(edited, &changed)) return err;
     if (!changed) return ERROR_SUCCESS;
     return storeFile(folder, path, edited);
+}
+
+HiveTransaction::HiveTransaction() {
+    if (current) {
+        ++current->depth;
+        return;
+    }
+    auto transaction = std::make_unique<Transaction>();
+    if ((beginError_ = prepareFolder(&transaction->folder))) return;
+    transaction->lock = std::make_unique<FolderLock>(transaction->folder);
+    if (!transaction->lock->held()) {
+        report(QStringLiteral("cannot lock %1/.lock: %2")
+                   .arg(transaction->folder, QString::fromLocal8Bit(std::strerror(errno))));
+        beginError_ = ERROR_CANTWRITE;
+        return;
+    }
+    transaction->depth = 1;
+    current = transaction.release();
+    outermost_ = true;
+}
+
+HiveTransaction::~HiveTransaction() {
+    if (beginError_) return;
+    if (!outermost_) {
+        --current->depth;
+        return;
+    }
+    Commit();
+    delete current;  // releases the lock
+    current = nullptr;
+}
+
+LONG HiveTransaction::Commit() {
+    if (!outermost_ || !current) return ERROR_SUCCESS;
+    LONG result = ERROR_SUCCESS;
+    for (Hive hive : current->changed) {
+        const LONG err = storeFile(current->folder, hivePath(current->folder, hive), *current->hives[hive]);
+        if (!result) result = err;
+    }
+    current->changed.clear();
+    return result;
 }
 
 }  // namespace com::internal

@@ -47,4 +47,30 @@ LONG ReadHive(Hive hive, std::shared_ptr<const RegNode>* root);
 // keep its edit (written only when *changed) or an error to drop it.
 LONG UpdateHive(Hive hive, const std::function<LONG(RegNode& root, bool* changed)>& change);
 
+// Many changes that other readers see at once. While the outermost
+// transaction of a thread is alive, the thread holds the cross-process lock,
+// and its ReadHive and UpdateHive work on copies of the hives read under it;
+// Commit writes each changed hive as one new file renamed into place. A
+// reader elsewhere thus sees every hive wholly before or wholly after the
+// transaction, never a key deleted and not yet created again; writers
+// elsewhere wait for the lock. Transactions nest: an inner one joins the
+// outer one, whose Commit writes.
+class HiveTransaction {
+public:
+    HiveTransaction();
+    // Commits what Commit has not (the changes made stay, as without a transaction).
+    ~HiveTransaction();
+    HiveTransaction(const HiveTransaction&) = delete;
+    HiveTransaction& operator=(const HiveTransaction&) = delete;
+
+    // ERROR_SUCCESS, or why the registry could not be locked (no transaction then).
+    LONG BeginError() const { return beginError_; }
+    // The outermost transaction writes the changed hives; the first error is answered.
+    LONG Commit();
+
+private:
+    bool outermost_ = false;
+    LONG beginError_ = ERROR_SUCCESS;
+};
+
 }  // namespace com::internal

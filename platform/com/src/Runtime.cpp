@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "Internal.h"
+#include "RegistryStore.h"
 #include "com/objbase.h"
 #include "com/registry.h"
 #include "com/server.h"
@@ -147,5 +148,11 @@ HRESULT ComRegisterServer(const QString& absolutePath, bool unregister) {
     HRESULT hr = ServerEntryPoint(QDir::cleanPath(absolutePath), unregister ? "DllUnregisterServer" : "DllRegisterServer",
                                   &entry);
     if (FAILED(hr)) return hr;
-    return reinterpret_cast<PFN_DllRegisterServer>(entry)();
+    // One registration replaces the server's keys for every reader at once,
+    // and waits for any other registration to end. A registry that cannot be
+    // locked fails the export's own registry calls, which report it their way.
+    com::internal::HiveTransaction transaction;
+    hr = reinterpret_cast<PFN_DllRegisterServer>(entry)();
+    const LONG err = transaction.Commit();
+    return FAILED(hr) || !err ? hr : HRESULT_FROM_WIN32(static_cast<DWORD>(err));
 }

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMainWindow>
@@ -17,6 +18,8 @@
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "win/linebreaks.h"
 
 namespace {
 
@@ -124,7 +127,10 @@ int showMessageBox(const win::ModalRequest& request) {
         std::fflush(stderr);
         return fallback.id;
     }
-    QMessageBox box(iconOf(request.flags), request.caption, request.text);
+    // Paths in the text wrap as the box's width needs; its text cannot be
+    // selected (as on Windows), so nobody copies the hidden break marks.
+    QMessageBox box(iconOf(request.flags), request.caption, win::WithLineBreaks(request.text));
+    box.setTextInteractionFlags(Qt::NoTextInteraction);
     if (request.flags & (MB_TOPMOST | MB_SYSTEMMODAL))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     openAbove(box, request.owner);
@@ -167,6 +173,18 @@ void showWholeColumns(QFileDialog& dialog) {
     dialog.resize(dialog.sizeHint().expandedTo(QSize(dialog.fontMetrics().averageCharWidth() * 110, 0)));
 }
 
+// The type column of a picker's list in Japanese: Qt's Japanese catalogue has
+// the files' types (their MIME comments) but not its words for folders and
+// drives, which take Qt's Japanese wording from its file dialog.
+class JapaneseFileTypes : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QStringLiteral("ドライブ");
+        if (info.isDir()) return QStringLiteral("フォルダ");
+        return QFileIconProvider::type(info);
+    }
+};
+
 // The pickers as Qt's file dialog, over their owner.
 int showPicker(const win::ModalRequest& request) {
     if (!haveWidgets()) {
@@ -174,7 +192,9 @@ int showPicker(const win::ModalRequest& request) {
         std::fflush(stderr);
         return IDCANCEL;
     }
+    JapaneseFileTypes types;
     QFileDialog dialog(request.owner, request.caption, request.start);
+    dialog.setIconProvider(&types);
     openAbove(dialog, request.owner);
     if (request.kind == win::ModalRequest::Kind::FolderPicker) {
         dialog.setFileMode(QFileDialog::Directory);

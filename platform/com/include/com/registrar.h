@@ -28,6 +28,13 @@
 // changes nothing. Results: S_OK; DISP_E_EXCEPTION for a syntax error or an
 // unknown replacement (message with the line on stderr); a registry failure
 // as HRESULT_FROM_WIN32 of its error code (keys written before it stay).
+//
+// A script's changes reach the registry files at once, under the registry's
+// lock (a transaction, RegistryStore.h): another process reading meanwhile
+// sees the keys as they were before or as they are after, never a
+// ForceRemove key deleted and not yet created again; registrations running
+// at the same time wait for each other. ComRegisterServer makes a whole
+// DllRegisterServer one such transaction.
 #pragma once
 
 #include <QString>

@@ -22,7 +22,9 @@
 //   were created with; subkeys enumerate in case-insensitive name order.
 // - Writes take an exclusive flock on ".lock", re-read the hive under the
 //   lock, change it and replace the file atomically (temporary file in the
-//   same folder, then rename).
+//   same folder, then rename). A registration holds the lock throughout and
+//   writes each hive once at its end (registrar.h), so that no reader sees
+//   a server's keys missing while they are replaced.
 // - A damaged hive file is reported on stderr with its path and every call
 //   on that hive fails with ERROR_BADDB; the file is never emptied or rewritten.
 // - The registry decides which library code is loaded, so a folder or hive

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
+#include <stdexcept>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -149,7 +149,7 @@ Sheet::~Sheet() {
 }
 
 SheetContent& Sheet::live() const {
-    if (spill_ && (spill_->current() != this || !content_ || spilling_.valid())) spill_->enter(*this);
+    if (spill_ && (spill_->current() != this || !content_ || spilling_)) spill_->enter(*this);
     return *content_;
 }
 
@@ -163,7 +163,7 @@ SheetContent& Sheet::forWriting() {
 }
 
 void Sheet::spillOut() const {
-    if (!content_ || !spill_ || spilling_.valid()) return;
+    if (!content_ || !spill_ || spilling_) return;
     if (spilled_) {  // the file still holds the content as it is
         content_.reset();
         return;
@@ -172,7 +172,7 @@ void Sheet::spillOut() const {
     if (path.isEmpty()) return;  // stays in memory
     SheetContent* content = content_.release();
     try {
-        spilling_ = std::async(std::launch::async, [content, path, formats = spill_->cellFormats()]() mutable {
+        spilling_ = win::RunOnPool([content, path, formats = spill_->cellFormats()]() mutable {
             Spilling done;
             done.kept.reset(content);
             try {
@@ -186,14 +186,15 @@ void Sheet::spillOut() const {
             }
             return done;
         });
-    } catch (const std::system_error&) {  // no thread to be had
+    } catch (const std::exception&) {  // no room for the job: stays in memory
         content_.reset(content);
     }
 }
 
 void Sheet::settle() const {
-    if (!spilling_.valid()) return;
-    Spilling done = spilling_.get();
+    if (!spilling_) return;
+    Spilling done = std::move(spilling_.Get());
+    spilling_.Reset();
     if (done.kept) content_ = std::move(done.kept);
     else spilled_ = std::move(done.rows);
 }

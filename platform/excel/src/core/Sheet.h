@@ -4,13 +4,13 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/Address.h"
+#include "win/workerpool.h"
 
 namespace excel {
 
@@ -67,8 +67,8 @@ struct PictureBytes {
 // An embedded picture; positions and sizes in points.
 struct Picture {
     PictureBytes stored;                        // the picture's bytes, or...
-    std::shared_future<PictureBytes> encoding;  // ...those a worker is still making
-    const PictureBytes& data() const { return encoding.valid() ? encoding.get() : stored; }
+    win::PoolTask<PictureBytes> encoding;       // ...those a worker is still making
+    const PictureBytes& data() const { return encoding ? encoding.Get() : stored; }
     Picture() = default;
     Picture(const Picture&) = default;
     Picture(Picture&&) = default;
@@ -76,7 +76,7 @@ struct Picture {
     Picture& operator=(Picture&&) = default;
     // Waits for a worker still encoding, which writes into the workbook's spill folder.
     ~Picture() {
-        if (encoding.valid()) encoding.wait();
+        if (encoding) encoding.Wait();
     }
     QString extension;  // "png", "jpeg", "gif"
     double left = 0, top = 0, width = 0, height = 0;
@@ -197,7 +197,7 @@ private:
         std::shared_ptr<const SpilledRows> rows;
         std::unique_ptr<SheetContent> kept;
     };
-    mutable std::future<Spilling> spilling_;
+    mutable win::PoolTask<Spilling> spilling_;
     mutable std::shared_ptr<const SpilledRows> spilled_;  // its file holds the content as it is
     mutable bool lost_ = false;
 };

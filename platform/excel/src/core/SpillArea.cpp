@@ -16,14 +16,14 @@ void SpillArea::enter(const Sheet& sheet) {
     if (current_ != &sheet) {
         if (const Sheet* left = current_) {
             left->spillOut();
-            if (left->spilling_.valid()) {
+            if (left->spilling_) {
                 underWay_.push_back(left);
                 if (underWay_.size() > kSpillsUnderWay) settle(*underWay_.front());
             }
         }
         current_ = &sheet;
     }
-    if (sheet.spilling_.valid()) settle(sheet);
+    if (sheet.spilling_) settle(sheet);
     if (!sheet.content_) sheet.loadBack();
 }
 

@@ -3,16 +3,15 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "core/Metrics.h"
 #include "core/PngEncoder.h"
 #include "server/Objects.h"
+#include "win/workerpool.h"
 
 using namespace excel::server;
 
@@ -45,26 +44,31 @@ excel::PictureBytes keepAside(QByteArray bytes, const QString& file) {
     return {{}, std::move(bytes)};
 }
 
-// A picture's bytes made on a worker thread (`make`: a PNG encoded, or a file's bytes as
-// they are) and put aside into file while the caller goes on; at most as many in flight as
-// there are cores.
-std::shared_future<excel::PictureBytes> putAside(std::function<QByteArray()> make, QString file) {
+// A picture's bytes made on a worker of the pool (`make`: a PNG encoded, or a file's bytes
+// as they are) and put aside into file while the caller goes on. At most as many in flight
+// as the pool has workers, and holding at most kPicturesInFlight bytes (`held`: what the
+// job holds) unless alone, so that large pictures are encoded one or two at a time.
+constexpr qint64 kPicturesInFlight = qint64(256) << 20;
+
+win::PoolTask<excel::PictureBytes> putAside(std::function<QByteArray()> make, QString file, qint64 held) {
     static std::mutex lock;
-    static std::deque<std::shared_future<excel::PictureBytes>> running;
-    const std::size_t most = std::max(2u, std::thread::hardware_concurrency());
+    static std::deque<std::pair<win::PoolTask<excel::PictureBytes>, qint64>> running;
+    static qint64 holding = 0;
+    const std::size_t most = std::max<std::size_t>(2, win::PoolWorkers());
     std::lock_guard guard(lock);
-    while (!running.empty() && (running.size() >= most ||
-                                running.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-        running.front().wait();
+    while (!running.empty() && (running.size() >= most || holding + held > kPicturesInFlight ||
+                                running.front().first.Ready())) {
+        running.front().first.Wait();
+        holding -= running.front().second;
         running.pop_front();
     }
-    // The task keeps its lambda as long as the future lives: what makes the bytes is let go
-    // as soon as they are made.
-    auto done = std::async(std::launch::async, [make = std::move(make), file = std::move(file)]() mutable {
-                    QByteArray bytes = std::exchange(make, nullptr)();
-                    return keepAside(std::move(bytes), file);
-                }).share();
-    running.push_back(done);
+    // What makes the bytes is let go as soon as they are made.
+    auto done = win::RunOnPool([make = std::move(make), file = std::move(file)]() mutable {
+        QByteArray bytes = std::exchange(make, nullptr)();
+        return keepAside(std::move(bytes), file);
+    });
+    running.emplace_back(done, held);
+    holding += held;
     return done;
 }
 
@@ -85,18 +89,21 @@ excel::Status loadPicture(const QString& path, excel::Picture& pic, const QStrin
     if (format == "png" || format == "jpeg" || format == "jpg" || format == "gif") {
         pic.extension = format == "jpg" ? QStringLiteral("jpeg") : QString::fromLatin1(format);
         buffer.close();
-        pic.encoding = putAside([bytes = std::move(bytes)]() mutable { return std::move(bytes); }, spillFile);
+        const qint64 held = bytes.size();
+        pic.encoding = putAside([bytes = std::move(bytes)]() mutable { return std::move(bytes); }, spillFile, held);
     } else if (const auto rows = excel::bmp24Rows(bytes); rows && format == "bmp") {
         pic.extension = QStringLiteral("png");
         buffer.close();
+        const qint64 held = 2 * bytes.size();  // the rows and their PNG
         pic.encoding = putAside([bytes = std::move(bytes), rows = *rows] { return excel::encodePng(bytes, rows); },
-                                spillFile);
+                                spillFile, held);
     } else {
         QImage image = reader.read();
         if (image.isNull()) return {E_FAIL, QStringLiteral("not a picture Excel can read: ") + path};
         pic.extension = QStringLiteral("png");
+        const qint64 held = 2 * image.sizeInBytes();
         pic.encoding = putAside([image = std::move(image)]() mutable { return excel::encodePng(std::move(image)); },
-                                spillFile);
+                                spillFile, held);
     }
     pic.originalWidth = size.width() * excel::kPointsPerPixel;
     pic.originalHeight = size.height() * excel::kPointsPerPixel;

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <future>
-#include <thread>
 #include <vector>
+
+#include "win/workerpool.h"
 
 namespace excel::xlsx {
 
@@ -298,13 +298,13 @@ Status ZipWriter::add(const QString& name, PackedPart part) {
 Status ZipWriter::pack(ChunkProducer& producer, std::size_t number, PackedPart& out) {
     constexpr std::size_t kRunBytes = 1 << 20;
     constexpr std::size_t kInMemory = std::size_t(4) << 20;  // beyond this, into a temporary file
-    const std::size_t most = std::max(1u, std::thread::hardware_concurrency()) + 2;
-    std::deque<std::future<Run>> running;
+    const std::size_t most = win::PoolWorkers() + 2;
+    std::deque<win::PoolTask<Run>> running;
     PackedPiece inMemory, onDisk;
     QFile file;
     bool ok = true;
     const auto collect = [&] {
-        Run r = running.front().get();
+        Run r = std::move(running.front().Get());
         running.pop_front();
         ok = ok && r.ok;
         out.crc = crc32Combine(out.crc, r.crc, r.size);
@@ -330,7 +330,7 @@ Status ZipWriter::pack(ChunkProducer& producer, std::size_t number, PackedPart& 
         // they freed; a run larger than its room grows on the worker.
         std::string room;
         room.reserve(kRunBytes + kRunBytes / 4);
-        running.push_back(std::async(std::launch::async, [job = std::move(job), xml = std::move(room)]() mutable {
+        running.push_back(win::RunOnPool([job = std::move(job), xml = std::move(room)]() mutable {
             const bool made = job(xml);
             Run r = compressRun(std::move(xml));
             r.ok = r.ok && made;

@@ -7,6 +7,12 @@
 // window that stays on top, such as a run's progress window), active and
 // with the keyboard. While it is up the application's wait cursor is put
 // aside, so the mouse over the window shows the arrow.
+//
+// A box shows its whole text: lines wrap also inside paths, which Qt would
+// keep in one piece and cut at the box's edge (win/linebreaks.h), so a long
+// line keeps the box within Qt's usual width (half the screen, at most 500
+// pixels) and it grows down instead. Its text cannot be selected with the
+// mouse, as on Windows.
 #pragma once
 
 #include <QString>

@@ -1,0 +1,41 @@
+#include "engine/excel/XlsSaveFailure.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether a new file can be made in `folder`: empty when it can (or when the
+// file system cannot tell without naming one), else the system's reason.
+QString FolderWriteRefusal(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);  // an unnamed file: nothing is left behind
+        return QString();
+    }
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return QString();
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+}  // namespace
+
+QString XlsSaveFailureCause(const QString& fileName, const XlsCallError& error) {
+    QFileInfo target(fileName);
+    if (target.suffix().isEmpty()) target.setFile(fileName + QStringLiteral(".xlsx"));  // Excel's default extension
+    if (error.Code == STG_E_FILEALREADYEXISTS)
+        return QStringLiteral("ファイル(%1)が既に存在します。既存のファイルは上書きしません").arg(target.filePath());
+    const QString refusal = FolderWriteRefusal(target.absolutePath());
+    if (!refusal.isEmpty())
+        return QStringLiteral("フォルダ(%1)に書き込めません(%2)").arg(target.absolutePath(), refusal);
+    if (error.Description.isEmpty()) return QStringLiteral("ファイル(%1)を保存できません").arg(target.filePath());
+    return QStringLiteral("ファイル(%1)を保存できません(%2)").arg(target.filePath(), error.Description);
+}
+
+QString FollowedByCause(const QString& message, const QString& cause) {
+    if (cause.isEmpty()) return message;
+    return message + (message.endsWith(u'。') ? QString() : QStringLiteral("。")) + cause;
+}

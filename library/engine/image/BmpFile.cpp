@@ -1,0 +1,140 @@
+#include "engine/image/BmpFile.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace VelmoraIMAGE {
+
+namespace {
+
+constexpr quint32 kRle8 = 1;
+constexpr quint32 kRle4 = 2;
+constexpr qsizetype kFileHeaderBytes = 14;
+
+quint16 U16(QByteArrayView bytes, qsizetype at) { return qFromLittleEndian<quint16>(bytes.data() + at); }
+quint32 U32(QByteArrayView bytes, qsizetype at) { return qFromLittleEndian<quint32>(bytes.data() + at); }
+
+// Writes the pixels of one image into rows counted from the bottom, ignoring
+// those outside it: a run may go past the end of its row, a delta past the
+// last row.
+class RowWriter {
+public:
+    explicit RowWriter(QImage& image) : m_image(image), m_bits(image.bits()) {}
+
+    void Put(uchar index) {
+        if (m_x < m_image.width() && m_y < m_image.height())
+            m_bits[(m_image.height() - 1 - m_y) * m_image.bytesPerLine() + m_x] = index;
+        ++m_x;
+    }
+    void EndLine() {
+        m_x = 0;
+        ++m_y;
+    }
+    void Move(int dx, int dy) {
+        m_x += dx;
+        m_y += dy;
+    }
+    // Every row reached: past the last one, or at the end of the last one.
+    bool Filled() const {
+        return m_y >= m_image.height() || (m_y == m_image.height() - 1 && m_x >= m_image.width());
+    }
+
+private:
+    QImage& m_image;
+    uchar* m_bits;
+    qint64 m_x = 0, m_y = 0;  // 64 bits: runs and deltas of a large file must not wrap around
+};
+
+// The colour table after the info header: `count` entries of blue, green, red, reserved.
+bool ReadColorTable(QByteArrayView file, const BmpHeader& header, int count, QImage& image) {
+    const qsizetype at = kFileHeaderBytes + header.InfoSize;
+    if (file.size() < at + 4 * qsizetype(count)) return false;
+    QList<QRgb> colors;
+    for (int i = 0; i < count; ++i) {
+        const char* entry = file.data() + at + 4 * i;
+        colors.append(qRgb(uchar(entry[2]), uchar(entry[1]), uchar(entry[0])));
+    }
+    image.setColorTable(colors);
+    return true;
+}
+
+}  // namespace
+
+bool BmpHeader::IsRunLengthEncoded() const {
+    return (Compression == kRle8 && BitCount == 8) || (Compression == kRle4 && BitCount == 4);
+}
+
+std::optional<BmpHeader> ReadBmpHeader(QByteArrayView head) {
+    if (head.size() < kFileHeaderBytes + 4 || !head.startsWith("BM")) return std::nullopt;
+    BmpHeader header;
+    header.DataOffset = U32(head, 10);
+    header.InfoSize = U32(head, 14);
+    qint64 width = 0, height = 0;
+    const bool full = header.InfoSize == 40 || header.InfoSize == 64 || header.InfoSize == 108 || header.InfoSize == 124;
+    if (full) {  // as Qt's reader: other info header sizes are read as the old one
+        if (head.size() < kFileHeaderBytes + 40) return std::nullopt;
+        width = qint32(U32(head, 18));
+        height = qint32(U32(head, 22));
+        header.BitCount = U16(head, 28);
+        header.Compression = U32(head, 30);
+        header.ColorsUsed = U32(head, 46);
+    } else {
+        if (head.size() < kFileHeaderBytes + 12) return std::nullopt;
+        width = qint16(U16(head, 18));
+        height = qint16(U16(head, 20));
+        header.BitCount = U16(head, 24);
+    }
+    header.TopDown = height < 0;
+    height = std::abs(height);
+    if (width <= 0 || height == 0 || height > INT_MAX) return std::nullopt;
+    header.Size = QSize(int(width), int(height));
+    return header;
+}
+
+QImage DecodeBmpRunLengths(QByteArrayView file, const BmpHeader& header) {
+    if (!header.IsRunLengthEncoded() || header.TopDown) return QImage();
+    if (header.ColorsUsed > 256) return QImage();
+    const int colorCount = header.ColorsUsed ? int(header.ColorsUsed) : 1 << header.BitCount;
+    QImage image(header.Size, QImage::Format_Indexed8);
+    if (image.isNull()) return QImage();
+    image.fill(0);
+    if (!ReadColorTable(file, header, colorCount, image)) return QImage();
+
+    // As Qt's reader: the data starts at the file header's offset unless that
+    // points into the headers.
+    const qsizetype tableEnd = kFileHeaderBytes + header.InfoSize + 4 * qsizetype(colorCount);
+    qsizetype at = std::max<qsizetype>(tableEnd, header.DataOffset);
+    const bool rle4 = header.Compression == kRle4;
+    const auto pixel = [rle4](uchar byte, int i) -> uchar {
+        return rle4 ? (i % 2 ? byte & 0x0f : byte >> 4) : byte;
+    };
+    RowWriter rows(image);
+    // Each step takes two bytes: a run (count, index), or an escape (0, code).
+    while (at + 2 <= file.size()) {
+        const uchar count = uchar(file[at]), value = uchar(file[at + 1]);
+        at += 2;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i) rows.Put(pixel(value, i));
+        } else if (value == 0) {
+            rows.EndLine();
+        } else if (value == 1) {
+            return image;  // end of bitmap: the pixels not set stay the background
+        } else if (value == 2) {
+            if (at + 2 > file.size()) break;
+            rows.Move(uchar(file[at]), uchar(file[at + 1]));
+            at += 2;
+        } else {  // `value` pixels given one by one, padded to an even number of bytes
+            qsizetype bytes = rle4 ? (value + 1) / 2 : value;
+            bytes += bytes % 2;
+            if (at + bytes > file.size()) break;
+            for (int i = 0; i < value; ++i) rows.Put(pixel(uchar(file[at + (rle4 ? i / 2 : i)]), i));
+            at += bytes;
+        }
+    }
+    // The data ended without "end of bitmap": whole when every row was reached.
+    return rows.Filled() ? image : QImage();
+}
+
+}  // namespace VelmoraIMAGE

@@ -1,0 +1,65 @@
+#include "engine/image/DecodedSize.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QtEndian>
+#include <algorithm>
+#include <climits>
+
+#include "engine/image/BmpFile.h"
+#include "engine/image/GifFile.h"
+
+namespace VelmoraIMAGE {
+
+namespace {
+
+// The file's first `maxSize` bytes, or all of them.
+QByteArray ReadFile(const QString& path, qint64 maxSize = -1) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    return maxSize < 0 ? file.readAll() : file.read(maxSize);
+}
+
+// The first icon of an ICO or CUR file, which is the one the reader decodes:
+// a PNG at the PNG's size, or a bitmap at the directory's size (0 stands for
+// the bitmap header's width and half its height, the other half being the mask).
+QSize IconSize(QByteArrayView file) {
+    constexpr qsizetype kEntryAt = 6, kEntryBytes = 16;
+    if (file.size() < kEntryAt + kEntryBytes) return QSize();
+    const uchar entryWidth = uchar(file[kEntryAt]), entryHeight = uchar(file[kEntryAt + 1]);
+    const quint32 at = qFromLittleEndian<quint32>(file.data() + kEntryAt + 12);
+    const QByteArrayView image = file.sliced(std::min<qsizetype>(at, file.size()));
+    if (image.startsWith("\x89PNG\r\n\x1a\n")) {
+        constexpr qsizetype kIhdrSizeAt = 16;  // signature, chunk length and type
+        if (image.size() < kIhdrSizeAt + 8) return QSize();
+        const quint32 width = qFromBigEndian<quint32>(image.data() + kIhdrSizeAt);
+        const quint32 height = qFromBigEndian<quint32>(image.data() + kIhdrSizeAt + 4);
+        return width > INT_MAX || height > INT_MAX ? QSize() : QSize(int(width), int(height));
+    }
+    if (image.size() < 12) return QSize();
+    const qint32 headerWidth = qFromLittleEndian<qint32>(image.data() + 4);
+    const qint32 headerHeight = qFromLittleEndian<qint32>(image.data() + 8);
+    return QSize(entryWidth ? entryWidth : headerWidth, entryHeight ? entryHeight : headerHeight / 2);
+}
+
+}  // namespace
+
+bool IsKnownImageFormat(const QByteArray& format) {
+    static const QByteArray known[] = {"bmp", "gif", "ico", "cur", "jpeg", "png", "pbm", "pgm", "ppm", "xbm", "xpm"};
+    return std::find(std::begin(known), std::end(known), format) != std::end(known);
+}
+
+QSize DecodedImageSize(const QByteArray& format, const QString& path, QImageReader& reader) {
+    if (format == "bmp") {
+        const std::optional<BmpHeader> header = ReadBmpHeader(ReadFile(path, kBmpHeaderBytes));
+        return header ? header->Size : QSize();
+    }
+    if (format == "gif") {
+        const std::optional<GifFirstFrame> frame = ReadGifFirstFrame(ReadFile(path));
+        return frame ? frame->DecodedSize : QSize();
+    }
+    if (format == "ico" || format == "cur") return IconSize(ReadFile(path));
+    return reader.size();
+}
+
+}  // namespace VelmoraIMAGE

@@ -1,0 +1,25 @@
+// The size Qt's readers decode an image at, from the file's headers. For
+// most formats that is the size the reader itself answers; the GIF reader
+// answers the first frame's size but makes an image of the logical screen,
+// the ICO reader answers the directory's size but decodes an embedded PNG
+// at the PNG's own size, and the BMP reader answers a top-down bitmap's
+// negative height and nothing at all above 16384 x 16384 pixels.
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+class QImageReader;
+
+namespace VelmoraIMAGE {
+
+// Whether images of `format` (as QImageReader names it) are read: the
+// formats whose decoded size is known here.
+bool IsKnownImageFormat(const QByteArray& format);
+
+// The size of the image the reader of the file at `path` (of a known format,
+// recognised by `reader`) will decode; invalid when the headers give none.
+QSize DecodedImageSize(const QByteArray& format, const QString& path, QImageReader& reader);
+
+}  // namespace VelmoraIMAGE

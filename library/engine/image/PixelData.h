@@ -1,0 +1,17 @@
+// Whether a file's pixel data gives every pixel, for the readers that make
+// up the rest of a picture whose data stops early and answer "success": the
+// GIF reader leaves the pixels the first frame's data does not reach, the
+// XBM reader the bytes its values do not fill.
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+namespace VelmoraIMAGE {
+
+// Whether the data of the file at `path`, an image of `format` and `size`,
+// gives every pixel; true for the formats whose readers tell themselves.
+bool PixelDataWhole(const QByteArray& format, const QString& path, QSize size);
+
+}  // namespace VelmoraIMAGE

@@ -1,0 +1,86 @@
+// The process's worker pool: jobs that wait for jobs never wait for a free
+// worker, a job's exception comes out where its result is asked for, and
+// without workers every job runs on the thread that waits for it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "win/workerpool.h"
+
+namespace {
+
+// Runs the test with this many workers taking jobs, then gives the pool back its own.
+class WorkerPool : public ::testing::Test {
+protected:
+    void TearDown() override { win::SetPoolWorkers(m_workers); }
+    const std::size_t m_workers = win::PoolWorkers();
+};
+
+// Jobs nested three deep, each waiting for jobs it handed over, with one worker or none:
+// whatever no worker took is run by its waiter.
+TEST_F(WorkerPool, JobsWaitingForJobsFinishWithOneWorkerOrNone) {
+    for (std::size_t workers : {0u, 1u, 2u}) {
+        SCOPED_TRACE(workers);
+        win::SetPoolWorkers(workers);
+        const auto leaf = [](int n) { return win::RunOnPool([n] { return n; }); };
+        const auto inner = [&](int n) {
+            return win::RunOnPool([&, n] {
+                std::vector<win::PoolTask<int>> leaves;
+                for (int i = 0; i < 4; ++i) leaves.push_back(leaf(n + i));
+                int sum = 0;
+                for (auto& l : leaves) sum += l.Get();
+                return sum;
+            });
+        };
+        std::vector<win::PoolTask<int>> outer;
+        for (int n = 0; n < 8; ++n) outer.push_back(inner(10 * n));
+        int total = 0;
+        for (auto& o : outer) total += o.Get();
+        EXPECT_EQ(1168, total);  // 4 * (0 + 10 + ... + 70) + 8 * (0 + 1 + 2 + 3)
+    }
+}
+
+TEST_F(WorkerPool, WithoutWorkersAJobRunsOnTheThreadThatWaitsForIt) {
+    win::SetPoolWorkers(0);
+    auto task = win::RunOnPool([] { return std::this_thread::get_id(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(task.Ready());
+    EXPECT_EQ(std::this_thread::get_id(), task.Get());
+    EXPECT_EQ(0u, win::PoolWorkers());
+}
+
+TEST_F(WorkerPool, AJobsExceptionComesOutWhereItsResultIsAskedFor) {
+    auto task = win::RunOnPool([]() -> int { throw std::runtime_error("broken"); });
+    task.Wait();  // waiting alone does not throw
+    EXPECT_THROW(task.Get(), std::runtime_error);
+}
+
+TEST_F(WorkerPool, ADroppedJobThatNoOneStartedNeverRuns) {
+    win::SetPoolWorkers(0);
+    std::atomic<bool> ran = false;
+    auto task = win::RunOnPool([&] { return ran = true; });
+    auto copy = task;
+    copy.Drop();
+    task.Reset();  // the last copy going does not run it either
+    win::SetPoolWorkers(m_workers);
+    win::RunOnPool([] { return 0; }).Get();
+    EXPECT_FALSE(ran);
+}
+
+// The last copy of a task to go waits for its job, as std::async's future does.
+TEST_F(WorkerPool, TheLastCopyToGoWaitsForTheJob) {
+    std::atomic<bool> done = false;
+    {
+        auto task = win::RunOnPool([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return done = true;
+        });
+        auto copy = task;
+    }
+    EXPECT_TRUE(done);
+}
+
+}  // namespace
