@@ -376,17 +376,19 @@ void WriteTraceLine(const QString& message, qsizetype count) {
 }
 
 LogBatch::LogBatch()
-    : m_pOuter(win::ThisThreadsLog().batch), m_bOwner(m_pOuter == nullptr), m_pKept(nullptr), m_pHeld(nullptr) {
+    : m_pOuter(win::ThisThreadsLog().batch), m_bOwner(m_pOuter == nullptr), m_pKept(nullptr), m_pHeld(nullptr),
+      m_pShown(nullptr) {
     if (!m_bOwner) return;
     win::ThisThreadsLog().batch = this;
     ThreadHeld& held = threadHeld();
     m_pHeld = &held.lines;
+    m_pShown = &held.shown;
     if (m_pHeld->text.capacity() < kHoldAtMost) m_pHeld->text.reserve(kHoldAtMost);
-    held.shown.path[0] = '\0';
+    m_pShown->path[0] = '\0';
 }
 
 LogBatch::LogBatch(LogLines& kept)
-    : m_pOuter(win::ThisThreadsLog().batch), m_bOwner(true), m_pKept(&kept), m_pHeld(nullptr) {
+    : m_pOuter(win::ThisThreadsLog().batch), m_bOwner(true), m_pKept(&kept), m_pHeld(nullptr), m_pShown(nullptr) {
     win::ThisThreadsLog().batch = this;
 }
 
@@ -396,7 +398,7 @@ LogBatch::~LogBatch() {
     thread.batch = m_pOuter;
     if (m_pKept) return;
     const WritingMark writing(thread);
-    if (m_bShown && !win::TakeBackHeldLines(&threadHeld().shown)) {
+    if (m_bShown && !win::TakeBackHeldLines(m_pShown)) {
         // The end of the process has written them.
         m_pHeld->text.resize(0);
         m_pHeld->ends.clear();
@@ -410,7 +412,7 @@ LogLines& LogBatch::LinesFor(const QString& baseFolder, qsizetype bytes, qsizety
     if (baseFolder != m_baseFolder) {
         Write();
         m_baseFolder = baseFolder;
-        win::HeldLines& shown = threadHeld().shown;
+        win::HeldLines& shown = *m_pShown;
         const QByteArray path = logPaths(baseFolder) ? LogFilePath.toUtf8() : QByteArray();
         const bool fits = path.size() < qsizetype(sizeof shown.path);
         std::memcpy(shown.path, fits ? path.constData() : "", fits ? std::size_t(path.size()) + 1 : 1);
@@ -424,7 +426,7 @@ LogLines& LogBatch::LinesFor(const QString& baseFolder, qsizetype bytes, qsizety
 
 void LogBatch::Added(bool error) {
     if (m_pKept) return;
-    win::HeldLines& shown = threadHeld().shown;
+    win::HeldLines& shown = *m_pShown;
     shown.text.store(m_pHeld->text.constData());
     shown.size.store(std::size_t(m_pHeld->text.size()));
     Show();
@@ -435,14 +437,14 @@ void LogBatch::Added(bool error) {
 
 // Lets the end of the process see the held lines, once a batch.
 void LogBatch::Show() {
-    if (!m_bShown) m_bShown = win::ShowHeldLines(&threadHeld().shown);
+    if (!m_bShown) m_bShown = win::ShowHeldLines(m_pShown);
 }
 
 // Writes and forgets the held lines; the caller has set the writing mark.
 void LogBatch::Write() {
     if (m_pKept) return;
     m_heldSince = 0;
-    threadHeld().shown.size.store(0);
+    m_pShown->size.store(0);
     try {
         if (m_pHeld->Count() > 0 && logPaths(m_baseFolder)) appendLines(*m_pHeld);
     } catch (...) {

@@ -39,6 +39,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "win/logthread.h"
+
 // Appends "level\tYYYY-MM-DD hh:mm:ss\tmessage" (and "\tSuccess" for level
 // "F") as one UTF-8 line. Never throws: a line that cannot be written is dropped.
 void WriteLog(QString level, QString message);
@@ -102,7 +104,10 @@ private:
     LogBatch* m_pOuter;    // the thread's batch before this one
     bool m_bOwner;         // holds the lines (else adds to the outer)
     LogLines* m_pKept;     // where kept lines go; null for lines to write
-    LogLines* m_pHeld;     // the lines held to write (this thread's, of this module)
+    // The lines held to write and what the end of the process sees of them: the
+    // thread's, of the module that made the batch (whichever module adds to it).
+    LogLines* m_pHeld;
+    win::HeldLines* m_pShown;
     QString m_baseFolder;  // the LogBaseFolder the held lines are for
     std::int64_t m_heldSince = 0;  // when the first held line came (steady milliseconds)
     bool m_bShown = false;  // the held lines are seen by the end of the process
