@@ -4,7 +4,10 @@
 // default glibc hands blocks from 128 KB up straight back to the system and
 // trims its heaps, so each file faulted its pages in afresh. Blocks below
 // kMmapThreshold now come from the heap, and a heap keeps up to kTrimThreshold
-// free at its top. The setting holds for the whole process.
+// free at its top. One heap serves every thread: with a heap for each worker,
+// each kept its own high-water mark, and the memory the workers freed (their
+// matching buffers) could not serve the thread that writes the workbook. The
+// setting holds for the whole process.
 #include <malloc.h>
 
 namespace {
@@ -17,6 +20,7 @@ struct KeepLargeBlocks {
     {
         mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
         mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+        mallopt(M_ARENA_MAX, 1);
     }
 };
 

@@ -1,6 +1,6 @@
 // The shelf of large buffers: a taker gets the smallest kept buffer that fits,
 // emptied, with its memory; shared buffers are not kept; a full shelf keeps the
-// largest. The buffer kinds here are the test's own, so no other code shares
+// largest; emptying all shelves frees every kind. The buffer kinds here are the test's own, so no other code shares
 // their shelves.
 #include <gtest/gtest.h>
 
@@ -62,6 +62,23 @@ TEST(BufferShelf, SharedBuffersAreNotKeptAndAFullShelfKeepsTheLargest)
     ASSERT_EQ(BufferShelf::kKept, kept.size());
     EXPECT_EQ(40u, *std::min_element(kept.begin(), kept.end()));
     EXPECT_EQ((BufferShelf::kKept + 3) * 10, *std::max_element(kept.begin(), kept.end()));
+}
+
+TEST(BufferShelf, EmptyAllFreesEveryKind)
+{
+    using Ints = std::vector<int>;
+    Doubles doubles = sized(1000);
+    Ints ints(1000, 1);
+    DoubleShelf::Give(doubles);
+    BufferShelf::GiveBack(ints);
+    BufferShelf::EmptyAll();
+    EXPECT_EQ(0u, DoubleShelf::Take(0).capacity());
+    EXPECT_EQ(0u, BufferShelf::Shelf<Ints>::Take(0).capacity());
+
+    // The shelves work on as before.
+    doubles = sized(10);
+    DoubleShelf::Give(doubles);
+    EXPECT_EQ(10u, DoubleShelf::Take(0).capacity());
 }
 
 }  // namespace

@@ -147,6 +147,7 @@ int CMBXCompare::CompareTextAll() {
             record.m_arrLines = std::move(outcome.Lines);
         BufferShelf::GiveBack(outcome.Block);
     }
+    BufferShelf::EmptyAll();
     AddCompareOnlyTextRecords(comRows);
     TraceF("CMBXCompare::CompareTextAll");
     return 1;

@@ -16,6 +16,12 @@
 
 namespace BufferShelf {
 
+// Frees every shelved buffer, of every kind: once a run has matched its last
+// file, so that the workbook it writes next takes that memory from the heap.
+void EmptyAll();
+// Makes EmptyAll reach a shelf; once for each kind.
+void Register(void (*empty)());
+
 constexpr size_t kKept = 12;           // buffers of one kind on the shelf at most
 constexpr size_t kLargest = 64 << 20;  // bytes; a larger buffer is freed
 
@@ -92,8 +98,18 @@ private:
     // Never destroyed: buffers may be given back while the process ends.
     static Shelf& instance()
     {
-        static Shelf* const shelf = new Shelf;
+        static Shelf* const shelf = [] {
+            Register(&Empty);
+            return new Shelf;
+        }();
         return *shelf;
+    }
+    static void Empty()
+    {
+        std::vector<Buffer> freed;
+        Shelf& shelf = instance();
+        std::lock_guard lock(shelf.m_mutex);
+        freed.swap(shelf.m_buffers);
     }
     std::mutex m_mutex;
     std::vector<Buffer> m_buffers;
