@@ -267,8 +267,30 @@ TEST(ExcelSheetSpill, ASpilledSheetIsStoredAsItsPartAndReadsBackCellForCell) {
     EXPECT_FALSE(back.lost());
 }
 
-// A sheet of several megabytes of markup is made at save in runs on several threads at once;
-// its part is the very bytes the spill, which makes its rows one after the other, stores.
+namespace {
+
+// The compressed bytes of a package's entry, as the file holds them.
+QByteArray storedBytesOf(const fs::path& file, const QString& name) {
+    const QByteArray zip = QByteArray::fromStdString(testsupport::readFile(file));
+    const auto u16 = [&](qsizetype at) { return qsizetype(quint8(zip[at])) | qsizetype(quint8(zip[at + 1])) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0) return {};
+    for (qsizetype at = u32(end + 16), i = 0; i < u16(end + 10); ++i) {
+        const qsizetype nameLength = u16(at + 28);
+        if (zip.mid(at + 46, nameLength) == name.toUtf8()) {
+            const qsizetype local = u32(at + 42);
+            return zip.mid(local + 30 + u16(local + 26) + u16(local + 28), u32(at + 20));
+        }
+        at += 46 + nameLength + u16(at + 30) + u16(at + 32);
+    }
+    return {};
+}
+
+}  // namespace
+
+// A sheet of several megabytes of markup is spilled and made at save in runs on several threads
+// at once: its part is the very same compressed bytes either way.
 TEST(ExcelSheetSpill, ALargeSheetMadeInRunsAtSaveEqualsItsSpilledPart) {
     const fs::path dir = testsupport::freshDir("spill-runs");
     const auto fill = [](Workbook& wb) {
@@ -293,6 +315,9 @@ TEST(ExcelSheetSpill, ALargeSheetMadeInRunsAtSaveEqualsItsSpilledPart) {
     ASSERT_TRUE(a && b);
     EXPECT_GT(b->size(), 3 << 20);
     EXPECT_EQ(*a, *b);
+    const QByteArray packed = storedBytesOf(dir / "spilled.xlsx", QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_GT(packed.size(), 0);
+    EXPECT_TRUE(packed == storedBytesOf(dir / "memory.xlsx", QStringLiteral("xl/worksheets/sheet1.xml")));
 }
 
 namespace {

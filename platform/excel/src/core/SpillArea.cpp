@@ -53,15 +53,7 @@ QString SpillArea::newFile() {
 }
 
 namespace {
-constexpr std::size_t kXmlChunk = 256 * 1024;
-constexpr std::size_t kWriteChunk = 1 << 20;
-
-bool writeAll(QFile& file, std::string& bytes, std::uint32_t& crc) {
-    crc = xlsx::crc32Of(bytes, crc);
-    const bool ok = file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-    bytes.clear();
-    return ok;
-}
+constexpr std::size_t kReadChunk = 1 << 20;
 }  // namespace
 
 bool writeSpillFile(const QString& path, const SheetContent& content, std::vector<std::uint32_t> xfOf,
@@ -69,31 +61,24 @@ bool writeSpillFile(const QString& path, const SheetContent& content, std::vecto
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
     const xlsx::CellFormats formats(xfOf);
-    xlsx::DeflateRun run(1);
-    std::string xml, packed;
-    std::uint32_t packedCrc = 0;
-    bool ok = true;
-    for (std::size_t r = 0; ok && r < content.rows.size(); ++r) {
-        const auto& cells = content.rows[r];
-        xlsx::appendRowElement(xml, cells, r, content.arena, formats);
-        for (const Cell& c : cells)
-            if (c.style && formats.shared(c.style)) out.sharedStyles.push_back({std::uint32_t(r + 1), c.col0, c.style});
-        if (xml.size() < kXmlChunk) continue;
-        ok = run.add(xml, packed);
-        xml.clear();
-        if (ok && packed.size() >= kWriteChunk) ok = writeAll(file, packed, packedCrc);
-    }
-    ok = ok && run.add(xml, packed) && run.end(packed) && writeAll(file, packed, packedCrc) && file.flush();
-    if (!ok) {
+    // The same runs as saving the sheet from memory makes, on the pool's workers.
+    xlsx::RowRuns rows(content.rows, content.arena, formats);
+    const bool ok = xlsx::packRuns(rows, [&](xlsx::PackedRun& run) {
+        out.packedCrc = xlsx::crc32Of(run.packed, out.packedCrc);
+        out.crc = xlsx::crc32Combine(out.crc, run.crc, run.size);
+        out.size += run.size;
+        return file.write(run.packed.data(), qint64(run.packed.size())) == qint64(run.packed.size());
+    });
+    if (!ok || !file.flush()) {
         file.close();
         file.remove();
         return false;
     }
+    for (std::size_t r = 0; r < content.rows.size(); ++r)
+        for (const Cell& c : content.rows[r])
+            if (c.style && formats.shared(c.style)) out.sharedStyles.push_back({std::uint32_t(r + 1), c.col0, c.style});
     out.file = path;
     out.packedSize = std::uint64_t(file.size());
-    out.packedCrc = packedCrc;
-    out.size = run.size();
-    out.crc = run.crc();
     out.frame = frameOf(content);
     out.xfOf = std::move(xfOf);
     return true;
@@ -105,7 +90,7 @@ bool readSpillFile(const SpilledRows& spilled, SheetContent& out) {
     const xlsx::CellFormats formats(spilled.xfOf);
     xlsx::InflateRun run;
     xlsx::RowReader reader(out, formats);
-    std::string packed(kWriteChunk, '\0'), xml;
+    std::string packed(kReadChunk, '\0'), xml;
     std::uint32_t packedCrc = 0;
     for (;;) {
         const qint64 got = file.read(packed.data(), qint64(packed.size()));

@@ -4,11 +4,12 @@
 // The writers fill one sheet after another: a sheet counts as left as soon as another sheet
 // of the workbook is read or written. Its rows are then written to a spill file in a private
 // folder under the temporary folder (made on the first spill, mode 0700) as its worksheet part
-// holds them, compressed as the package stores them, on a worker thread while the writer goes
-// on, and the memory is freed. Saving stores those bytes as they are; reading the sheet back
-// (or saving it once it has changed) parses them. At most
-// kSpillsUnderWay sheets are being spilled at a time (the writer waits for the oldest), which
-// keeps memory bounded. A sheet used again while its spill is under way waits for it; saving
+// holds them, in the same compressed runs as saving the sheet from memory makes (so the
+// package is the same either way), made on the pool's workers while the writer goes on, and
+// the memory is freed. Saving stores those bytes as they are; reading the sheet back (or
+// saving it once it has changed) parses them. At most kSpillsUnderWay sheets are being
+// spilled at a time (the writer waits for the oldest): memory holds the sheet being written
+// and the one being spilled, whatever the workbook's size. A sheet used again while its spill is under way waits for it; saving
 // waits for them all. A later access reads the file back; the file stays valid
 // until the sheet is written to again, so a sheet only read (or saved) is never spilled twice.
 // Spill files are removed when their sheet changes or goes away; the folder is removed with
@@ -59,7 +60,7 @@ public:
     std::vector<std::uint32_t> cellFormats() const { return formats_ ? formats_() : std::vector<std::uint32_t>(); }
 
 private:
-    static constexpr std::size_t kSpillsUnderWay = 2;
+    static constexpr std::size_t kSpillsUnderWay = 1;
     void settle(const Sheet& sheet);
 
     const Sheet* current_ = nullptr;

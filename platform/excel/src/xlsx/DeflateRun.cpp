@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <deque>
 #include <new>
+
+#include "win/workerpool.h"
 
 namespace excel::xlsx {
 
@@ -117,6 +120,45 @@ bool InflateRun::add(std::string_view in, std::string& out) {
         if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
     } while (z.avail_in > 0 || z.avail_out == 0);
     return true;
+}
+
+namespace {
+PackedRun compressRun(std::string_view bytes) {
+    PackedRun r;
+    DeflateRun run(1);  // big generated parts: speed first
+    r.ok = run.add(bytes, r.packed) && run.end(r.packed);
+    r.crc = run.crc();
+    r.size = run.size();
+    return r;
+}
+}  // namespace
+
+bool packRuns(ChunkProducer& producer, const std::function<bool(PackedRun& run)>& take) {
+    const std::size_t most = win::PoolWorkers() + 2;
+    std::deque<win::PoolTask<PackedRun>> running;
+    bool ok = true;
+    const auto collect = [&] {
+        PackedRun r = std::move(running.front().Get());
+        running.pop_front();
+        ok = ok && r.ok && take(r);
+    };
+    while (ok) {
+        ChunkProducer::Job job = producer.next(kPackedRunBytes);
+        if (!job) break;
+        // The run's room is taken here, so that the workers' arenas do not each keep runs
+        // they freed; a run larger than its room grows on the worker.
+        std::string room;
+        room.reserve(kPackedRunBytes + kPackedRunBytes / 4);
+        running.push_back(win::RunOnPool([job = std::move(job), bytes = std::move(room)]() mutable {
+            const bool made = job(bytes);
+            PackedRun r = compressRun(bytes);
+            r.ok = r.ok && made;
+            return r;
+        }));
+        if (running.size() >= most) collect();
+    }
+    while (!running.empty()) collect();
+    return ok;
 }
 
 }  // namespace excel::xlsx

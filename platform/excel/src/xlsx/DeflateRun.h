@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,33 @@ private:
     std::uint32_t crc_ = 0;
     std::uint64_t size_ = 0;
 };
+
+// Produces a part's bytes as jobs taken in order: each appends its share of the bytes to
+// the string it is given and may run on any thread, beside the others. next() gives no
+// job when nothing is left.
+class ChunkProducer {
+public:
+    using Job = std::function<bool(std::string& out)>;  // false: the bytes could not be made
+    virtual ~ChunkProducer() = default;
+    virtual Job next(std::size_t bytes) = 0;  // a job for about `bytes` bytes
+    // After next() has given no job: true when the bytes could not all be made.
+    virtual bool failed() const { return false; }
+};
+
+// One job's bytes compressed as one run.
+struct PackedRun {
+    std::string packed;
+    std::uint32_t crc = 0;   // of the bytes the run holds
+    std::uint64_t size = 0;  // of the bytes the run holds
+    bool ok = false;
+};
+
+// Runs the producer's jobs of about kPackedRunBytes on the pool's workers, each compressed
+// into one run, a few more at a time than there are workers, and hands the runs to `take` in
+// order. False when a job or its compression failed or `take` refused a run: no job starts
+// after that, and those under way are waited for.
+constexpr std::size_t kPackedRunBytes = 1 << 20;
+bool packRuns(ChunkProducer& producer, const std::function<bool(PackedRun& run)>& take);
 
 std::uint32_t crc32Of(std::string_view bytes, std::uint32_t crc = 0);
 // The CRC-32 of a followed by b, from their CRC-32s and b's size.

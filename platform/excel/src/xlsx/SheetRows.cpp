@@ -142,6 +142,19 @@ void appendRowElement(std::string& out, const std::vector<Cell>& cells, std::siz
     out.append("</row>");
 }
 
+ChunkProducer::Job RowRuns::next(std::size_t bytes) {
+    constexpr std::size_t kCellMarkup = 48;  // <c r="A1" t="inlineStr"><is><t></t></is></c> and a little
+    if (done()) return {};
+    const std::size_t first = row_;
+    for (std::size_t size = 0; size < bytes && row_ < rows_.size(); ++row_)
+        for (const Cell& c : rows_[row_]) size += kCellMarkup + c.text.length;
+    // The job may outlive this producer, not what it refers to.
+    return [&rows = rows_, &arena = arena_, &formats = formats_, keep = keep_, first, last = row_](std::string& out) {
+        for (std::size_t r = first; r < last; ++r) appendRowElement(out, rows[r], r, arena, formats);
+        return true;
+    };
+}
+
 bool RowReader::take(std::string& xml) {
     std::string_view in(xml);
     while (!in.empty()) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/Sheet.h"
+#include "xlsx/DeflateRun.h"
 
 namespace excel::xlsx {
 
@@ -31,6 +33,24 @@ private:
 // Appends the <row> element of row index + 1 (nothing for a row without cells).
 void appendRowElement(std::string& out, const std::vector<Cell>& cells, std::size_t index, const TextArena& arena,
                       const CellFormats& formats);
+
+// The <row> elements of rows, in jobs of about the bytes asked for (told from the cells'
+// texts), in order. Every job holds `keep`, what the rows live in, while it lives.
+class RowRuns : public ChunkProducer {
+public:
+    RowRuns(const std::vector<std::vector<Cell>>& rows, const TextArena& arena, const CellFormats& formats,
+            std::shared_ptr<const void> keep = nullptr)
+        : rows_(rows), arena_(arena), formats_(formats), keep_(std::move(keep)) {}
+    Job next(std::size_t bytes) override;
+    bool done() const { return row_ == rows_.size(); }
+
+private:
+    const std::vector<std::vector<Cell>>& rows_;
+    const TextArena& arena_;
+    const CellFormats& formats_;
+    std::shared_ptr<const void> keep_;
+    std::size_t row_ = 0;
+};
 
 // Reads <row> elements back into a sheet's rows, chunk by chunk.
 class RowReader {

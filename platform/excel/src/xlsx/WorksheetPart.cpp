@@ -9,8 +9,6 @@ namespace excel::xlsx {
 
 namespace {
 
-constexpr std::size_t kCellMarkup = 48;  // <c r="A1" t="inlineStr"><is><t></t></is></c> and a little
-
 // <dimension>: the used range.
 void writeDimensionElement(XmlWriter& w, const SheetFrame& f) {
     std::string ref = "A1";
@@ -56,26 +54,21 @@ public:
                 stage_ = Stage::Done;
                 return {};
             }
-            stage_ = held_->rows().empty() ? Stage::Tail : Stage::Rows;
+            rows_ = std::make_unique<RowRuns>(held_->rows(), held_->arena(), formats_, held_);
+            stage_ = rows_->done() ? Stage::Tail : Stage::Rows;
             return [frame = held_->frame(), this](std::string& out) {
                 appendWorksheetHead(out, frame, opt_);
                 return true;
             };
         }
         case Stage::Rows: {
-            // Rows of about `bytes` bytes of markup, told from their texts' lengths.
-            const auto& rows = held_->rows();
-            const std::size_t first = row_;
-            for (std::size_t size = 0; size < bytes && row_ < rows.size(); ++row_)
-                for (const Cell& c : rows[row_]) size += kCellMarkup + c.text.length;
-            if (row_ == rows.size()) stage_ = Stage::Tail;
-            return [held = held_, first, last = row_, this](std::string& out) {
-                for (std::size_t r = first; r < last; ++r) appendRowElement(out, held->rows()[r], r, held->arena(), formats_);
-                return true;
-            };
+            Job rows = rows_->next(bytes);
+            if (rows_->done()) stage_ = Stage::Tail;
+            return rows;
         }
         case Stage::Tail:
             stage_ = Stage::Done;
+            rows_.reset();
             held_.reset();
             return [this](std::string& out) {
                 appendWorksheetTail(out, opt_);
@@ -92,11 +85,11 @@ private:
 
     const Sheet& source_;
     std::shared_ptr<const Sheet> held_;
+    std::unique_ptr<RowRuns> rows_;
     WorksheetOptions opt_;
     CellFormats formats_;
     Stage stage_ = Stage::Head;
     bool failed_ = false;
-    std::size_t row_ = 0;
 };
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "win/workerpool.h"
 
 namespace excel::xlsx {
 
@@ -257,23 +256,6 @@ zip_source_t* packedSource(zip_t* z, PackedPart part) {
     return src;
 }
 
-// One run of a streamed part, compressed on a worker.
-struct Run {
-    std::string packed;
-    std::uint32_t crc = 0;
-    std::uint64_t size = 0;
-    bool ok = false;
-};
-
-Run compressRun(std::string xml) {
-    Run r;
-    DeflateRun run(1);  // big generated parts: speed first
-    r.ok = run.add(xml, r.packed) && run.end(r.packed);
-    r.crc = run.crc();
-    r.size = run.size();
-    return r;
-}
-
 }  // namespace
 
 Status ZipWriter::add(const QString& name, std::unique_ptr<ChunkProducer> producer) {
@@ -296,50 +278,27 @@ Status ZipWriter::add(const QString& name, PackedPart part) {
 }
 
 Status ZipWriter::pack(ChunkProducer& producer, std::size_t number, PackedPart& out) {
-    constexpr std::size_t kRunBytes = 1 << 20;
     constexpr std::size_t kInMemory = std::size_t(4) << 20;  // beyond this, into a temporary file
-    const std::size_t most = win::PoolWorkers() + 2;
-    std::deque<win::PoolTask<Run>> running;
     PackedPiece inMemory, onDisk;
     QFile file;
-    bool ok = true;
-    const auto collect = [&] {
-        Run r = std::move(running.front().Get());
-        running.pop_front();
-        ok = ok && r.ok;
+    const bool made = packRuns(producer, [&](PackedRun& r) {
         out.crc = crc32Combine(out.crc, r.crc, r.size);
         out.size += r.size;
         if (!file.isOpen() && inMemory.bytes.size() + r.packed.size() <= kInMemory) {
             inMemory.bytes += r.packed;
-            return;
+            return true;
         }
         if (!file.isOpen()) {
             if (!workDir_) workDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mobrix-xz-XXXXXX"));
             onDisk.file = workDir_->filePath(QString::number(number));
             file.setFileName(onDisk.file);
-            ok = ok && workDir_->isValid() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+            if (!workDir_->isValid() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
         }
-        ok = ok && file.write(r.packed.data(), qint64(r.packed.size())) == qint64(r.packed.size());
         onDisk.fileCrc = crc32Of(r.packed, onDisk.fileCrc);
         onDisk.length += r.packed.size();
-    };
-    while (ok) {
-        ChunkProducer::Job job = producer.next(kRunBytes);
-        if (!job) break;
-        // The run's room is taken here, so that the workers' arenas do not each keep runs
-        // they freed; a run larger than its room grows on the worker.
-        std::string room;
-        room.reserve(kRunBytes + kRunBytes / 4);
-        running.push_back(win::RunOnPool([job = std::move(job), xml = std::move(room)]() mutable {
-            const bool made = job(xml);
-            Run r = compressRun(std::move(xml));
-            r.ok = r.ok && made;
-            return r;
-        }));
-        if (running.size() >= most) collect();
-    }
-    while (!running.empty()) collect();
-    if (producer.failed() || !ok || (file.isOpen() && !file.flush()))
+        return file.write(r.packed.data(), qint64(r.packed.size())) == qint64(r.packed.size());
+    });
+    if (!made || producer.failed() || (file.isOpen() && !file.flush()))
         return fail(STG_E_WRITEFAULT, QStringLiteral("cannot write the workbook: a part could not be made"));
     out.pieces.push_back(std::move(inMemory));
     if (file.isOpen()) out.pieces.push_back(std::move(onDisk));

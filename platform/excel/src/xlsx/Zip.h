@@ -5,7 +5,6 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,18 +32,6 @@ ZipLimits& zipLimits();  // process-wide, adjustable by tests
 
 // Reads every entry of a zip held in memory into `out`, refusing what breaks the caps.
 Status readZip(const QByteArray& file, Package& out);
-
-// Produces a part's bytes as jobs taken in order: each appends its share of the bytes to
-// the string it is given and may run on any thread, beside the others. next() gives no
-// job when nothing is left.
-class ChunkProducer {
-public:
-    using Job = std::function<bool(std::string& out)>;  // false: the bytes could not be made
-    virtual ~ChunkProducer() = default;
-    virtual Job next(std::size_t bytes) = 0;  // a job for about `bytes` bytes
-    // After next() has given no job: true when the bytes could not all be made.
-    virtual bool failed() const { return false; }
-};
 
 class ZipWriter {
 public:
