@@ -100,6 +100,63 @@ TextArena::Ref TextArena::add(QStringView text) {
     return r;
 }
 
+CellRow& CellRow::operator=(const CellRow& other) {
+    if (this != &other) {
+        release();
+        assign(other);
+    }
+    return *this;
+}
+
+CellRow& CellRow::operator=(CellRow&& other) noexcept {
+    if (this != &other) {
+        release();
+        take(other);
+    }
+    return *this;
+}
+
+void CellRow::release() {
+    if (onHeap()) delete[] store_.heap;
+    size_ = 0;
+    capacity_ = kInPlace;
+}
+
+void CellRow::assign(const CellRow& other) {
+    if (other.size_ > kInPlace) {
+        store_.heap = new Cell[other.size_];
+        capacity_ = other.size_;
+    }
+    std::copy(other.begin(), other.end(), data());
+    size_ = other.size_;
+}
+
+void CellRow::take(CellRow& other) {
+    if (other.onHeap()) store_.heap = other.store_.heap;
+    else std::copy(other.begin(), other.end(), store_.inPlace);
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.size_ = 0;
+    other.capacity_ = kInPlace;
+}
+
+Cell* CellRow::insert(Cell* at, const Cell& cell) {
+    const std::size_t index = std::size_t(at - data());
+    if (size_ == capacity_) {
+        const auto grown = std::uint16_t(std::min<std::size_t>(std::size_t(capacity_) * 2, kMaxColumns));
+        Cell* heap = new Cell[grown];
+        std::copy(begin(), end(), heap);
+        if (onHeap()) delete[] store_.heap;
+        store_.heap = heap;
+        capacity_ = grown;
+    }
+    Cell* cells = data();
+    std::copy_backward(cells + index, cells + size_, cells + size_ + 1);
+    cells[index] = cell;
+    ++size_;
+    return cells + index;
+}
+
 SheetFrame frameOf(const SheetContent& content) {
     SheetFrame f;
     const auto& rows = content.rows;
@@ -223,10 +280,9 @@ Cell& Sheet::cellAt(int row, int col) {
     auto& cells = rows_[row - 1];
     const auto c0 = std::uint16_t(col - 1);
     if (cells.empty() || cells.back().col0 < c0) {
-        if (cells.capacity() == 0) cells.reserve(4);  // rows mostly hold a few cells
-        cells.push_back(Cell{{}, 0, c0, false});
-        if (!columns_.empty()) cells.back().style = columns_[c0].style;
-        return cells.back();
+        Cell& c = cells.push_back(Cell{{}, 0, c0, false});
+        if (!columns_.empty()) c.style = columns_[c0].style;
+        return c;
     }
     auto it = std::lower_bound(cells.begin(), cells.end(), c0, [](const Cell& c, std::uint16_t v) { return c.col0 < v; });
     if (it != cells.end() && it->col0 == c0) return *it;

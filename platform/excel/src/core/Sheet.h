@@ -52,6 +52,48 @@ struct Cell {
     bool hasText = false;
 };
 
+// The cells of one row, sorted by column: the first three in place, as rows mostly hold a
+// few, so that writing a row takes no memory of its own; more move to the heap.
+class CellRow {
+public:
+    CellRow() {}
+    ~CellRow() { release(); }
+    CellRow(const CellRow& other) { assign(other); }
+    CellRow(CellRow&& other) noexcept { take(other); }
+    CellRow& operator=(const CellRow& other);
+    CellRow& operator=(CellRow&& other) noexcept;
+
+    Cell* begin() { return data(); }
+    Cell* end() { return data() + size_; }
+    const Cell* begin() const { return data(); }
+    const Cell* end() const { return data() + size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    Cell& front() { return data()[0]; }
+    Cell& back() { return data()[size_ - 1]; }
+    const Cell& front() const { return data()[0]; }
+    const Cell& back() const { return data()[size_ - 1]; }
+
+    Cell& push_back(const Cell& cell) { return *insert(end(), cell); }
+    Cell* insert(Cell* at, const Cell& cell);
+
+private:
+    static constexpr std::uint16_t kInPlace = 3;
+    bool onHeap() const { return capacity_ > kInPlace; }
+    Cell* data() { return onHeap() ? store_.heap : store_.inPlace; }
+    const Cell* data() const { return onHeap() ? store_.heap : store_.inPlace; }
+    void release();
+    void assign(const CellRow& other);
+    void take(CellRow& other);
+
+    std::uint16_t size_ = 0, capacity_ = kInPlace;  // a row holds at most kMaxColumns cells
+    union Store {
+        Store() {}
+        Cell inPlace[kInPlace];
+        Cell* heap;
+    } store_;
+};
+
 struct ColumnFormat {
     double chars = -1;  // <0: the sheet's standard width
     std::uint32_t style = 0;
@@ -95,7 +137,7 @@ struct ForeignSheet {
 // What a sheet holds apart from its name and pictures; moved out to a spill file
 // while the writer works on other sheets.
 struct SheetContent {
-    std::vector<std::vector<Cell>> rows;  // rows[i] is row i+1, cells sorted by column
+    std::vector<CellRow> rows;  // rows[i] is row i+1
     std::vector<ColumnFormat> columns;    // empty until a column is formatted, then kMaxColumns long
     TextArena arena;
 };
@@ -158,7 +200,7 @@ public:
     // (SpillArea::settleAll), as saving does first.
     std::shared_ptr<const Sheet> readable() const;
     // Rows in order; rows()[i] is row i+1, cells sorted by column. Only on readable().
-    const std::vector<std::vector<Cell>>& rows() const { return content_->rows; }
+    const std::vector<CellRow>& rows() const { return content_->rows; }
     const TextArena& arena() const { return content_->arena; }
     SheetFrame frame() const { return frameOf(*content_); }
     // The sheet's rows as its spill file holds them, while that file holds the cells as they

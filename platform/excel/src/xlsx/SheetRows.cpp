@@ -109,7 +109,7 @@ std::uint32_t CellFormats::styleOf(std::uint32_t xf) const {
     return xf;
 }
 
-void appendRowElement(std::string& out, const std::vector<Cell>& cells, std::size_t index, const TextArena& arena,
+void appendRowElement(std::string& out, const CellRow& cells, std::size_t index, const TextArena& arena,
                       const CellFormats& formats) {
     if (cells.empty()) return;
     const std::vector<std::string>& colNames = columnNames();
@@ -173,7 +173,7 @@ bool RowReader::readRow(std::string_view& in) {
     if (!skip(in, "<row r=\"") || !readNumber(in, row) || !skip(in, "\">")) return false;
     if (row == 0 || row > std::uint32_t(kMaxRows) || row <= out_.rows.size()) return false;  // rows rise
     out_.rows.resize(row);
-    std::vector<Cell>& cells = out_.rows.back();
+    CellRow& cells = out_.rows.back();
     while (!skip(in, "</row>")) {
         if (!skip(in, "<c r=\"")) return false;
         int col = 0;

@@ -31,21 +31,21 @@ private:
 };
 
 // Appends the <row> element of row index + 1 (nothing for a row without cells).
-void appendRowElement(std::string& out, const std::vector<Cell>& cells, std::size_t index, const TextArena& arena,
+void appendRowElement(std::string& out, const CellRow& cells, std::size_t index, const TextArena& arena,
                       const CellFormats& formats);
 
 // The <row> elements of rows, in jobs of about the bytes asked for (told from the cells'
 // texts), in order. Every job holds `keep`, what the rows live in, while it lives.
 class RowRuns : public ChunkProducer {
 public:
-    RowRuns(const std::vector<std::vector<Cell>>& rows, const TextArena& arena, const CellFormats& formats,
+    RowRuns(const std::vector<CellRow>& rows, const TextArena& arena, const CellFormats& formats,
             std::shared_ptr<const void> keep = nullptr)
         : rows_(rows), arena_(arena), formats_(formats), keep_(std::move(keep)) {}
     Job next(std::size_t bytes) override;
     bool done() const { return row_ == rows_.size(); }
 
 private:
-    const std::vector<std::vector<Cell>>& rows_;
+    const std::vector<CellRow>& rows_;
     const TextArena& arena_;
     const CellFormats& formats_;
     std::shared_ptr<const void> keep_;
