@@ -100,6 +100,18 @@ TextArena::Ref TextArena::add(QStringView text) {
     return r;
 }
 
+std::size_t TextArena::bytes() const {
+    std::size_t total = 0;
+    for (const Block& b : blocks_) total += b.capacity;
+    return total;
+}
+
+std::size_t SheetContent::bytes() const {
+    std::size_t total = rows.capacity() * sizeof(rows[0]) + columns.capacity() * sizeof(ColumnFormat) + arena.bytes();
+    for (const auto& cells : rows) total += cells.capacity() * sizeof(Cell);
+    return total;
+}
+
 SheetFrame frameOf(const SheetContent& content) {
     SheetFrame f;
     const auto& rows = content.rows;
@@ -170,6 +182,7 @@ void Sheet::spillOut() const {
     }
     const QString path = spill_->newFile();
     if (path.isEmpty()) return;  // stays in memory
+    spillingBytes_ = content_->bytes();
     SheetContent* content = content_.release();
     try {
         spilling_ = win::RunOnPool([content, path, formats = spill_->cellFormats()]() mutable {

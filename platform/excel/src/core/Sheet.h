@@ -30,6 +30,7 @@ public:
     // Adds the text in UTF-8, encoding straight into the arena when it is ASCII.
     Ref add(QStringView text);
     std::string_view view(Ref r) const { return {blocks_[r.block].data.get() + r.offset, r.length}; }
+    std::size_t bytes() const;  // the memory its blocks hold
 
 private:
     struct Block {
@@ -98,6 +99,7 @@ struct SheetContent {
     std::vector<std::vector<Cell>> rows;  // rows[i] is row i+1, cells sorted by column
     std::vector<ColumnFormat> columns;    // empty until a column is formatted, then kMaxColumns long
     TextArena arena;
+    std::size_t bytes() const;  // the memory it holds, about
 };
 
 // A run of columns of one format, 1-based and inclusive.
@@ -198,6 +200,7 @@ private:
         std::unique_ptr<SheetContent> kept;
     };
     mutable win::PoolTask<Spilling> spilling_;
+    mutable std::size_t spillingBytes_ = 0;  // what the spill under way holds
     mutable std::shared_ptr<const SpilledRows> spilled_;  // its file holds the content as it is
     mutable bool lost_ = false;
 };
