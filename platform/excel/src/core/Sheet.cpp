@@ -157,6 +157,18 @@ Cell* CellRow::insert(Cell* at, const Cell& cell) {
     return cells + index;
 }
 
+std::size_t TextArena::bytes() const {
+    std::size_t total = 0;
+    for (const Block& b : blocks_) total += b.capacity;
+    return total;
+}
+
+std::size_t SheetContent::bytes() const {
+    std::size_t total = rows.capacity() * sizeof(rows[0]) + columns.capacity() * sizeof(ColumnFormat) + arena.bytes();
+    for (const CellRow& cells : rows) total += cells.heapBytes();
+    return total;
+}
+
 SheetFrame frameOf(const SheetContent& content) {
     SheetFrame f;
     const auto& rows = content.rows;
@@ -227,6 +239,7 @@ void Sheet::spillOut() const {
     }
     const QString path = spill_->newFile();
     if (path.isEmpty()) return;  // stays in memory
+    spillingBytes_ = content_->bytes();
     SheetContent* content = content_.release();
     try {
         spilling_ = win::RunOnPool([content, path, formats = spill_->cellFormats()]() mutable {

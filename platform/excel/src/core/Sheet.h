@@ -30,6 +30,7 @@ public:
     // Adds the text in UTF-8, encoding straight into the arena when it is ASCII.
     Ref add(QStringView text);
     std::string_view view(Ref r) const { return {blocks_[r.block].data.get() + r.offset, r.length}; }
+    std::size_t bytes() const;  // the memory its blocks hold
 
 private:
     struct Block {
@@ -69,6 +70,7 @@ public:
     const Cell* end() const { return data() + size_; }
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }
+    std::size_t heapBytes() const { return onHeap() ? capacity_ * sizeof(Cell) : 0; }
     Cell& front() { return data()[0]; }
     Cell& back() { return data()[size_ - 1]; }
     const Cell& front() const { return data()[0]; }
@@ -140,6 +142,7 @@ struct SheetContent {
     std::vector<CellRow> rows;  // rows[i] is row i+1
     std::vector<ColumnFormat> columns;    // empty until a column is formatted, then kMaxColumns long
     TextArena arena;
+    std::size_t bytes() const;  // the memory it holds, about
 };
 
 // A run of columns of one format, 1-based and inclusive.
@@ -240,6 +243,7 @@ private:
         std::unique_ptr<SheetContent> kept;
     };
     mutable win::PoolTask<Spilling> spilling_;
+    mutable std::size_t spillingBytes_ = 0;  // what the spill under way holds
     mutable std::shared_ptr<const SpilledRows> spilled_;  // its file holds the content as it is
     mutable bool lost_ = false;
 };

@@ -18,13 +18,21 @@ void SpillArea::enter(const Sheet& sheet) {
             left->spillOut();
             if (left->spilling_) {
                 underWay_.push_back(left);
-                if (underWay_.size() > kSpillsUnderWay) settle(*underWay_.front());
+                while (tooMuchUnderWay()) settle(*underWay_.front());
             }
         }
         current_ = &sheet;
     }
     if (sheet.spilling_) settle(sheet);
     if (!sheet.content_) sheet.loadBack();
+}
+
+bool SpillArea::tooMuchUnderWay() const {
+    if (underWay_.size() <= 1) return false;
+    if (underWay_.size() > kSpillsUnderWay) return true;
+    std::size_t bytes = 0;
+    for (const Sheet* sheet : underWay_) bytes += sheet->spillingBytes_;
+    return bytes > kBytesUnderWay;
 }
 
 void SpillArea::settle(const Sheet& sheet) {

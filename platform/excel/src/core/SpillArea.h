@@ -7,9 +7,11 @@
 // holds them, in the same compressed runs as saving the sheet from memory makes (so the
 // package is the same either way), made on the pool's workers while the writer goes on, and
 // the memory is freed. Saving stores those bytes as they are; reading the sheet back (or
-// saving it once it has changed) parses them. At most kSpillsUnderWay sheets are being
-// spilled at a time (the writer waits for the oldest): memory holds the sheet being written
-// and the one being spilled, whatever the workbook's size. A sheet used again while its spill is under way waits for it; saving
+// saving it once it has changed) parses them. Sheets are spilled while their cells hold at
+// most kBytesUnderWay together, and kSpillsUnderWay at most; beyond that the writer waits for
+// the oldest. Small sheets thus go on being written while others are spilled, and of large
+// ones memory holds the sheet being written and the one being spilled, whatever the
+// workbook's size. A sheet used again while its spill is under way waits for it; saving
 // waits for them all. A later access reads the file back; the file stays valid
 // until the sheet is written to again, so a sheet only read (or saved) is never spilled twice.
 // Spill files are removed when their sheet changes or goes away; the folder is removed with
@@ -60,7 +62,9 @@ public:
     std::vector<std::uint32_t> cellFormats() const { return formats_ ? formats_() : std::vector<std::uint32_t>(); }
 
 private:
-    static constexpr std::size_t kSpillsUnderWay = 1;
+    static constexpr std::size_t kSpillsUnderWay = 2;
+    static constexpr std::size_t kBytesUnderWay = std::size_t(64) << 20;
+    bool tooMuchUnderWay() const;
     void settle(const Sheet& sheet);
 
     const Sheet* current_ = nullptr;
