@@ -1,9 +1,15 @@
 // The process's worker pool: jobs that wait for jobs never wait for a free
-// worker, a job's exception comes out where its result is asked for, and
-// without workers every job runs on the thread that waits for it.
+// worker, a job's exception comes out where its result is asked for,
+// without workers every job runs on the thread that waits for it, and a
+// process forked from one whose workers wait for jobs has a pool that works.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -81,6 +87,40 @@ TEST_F(WorkerPool, TheLastCopyToGoWaitsForTheJob) {
         auto copy = task;
     }
     EXPECT_TRUE(done);
+}
+
+// The workers are not forked with the process; the child's pool makes its own.
+TEST_F(WorkerPool, AForkedChildsJobsRunWhileTheParentsWorkersWaitForJobs) {
+    for (int round = 0; round < 3; ++round) {
+        std::vector<win::PoolTask<int>> warm;  // the parent's workers, idle once these are done
+        for (int i = 0; i < 16; ++i) warm.push_back(win::RunOnPool([i] { return i; }));
+        for (auto& w : warm) w.Get();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::vector<win::PoolTask<int>> jobs;
+            for (int i = 0; i < 64; ++i)
+                jobs.push_back(win::RunOnPool([i] {
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    return i;
+                }));
+            int sum = 0;
+            for (auto& j : jobs) sum += j.Get();
+            _exit(sum == 2016 ? 0 : 1);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 2000 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the child's jobs hang (round " << round << ")";
+        }
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
 }
 
 }  // namespace

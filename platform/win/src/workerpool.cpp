@@ -1,7 +1,10 @@
 #include "win/workerpool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <deque>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -81,6 +84,18 @@ public:
 
     static std::size_t Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+    // A forked child has none of the workers, though its copy of the pool counts them and
+    // its wake-up signal has them waiting (a signal would wait for them forever): the queue
+    // is held still across the fork, and the child's pool starts its own workers.
+    void HoldForFork() { m_lock.lock(); }
+    void ReleaseAfterFork() { m_lock.unlock(); }
+    void StartAfreshInChild() {
+        new (&m_jobSignal) std::condition_variable;
+        m_threads = 0;
+        m_idle = 0;
+        m_lock.unlock();
+    }
+
 private:
     void StartWorker() {
         try {
@@ -115,7 +130,12 @@ private:
 };
 
 WorkerPool& Pool() {
-    static WorkerPool* pool = new WorkerPool;
+    static WorkerPool* const pool = [] {
+        auto* made = new WorkerPool;
+        pthread_atfork([] { Pool().HoldForFork(); }, [] { Pool().ReleaseAfterFork(); },
+                       [] { Pool().StartAfreshInChild(); });
+        return made;
+    }();
     return *pool;
 }
 

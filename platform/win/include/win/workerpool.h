@@ -6,6 +6,9 @@
 // on the waiting thread instead, so a job may wait for jobs it handed to the
 // pool itself: whatever it waits for is either done, running on some thread,
 // or run by the waiter. No job ever waits for a worker to come free.
+//
+// A forked child's pool starts its own workers (those of the parent are not
+// forked with it).
 #pragma once
 
 #include <condition_variable>
