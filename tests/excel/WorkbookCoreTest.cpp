@@ -76,6 +76,41 @@ TEST(ExcelStyles, ChangesReachTheIdsOfTheStylesBuiltByHand) {
             }
 }
 
+// A row keeps its first cells in place and the rest on the heap: whatever order the cells
+// are written in, and however many, they stay sorted by column and keep their texts, and a
+// row copied or moved is the same row.
+TEST(ExcelSheet, ARowsCellsStaySortedWhateverTheOrderTheyAreWrittenIn) {
+    const std::vector<std::vector<int>> orders = {
+        {1}, {3, 1, 2}, {33, 7, 1}, {1, 2, 3, 4}, {4, 3, 2, 1}, {5, 1, 4, 2, 3}, {16384, 1, 100, 2, 50, 3, 7, 8, 9}};
+    for (const auto& order : orders) {
+        auto wb = Workbook::createNew();
+        Sheet& s = *wb->sheet(0);
+        for (int col : order) s.setText(CellRange{2, col, 2, col}, QString::number(col));
+        s.setText(CellRange{2, order.front(), 2, order.front()}, QStringLiteral("again"));
+        const CellRow& row = s.rows()[1];
+        ASSERT_EQ(row.size(), order.size());
+        for (std::size_t i = 1; i < row.size(); ++i) ASSERT_LT(row.begin()[i - 1].col0, row.begin()[i].col0);
+        for (int col : order) EXPECT_EQ(s.text(2, col), col == order.front() ? QStringLiteral("again") : QString::number(col));
+
+        const auto cols = [](const CellRow& r) {
+            std::vector<int> c;
+            for (const Cell& cell : r) c.push_back(cell.col0);
+            return c;
+        };
+        CellRow copy(row);
+        EXPECT_EQ(cols(copy), cols(row));
+        CellRow moved(std::move(copy));
+        EXPECT_EQ(cols(moved), cols(row));
+        EXPECT_TRUE(copy.empty());
+        CellRow assigned;
+        assigned.push_back(Cell{{}, 0, 0, false});
+        assigned = moved;
+        EXPECT_EQ(cols(assigned), cols(row));
+        assigned = std::move(moved);
+        EXPECT_EQ(cols(assigned), cols(row));
+    }
+}
+
 // Texts are kept as UTF-8, ASCII ones copied straight, eight characters at a time: a text
 // comes back as it was whatever its length and wherever its first non-ASCII character
 // (a broken surrogate as Qt's own encoding of it reads back).
