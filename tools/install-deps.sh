@@ -7,8 +7,9 @@
 #                                symbolizer, for tools/fuzz.sh
 #   tools/install-deps.sh bench  also libxlsxwriter, the text-run and spreadsheet
 #                                benches' peer, pigz (the text run's CPU time beside
-#                                pigz -1 on its sheet XML) and valgrind (callgrind
-#                                profiles where perf has no hardware counters), for
+#                                pigz -1 on its sheet XML), valgrind (callgrind
+#                                profiles where perf has no hardware counters) and
+#                                linux-perf (cpu-clock profiles, bench/README.md), for
 #                                bench/ (the image benches fetch odiff with npm,
 #                                which comes with Node.js)
 #   tools/install-deps.sh look   also a window manager (openbox) and xdotool, to
@@ -27,7 +28,7 @@ packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translat
   fonts-ipafont-gothic xvfb xauth imagemagick valgrind"
 case "$1" in
   fuzz) packages="$packages clang libclang-rt-14-dev llvm" ;;
-  bench) packages="$packages libxlsxwriter-dev pigz valgrind" ;;
+  bench) packages="$packages libxlsxwriter-dev pigz valgrind linux-perf" ;;
   look) packages="$packages openbox xdotool" ;;
 esac
 missing=""
