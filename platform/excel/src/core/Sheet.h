@@ -53,7 +53,7 @@ struct Cell {
     bool hasText = false;
 };
 
-// The cells of one row, sorted by column: the first three in place, as rows mostly hold a
+// The cells of one row, sorted by column: the first four in place, as rows mostly hold a
 // few, so that writing a row takes no memory of its own; more move to the heap.
 class CellRow {
 public:
@@ -80,7 +80,7 @@ public:
     Cell* insert(Cell* at, const Cell& cell);
 
 private:
-    static constexpr std::uint16_t kInPlace = 3;
+    static constexpr std::uint16_t kInPlace = 4;
     bool onHeap() const { return capacity_ > kInPlace; }
     Cell* data() { return onHeap() ? store_.heap : store_.inPlace; }
     const Cell* data() const { return onHeap() ? store_.heap : store_.inPlace; }
