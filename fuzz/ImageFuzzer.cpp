@@ -5,9 +5,9 @@
 #include <QImage>
 
 #include "FuzzSupport.h"
-#include "engine/image/ImageDecode.h"
+#include "picture/ImageDecode.h"
 
-using namespace VelmoraIMAGE;
+using namespace picture;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "engine/image/ImageMemory.h"
+#include "picture/ImageMemory.h"
 
 namespace imageset {
 
@@ -90,7 +90,7 @@ void ComposeInto(ComposedPicture& out, const QImage& source, const VelmoraIMAGE:
         return;
     }
     if (out.Picture.size() != source.size() || out.Picture.format() != source.format())
-        out.Picture = VelmoraIMAGE::AllocateImage(source.width(), source.height(), source.format());
+        out.Picture = picture::AllocateImage(source.width(), source.height(), source.format());
     if (out.Picture.isNull())  // no memory for it: nothing is shown
         return;
     QPainter painter(&out.Picture);

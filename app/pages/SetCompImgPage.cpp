@@ -9,7 +9,7 @@
 
 #include "ComText.h"
 #include "ShellLog.h"
-#include "engine/image/ImageDecode.h"
+#include "picture/ImageDecode.h"
 #include "win/pickers.h"
 #include "win/strings.h"
 #include "win/waitcursor.h"
@@ -207,13 +207,13 @@ void CSetCompImgPage::LoadShownImage(const QString& path) {
     m_Image = QImage();
     m_picture.SetImage(QImage());
     m_rcDisplay = {};
-    VelmoraIMAGE::ImageFileRead read;
+    picture::ImageFileRead read;
     {
         // Decoding, composing and scaling a large image take a while; the
         // first paint is made here, under the wait cursor, not after it.
         CWaitCursor wait;
-        read = VelmoraIMAGE::ReadImageFile(path);
-        if (read.Result == VelmoraIMAGE::ImageReadResult::Ok) {
+        read = picture::ReadImageFile(path);
+        if (read.Result == picture::ImageReadResult::Ok) {
             m_Image = std::move(read.Image);
             m_picture.SetImage(m_Image);
             m_rcDisplay = imageset::FitImage(m_stcPicture->size(), m_Image.size());
@@ -226,11 +226,11 @@ void CSetCompImgPage::LoadShownImage(const QString& path) {
         Repaint();
         repaint();
     }
-    if (read.Result != VelmoraIMAGE::ImageReadResult::Ok) {
+    if (read.Result != picture::ImageReadResult::Ok) {
         // Only an image over the size ceiling is said: it is an image, and
         // the empty frame alone would not tell why it is not shown.
-        if (read.Result == VelmoraIMAGE::ImageReadResult::TooLarge)
-            win::AppMessageBox(VelmoraIMAGE::ImageReadMessage(QStringLiteral("画像ファイル"), path, read),
+        if (read.Result == picture::ImageReadResult::TooLarge)
+            win::AppMessageBox(picture::ImageReadMessage(QStringLiteral("画像ファイル"), path, read),
                                MB_ICONEXCLAMATION);
         Trace("CSetCompImgPage::OnBnClickedBtnShowFile_ImageLoad");
         return;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/image/ImageDecode.h"
+#include "picture/ImageDecode.h"
 #include "imageset/HaniPicture.h"
 #include "imageset/ImageGeometry.h"
 #include "imageset/RectTracker.h"
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         Page page;
         QElapsedTimer t;
         t.start();
-        const QImage image = VelmoraIMAGE::ReadImageFile(QString::fromLocal8Bit(argv[1])).Image;
+        const QImage image = picture::ReadImageFile(QString::fromLocal8Bit(argv[1])).Image;
         if (image.isNull()) {
             std::fprintf(stderr, "cannot load %s\n", argv[1]);
             return 1;

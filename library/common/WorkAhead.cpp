@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/PhysicalMemory.h"
+#include "win/physicalmemory.h"
 
 qint64 WorkAheadBudget() {
     constexpr qint64 kMiB = 1 << 20;

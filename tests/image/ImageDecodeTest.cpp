@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/image/ImageDecode.h"
+#include "picture/ImageDecode.h"
 
-using namespace VelmoraIMAGE;
+using namespace picture;
 
 namespace {
 

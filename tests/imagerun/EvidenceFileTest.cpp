@@ -41,7 +41,8 @@ TEST_F(EvidenceFile, ImagesGetBlocksOf28RowsInListingOrder) {
     EvidencePtr object = Object(project, Q(images), Q(dir / "ev"));
     EXPECT_EQ(S_OK, object->Execute());
     EXPECT_EQ((QStringList{"Succeeded", "Evidence File was created.", ""}), ResultLines());
-    EXPECT_EQ(std::vector<QString>{"Shapesの取得に失敗しました"}, modal.boxTexts());
+    EXPECT_EQ(std::vector<QString>{QStringLiteral("Shapesの取得に失敗しました\n画像(%1)を読み込めません").arg(Q(images / "d.png"))},
+              modal.boxTexts());
     for (const auto& seen : modal.seen)
         if (seen.kind == win::ModalRequest::Kind::MessageBox) {
             EXPECT_EQ(MB_OK, seen.flags) << "OK only, no icon";
@@ -229,11 +230,11 @@ TEST_F(EvidenceFile, PicturesThatCannotBeReadAreNotPlaced) {
     EXPECT_EQ(S_OK, object->Execute());
     const std::vector<QString> boxes = modal.boxTexts();
     ASSERT_EQ(3u, boxes.size());
-    EXPECT_EQ(QStringLiteral("Shapesの取得に失敗しました"), boxes[0]);
+    EXPECT_EQ(QStringLiteral("Shapesの取得に失敗しました\n画像(%1)を読み込めません").arg(Q(src / "b.png")), boxes[0]);
     EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Shapesの取得に失敗しました\n画像(%1)は大きすぎて読み込めません(20000×20000ピクセル、上限")
                                         .arg(Q(src / "c.png"))))
         << boxes[1].toStdString();
-    EXPECT_EQ(QStringLiteral("Shapesの取得に失敗しました"), boxes[2]);
+    EXPECT_EQ(QStringLiteral("Shapesの取得に失敗しました\n画像(%1)を読み込めません").arg(Q(src / "d.bmp")), boxes[2]);
     const std::vector<Picture> pictures = ReadBack(dir / "ev.xlsx").Pictures();
     ASSERT_EQ(1u, pictures.size());  // a.png only, at B4
     EXPECT_EQ(1, pictures[0].col);

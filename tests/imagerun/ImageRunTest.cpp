@@ -410,7 +410,8 @@ TEST_F(ImageRun, PicturesCutShortOrTooLargeAreFaultyAndLargePairsAreCompared) {
     ComparePtr object = Compare(project, evidence);
     EXPECT_EQ(S_OK, object->Execute());
     EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/  1"}), ResultLines());
-    EXPECT_EQ(std::vector<QString>{"Shapesの取得に失敗しました"}, modal.boxTexts());
+    EXPECT_EQ(std::vector<QString>{QStringLiteral("Shapesの取得に失敗しました\n画像(%1)を読み込めません").arg(Q(com / "only.png"))},
+              modal.boxTexts());
     EXPECT_FALSE(fs::exists(dir / "Defer" / "3_trunc_result.bmp"));
 
     const Workbook book = ReadBack(evidence);

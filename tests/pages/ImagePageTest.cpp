@@ -24,7 +24,7 @@
 #include "PagesTest.h"
 #include "SetCompImgPage.h"
 #include "common/InitData.h"
-#include "engine/image/ImageDecode.h"
+#include "picture/ImageDecode.h"
 
 namespace VelmoraIMAGE {
 inline bool operator==(const stSetHani& a, const stSetHani& b) {
@@ -408,7 +408,7 @@ TEST_F(ImagePageTest, ImagesThatCannotBeReadLeaveTheFrameEmptyAndATooLargeOneSay
         {big, false,
          {QStringLiteral("30|画像ファイル(%1)は大きすぎて読み込めません(20000×20000ピクセル、上限%2メガピクセル)")
               .arg(big)
-              .arg(VelmoraIMAGE::ImagePixelCeiling() / 1'000'000)}},
+              .arg(picture::ImagePixelCeiling() / 1'000'000)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -11,7 +11,7 @@
 #include "engine/dialogs/PumpMessages.h"
 #include "engine/dialogs/StatusDlg.h"
 #include "engine/image/ImageCompare.h"
-#include "engine/image/ImageDecode.h"
+#include "picture/ImageDecode.h"
 #include "engine/pairing/FilePairing.h"
 #include "model/settings/MemberFrame.h"
 
@@ -115,8 +115,8 @@ stPairOutcome ComparePairAhead(VelmoraIMAGE::ImageComparePair pair, VelmoraIMAGE
 struct stImageTurn {
     bool Decoding = false;  // the source image's decoding was started
     stImageCompareInfo Record;  // the record as paired and read, put in its place at its turn
-    VelmoraIMAGE::ImageFileRead Source;
-    VelmoraIMAGE::ImageReadResult SourceRead = VelmoraIMAGE::ImageReadResult::NotAnImage;
+    picture::ImageFileRead Source;
+    picture::ImageReadResult SourceRead = picture::ImageReadResult::NotAnImage;
     QString Unusable;   // why a recognised source cannot be compared (damaged, too large)
     BOOL Found = FALSE;
     QString ComPath;
@@ -156,14 +156,14 @@ BOOL CMBXCompare::CompareImageAll() {
         const auto decode = [&](size_t j, stImageTurn& turn) -> AheadJob {
             const QString& path = m_imageRun.Records[j].SorPath;
             turn.Decoding = true;
-            const QSize size = VelmoraIMAGE::ReadImageSize(path);
-            const bool decoded = qint64(size.width()) * size.height() <= VelmoraIMAGE::ImagePixelCeiling();
-            return {decoded ? PixelBytes(size) : 0, [&turn, path] { turn.Source = VelmoraIMAGE::ReadImageFile(path); },
+            const QSize size = picture::ReadImageSize(path);
+            const bool decoded = qint64(size.width()) * size.height() <= picture::ImagePixelCeiling();
+            return {decoded ? PixelBytes(size) : 0, [&turn, path] { turn.Source = picture::ReadImageFile(path); },
                     false};
         };
         const auto prepare = [&](size_t j, stImageTurn& turn) -> AheadJob {
             stImageCompareInfo& record = turn.Record = m_imageRun.Records[j];
-            VelmoraIMAGE::ImageFileRead source = std::move(turn.Source);
+            picture::ImageFileRead source = std::move(turn.Source);
             turn.SourceRead = source.Result;
             const LogBatch kept(turn.Log);
             // An image that cannot be decoded, read to its end, or is too
@@ -171,9 +171,9 @@ BOOL CMBXCompare::CompareImageAll() {
             // as a compare-only image.
             turn.Found = SearchFile(turn.ComPath, record.SorPath, record.Key, comRows);
             if (turn.Found) record.ComPath = turn.ComPath;
-            if (source.Result == VelmoraIMAGE::ImageReadResult::NotAnImage) return {};
-            if (source.Result != VelmoraIMAGE::ImageReadResult::Ok) {
-                turn.Unusable = VelmoraIMAGE::ImageReadMessage(QStringLiteral("比較元画像"), record.SorPath, source);
+            if (source.Result == picture::ImageReadResult::NotAnImage) return {};
+            if (source.Result != picture::ImageReadResult::Ok) {
+                turn.Unusable = picture::ImageReadMessage(QStringLiteral("比較元画像"), record.SorPath, source);
                 return {};
             }
             if (!turn.Found) return {};
@@ -191,7 +191,7 @@ BOOL CMBXCompare::CompareImageAll() {
             pair.Source = std::move(source.Image);
             pair.DeferDir = m_imageRun.DeferDir;
             pair.Number = int(j + 1);
-            const QSize compare = VelmoraIMAGE::ReadImageSize(pair.ComPath);
+            const QSize compare = picture::ReadImageSize(pair.ComPath);
             const QSize result = compare.expandedTo(pair.Source.size());
             return {PixelBytes(compare) + PixelBytes(result),
                     [&turn, pair = std::move(pair), settings = std::move(settings)] {
@@ -209,7 +209,7 @@ BOOL CMBXCompare::CompareImageAll() {
             stImageTurn turn = ahead.Take();
             record = std::move(turn.Record);
             WriteLogLines(turn.Log);
-            if (turn.SourceRead == VelmoraIMAGE::ImageReadResult::NotAnImage) {
+            if (turn.SourceRead == picture::ImageReadResult::NotAnImage) {
                 record.EvidenceString1 = kNotAnImage;
                 record.Valid = FALSE;
             } else {
@@ -230,7 +230,6 @@ BOOL CMBXCompare::CompareImageAll() {
                     record.Valid = FALSE;  // not compared, for whatever reason: a faulty pair
                 }
             }
-            m_imageRun.Read = i + 1;
         }
         AddCompareOnlyImageRecords(comRows);
         TraceF("CMBXCompare::CompareImageAll");

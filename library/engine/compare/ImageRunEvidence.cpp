@@ -24,17 +24,11 @@ void MakeRedBold(CXlsWriterSession& xls, const QString& address) {
     xls.MakeBold(address);
 }
 
-// A picture with its top-left corner at the cell's. The pictures of the
-// records the comparison loop went through have been read to their end (or
-// written, the result bitmaps); the others (compare-only images) are read
-// again before they are placed.
-void PlacePicture(CXlsWriterSession& xls, const QString& address, const QString& path, bool readByTheRun) {
+// A picture with its top-left corner at the cell's.
+void PlacePicture(CXlsWriterSession& xls, const QString& address, const QString& path) {
     double left = 0, top = 0;
     xls.CellPosition(address, left, top);
-    if (readByTheRun)
-        VelmoraCOMMON::InsertReadImageForXLS(xls.Shapes(), path, left, top);
-    else
-        VelmoraCOMMON::InsertImageForXLS(xls.Shapes(), path, left, top);
+    VelmoraCOMMON::InsertImageForXLS(xls.Shapes(), path, left, top);
 }
 
 }  // namespace
@@ -61,12 +55,11 @@ BOOL CMBXCompare::CreatEvidence() {
         for (size_t i = 0; i < records.size(); ++i) {
             const stImageCompareInfo& record = records[i];
             const int n = int(i + 1);
-            const bool read = i < m_imageRun.Read;
             xls.SetText(Cell("B", row), VelmoraCOMMON::RelativeListedPath(m_strSourceDirectory, record.SorPath));
             xls.SetText(Cell("K", row), VelmoraCOMMON::RelativeListedPath(m_strCompareDirectory, record.ComPath));
             xls.SetText(Cell("B", row + 1), record.EvidenceString1 + QStringLiteral("     ") + record.EvidenceString2);
 
-            if (!record.SorPath.isEmpty() && record.Valid) PlacePicture(xls, Cell("B", row + 2), record.SorPath, read);
+            if (!record.SorPath.isEmpty() && record.Valid) PlacePicture(xls, Cell("B", row + 2), record.SorPath);
 
             QString status;
             if (!record.Valid) {
@@ -76,7 +69,7 @@ BOOL CMBXCompare::CreatEvidence() {
                 MakeRedBold(xls, QStringLiteral("A%1:B%1").arg(row));
             } else if (!record.ComPath.isEmpty()) {
                 progress(n, VelmoraCOMMON::GetFileName(record.ComPath));
-                PlacePicture(xls, Cell("K", row + 2), record.ComPath, read);
+                PlacePicture(xls, Cell("K", row + 2), record.ComPath);
                 if (record.SorPath.isEmpty()) {
                     status = QStringLiteral("比較元ファイルなし");
                     MakeRedBold(xls, Cell("A", row));
@@ -89,7 +82,7 @@ BOOL CMBXCompare::CreatEvidence() {
                     if (record.ResultPath.isEmpty())
                         xls.SetText(Cell("T", row + 2), record.ResultMissing);
                     else
-                        PlacePicture(xls, Cell("T", row + 2), record.ResultPath, true);
+                        PlacePicture(xls, Cell("T", row + 2), record.ResultPath);
                     status = QStringLiteral("差異あり");
                     MakeRedBold(xls, QStringLiteral("A%1:K%1").arg(row));
                 }

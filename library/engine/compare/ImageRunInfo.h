@@ -25,5 +25,4 @@ struct CImageRunState {
     std::vector<stImageCompareInfo> Records;  // in folder-listing order, then the compare-only entries
     QString DeferDir;    // result folder with its trailing separator, once made
     QString RunError;    // set when the run cannot go on (no result folder, an unreadable compare folder)
-    size_t Read = 0;     // the leading records whose images the loop has read to their end
 };

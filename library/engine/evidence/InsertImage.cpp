@@ -5,7 +5,6 @@
 #include "com/comdef.h"
 #include "common/Log.h"
 #include "engine/excel/XlsHelpers.h"
-#include "engine/image/ImageDecode.h"
 #include "win/modal.h"
 
 namespace VelmoraCOMMON {
@@ -14,7 +13,7 @@ namespace {
 
 // A plain box without icon, not the class library's, captioned as the spreadsheet
 // layer's own boxes; `reason` on a second line.
-BOOL PictureNotPlaced(const QString& reason = QString()) {
+BOOL PictureNotPlaced(const QString& reason) {
     QString text = QStringLiteral("Shapesの取得に失敗しました");
     if (!reason.isEmpty()) text += u'\n' + reason;
     MessageBoxW(nullptr, text, QStringLiteral("エラー"), MB_OK);
@@ -30,22 +29,10 @@ void LogCaught(const std::exception& e) {
 
 BOOL InsertImageForXLS(IDispatch* shapes, const QString& path, double left, double top) {
     try {
-        const VelmoraIMAGE::ImageFileRead read = VelmoraIMAGE::ReadImageFile(path);
-        if (read.Result == VelmoraIMAGE::ImageReadResult::TooLarge)
-            return PictureNotPlaced(VelmoraIMAGE::ImageReadMessage(QStringLiteral("画像"), path, read));
-        if (read.Result != VelmoraIMAGE::ImageReadResult::Ok) return PictureNotPlaced();
-    } catch (const std::exception& e) {
-        LogCaught(e);
-        return FALSE;
-    }
-    return InsertReadImageForXLS(shapes, path, left, top);
-}
-
-BOOL InsertReadImageForXLS(IDispatch* shapes, const QString& path, double left, double top) {
-    try {
         IDispatchPtr shape;
-        shape.Attach(XlsAddPicture(shapes, path, float(left), float(top), 0.0f, 0.0f));
-        if (!shape) return PictureNotPlaced();
+        XlsCallError error;
+        shape.Attach(XlsAddPicture(shapes, path, float(left), float(top), 0.0f, 0.0f, &error));
+        if (!shape) return PictureNotPlaced(error.Description);
         // The image file's own size, then at most the largest size by the locked ratio.
         XlsScaleHeight(shape, 1.0);
         XlsScaleWidth(shape, 1.0);

@@ -14,15 +14,11 @@ inline constexpr double kPictureMaxHeight = 325.0;
 
 // Places a picture of the image file with its top-left corner at (left, top)
 // points, embedded in the workbook, at its own size but at most
-// kPictureMaxWidth x kPictureMaxHeight. TRUE when placed. The file is read
-// first (VelmoraIMAGE::ReadImageFile), so that a damaged picture is never
-// embedded as it is: a file that is no readable image, like one Excel cannot
-// take, shows "Shapesの取得に失敗しました" (for an image over the size
-// ceiling with the reason on a second line) and gives FALSE.
+// kPictureMaxWidth x kPictureMaxHeight. TRUE when placed. Excel reads the
+// file with the reader the comparison uses (picture::ReadImageFile), so a
+// damaged picture is never embedded as it is: a file it cannot take shows
+// "Shapesの取得に失敗しました" with Excel's reason (naming the file) on a
+// second line, and gives FALSE.
 BOOL InsertImageForXLS(IDispatch* shapes, const QString& path, double left, double top);
-
-// The same for an image file the caller has just read to its end with
-// ReadImageFile (the image run's compared pictures): not read again.
-BOOL InsertReadImageForXLS(IDispatch* shapes, const QString& path, double left, double top);
 
 }  // namespace VelmoraCOMMON

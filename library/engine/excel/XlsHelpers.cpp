@@ -99,9 +99,10 @@ struct Result {
 };
 
 // A get or method whose result is an object; nullptr on failure.
-IDispatch* objectMember(IDispatch* object, const char16_t* name, WORD kind, std::initializer_list<Arg> args = {}) {
+IDispatch* objectMember(IDispatch* object, const char16_t* name, WORD kind, std::initializer_list<Arg> args = {},
+                       XlsCallError* error = nullptr) {
     Result r;
-    if (FAILED(invokeMember(object, name, kind, &r.v, args)) || r.v.vt != VT_DISPATCH) return nullptr;
+    if (FAILED(invokeMember(object, name, kind, &r.v, args, error)) || r.v.vt != VT_DISPATCH) return nullptr;
     IDispatch* d = r.v.pdispVal;
     r.v.vt = VT_EMPTY;  // the reference goes to the caller
     return d;
@@ -213,9 +214,9 @@ double XlsGetTop(IDispatch* range) { return numberMember<double>(range, u"Top", 
 IDispatch* XlsGetShapes(IDispatch* worksheet) { return objectMember(worksheet, u"Shapes", DISPATCH_PROPERTYGET); }
 
 IDispatch* XlsAddPicture(IDispatch* shapes, const QString& fileName, float left, float top, float width,
-                         float height) {
+                         float height, XlsCallError* error) {
     return objectMember(shapes, u"AddPicture", DISPATCH_METHOD,
-                        {text(fileName), integer(0), integer(1), r4(left), r4(top), r4(width), r4(height)});
+                        {text(fileName), integer(0), integer(1), r4(left), r4(top), r4(width), r4(height)}, error);
 }
 
 void XlsScaleHeight(IDispatch* shape, double factor) {

@@ -71,9 +71,6 @@ double XlsGetLeft(IDispatch* range);
 double XlsGetTop(IDispatch* range);
 // worksheet.Shapes
 IDispatch* XlsGetShapes(IDispatch* worksheet);
-// shapes.AddPicture(Filename, LinkToFile := 0, SaveWithDocument := 1, Left, Top, Width, Height)
-IDispatch* XlsAddPicture(IDispatch* shapes, const QString& fileName, float left, float top, float width,
-                         float height);
 // shape.ScaleHeight / ScaleWidth(Factor, RelativeToOriginalSize := msoTrue)
 void XlsScaleHeight(IDispatch* shape, double factor);
 void XlsScaleWidth(IDispatch* shape, double factor);
@@ -92,6 +89,10 @@ struct XlsCallError {
     HRESULT Code = S_OK;  // the object's error code; S_OK when it gave none
     QString Description;
 };
+// shapes.AddPicture(Filename, LinkToFile := 0, SaveWithDocument := 1, Left, Top, Width, Height);
+// the new shape, or nullptr with `error`, when given, receiving the reason Excel gave.
+IDispatch* XlsAddPicture(IDispatch* shapes, const QString& fileName, float left, float top, float width,
+                         float height, XlsCallError* error = nullptr);
 // workbook.Save; the HRESULT of the call; `error`, when given, receives the reason Excel gave.
 HRESULT XlsSaveWorkbook(IDispatch* workbook, XlsCallError* error = nullptr);
 // workbook.SaveAs(Filename); the HRESULT of the call; `error` as above.

@@ -15,8 +15,8 @@
 
 #include "common/Log.h"
 #include "common/PathHelpers.h"
-#include "engine/image/ImageDecode.h"
-#include "engine/image/ImageMemory.h"
+#include "picture/ImageDecode.h"
+#include "picture/ImageMemory.h"
 #include "win/workerpool.h"
 
 namespace VelmoraIMAGE {
@@ -277,7 +277,7 @@ ImageCompareOutcome CompareImages(const QImage& a, QImage b, const std::vector<H
     if (b.width() == w && b.height() == h) {
         result = std::move(b);
     } else {
-        result = AllocateImage(w, h, b.format());
+        result = picture::AllocateImage(w, h, b.format());
         if (result.isNull())
             throw std::bad_alloc();
         result.fill(kBlack);
@@ -318,18 +318,18 @@ ImageCompareOutcome CompareImagePair(const ImageComparePair& pair, const ImageHa
     try {
         // The compare image decodes on a worker while the source image (unless
         // given) decodes on this thread; decoding is most of the time.
-        auto decodeB = win::RunOnPool([path = pair.ComPath] { return ReadImageFile(path); });
+        auto decodeB = win::RunOnPool([path = pair.ComPath] { return picture::ReadImageFile(path); });
         QImage a = pair.Source;
-        ImageFileRead readA;
+        picture::ImageFileRead readA;
         if (a.isNull()) {
-            readA = ReadImageFile(pair.SorPath);
+            readA = picture::ReadImageFile(pair.SorPath);
             a = std::move(readA.Image);
         }
-        ImageFileRead readB = std::move(decodeB.Get());
+        picture::ImageFileRead readB = std::move(decodeB.Get());
         if (a.isNull())
-            return Fail(ImageReadMessage(QStringLiteral("比較元画像"), pair.SorPath, readA));
-        if (readB.Result != ImageReadResult::Ok)
-            return Fail(ImageReadMessage(QStringLiteral("比較先画像"), pair.ComPath, readB));
+            return Fail(picture::ImageReadMessage(QStringLiteral("比較元画像"), pair.SorPath, readA));
+        if (readB.Result != picture::ImageReadResult::Ok)
+            return Fail(picture::ImageReadMessage(QStringLiteral("比較先画像"), pair.ComPath, readB));
         QImage b = std::move(readB.Image);
 
         const auto plan =

@@ -1,15 +1,15 @@
 // Shapes (pictures of a worksheet) and Shape.
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "core/Metrics.h"
 #include "core/PngEncoder.h"
+#include "picture/ImageDecode.h"
 #include "server/Objects.h"
 #include "win/workerpool.h"
 
@@ -17,9 +17,6 @@ using namespace excel::server;
 
 namespace {
 constexpr WORD G = DISPATCH_PROPERTYGET, P = DISPATCH_PROPERTYPUT, M = DISPATCH_METHOD;
-// The result bitmap of the largest image the comparison reads (250 million
-// pixels, 24 bits a pixel) is 750 MB: every picture up to that is taken.
-constexpr qint64 kMaxPictureFile = qint64(1) << 30;
 
 const com::DispMember kShapesMembers[] = {
     {u"AddPicture", kAddPicture, M}, {u"Count", kCount, G}, {u"Item", kItem, G | M}};
@@ -72,41 +69,47 @@ win::PoolTask<excel::PictureBytes> putAside(std::function<QByteArray()> make, QS
     return done;
 }
 
-// Reads an image file into a picture: PNG, JPEG and GIF are embedded as they are,
-// anything else Qt can decode (BMP above all) as PNG (core/PngEncoder.h), an uncompressed
-// 24-bit BMP straight from its rows. The bytes go to spillFile.
+// Reads an image file into a picture with the process's picture reader (picture/ImageDecode.h),
+// so that a workbook shows what a comparison saw. A PNG, JPEG or GIF file read to its last
+// byte is embedded as it is; any other picture as PNG (core/PngEncoder.h): an uncompressed
+// 24-bit BMP straight from its rows, the rest from the decoded image. The bytes go to
+// spillFile. A file the reader refuses fails with its reason, which names the file.
 excel::Status loadPicture(const QString& path, excel::Picture& pic, const QString& spillFile) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {STG_E_FILENOTFOUND, QStringLiteral("cannot open ") + path};
-    if (f.size() > kMaxPictureFile) return {E_OUTOFMEMORY, QStringLiteral("the picture file is too large")};
-    QByteArray bytes = f.readAll();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format().toLower();
-    const QSize size = reader.size();
-    if (format.isEmpty() || !size.isValid()) return {E_FAIL, QStringLiteral("not a picture Excel can read: ") + path};
-    if (format == "png" || format == "jpeg" || format == "jpg" || format == "gif") {
-        pic.extension = format == "jpg" ? QStringLiteral("jpeg") : QString::fromLatin1(format);
-        buffer.close();
+    picture::ImageFileRead read = picture::ReadImageFile(path);
+    const auto refused = [&] { return excel::Status{E_FAIL, picture::ImageReadMessage(QStringLiteral("画像"), path, read)}; };
+    if (read.Result != picture::ImageReadResult::Ok) return refused();
+    const QByteArray format = read.Format;
+    const bool asItIs = read.ReadToEnd && (format == "png" || format == "jpeg" || format == "gif");
+    QByteArray bytes;
+    std::optional<excel::Bmp24Rows> rows;
+    if (asItIs || format == "bmp") {
+        read.Image = QImage();  // the file's bytes are taken instead
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || (bytes = f.readAll()).size() != f.size()) {
+            read.Result = picture::ImageReadResult::Unreadable;
+            return refused();
+        }
+        if (!asItIs) rows = excel::bmp24Rows(bytes);
+        if (!asItIs && !rows) read = picture::ReadImageFile(path);  // decoded after all
+        if (read.Result != picture::ImageReadResult::Ok) return refused();
+    }
+    if (asItIs) {
+        pic.extension = QString::fromLatin1(format);
         const qint64 held = bytes.size();
         pic.encoding = putAside([bytes = std::move(bytes)]() mutable { return std::move(bytes); }, spillFile, held);
-    } else if (const auto rows = excel::bmp24Rows(bytes); rows && format == "bmp") {
+    } else if (rows) {
         pic.extension = QStringLiteral("png");
-        buffer.close();
         const qint64 held = 2 * bytes.size();  // the rows and their PNG
         pic.encoding = putAside([bytes = std::move(bytes), rows = *rows] { return excel::encodePng(bytes, rows); },
                                 spillFile, held);
     } else {
-        QImage image = reader.read();
-        if (image.isNull()) return {E_FAIL, QStringLiteral("not a picture Excel can read: ") + path};
         pic.extension = QStringLiteral("png");
-        const qint64 held = 2 * image.sizeInBytes();
-        pic.encoding = putAside([image = std::move(image)]() mutable { return excel::encodePng(std::move(image)); },
+        const qint64 held = 2 * read.Image.sizeInBytes();
+        pic.encoding = putAside([image = std::move(read.Image)]() mutable { return excel::encodePng(std::move(image)); },
                                 spillFile, held);
     }
-    pic.originalWidth = size.width() * excel::kPointsPerPixel;
-    pic.originalHeight = size.height() * excel::kPointsPerPixel;
+    pic.originalWidth = read.Size.width() * excel::kPointsPerPixel;
+    pic.originalHeight = read.Size.height() * excel::kPointsPerPixel;
     return {};
 }
 }  // namespace

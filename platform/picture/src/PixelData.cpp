@@ -1,10 +1,10 @@
-#include "engine/image/PixelData.h"
+#include "picture/PixelData.h"
 
 #include <QFile>
 
-#include "engine/image/GifFile.h"
+#include "picture/GifFile.h"
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 namespace {
 
@@ -32,4 +32,4 @@ bool PixelDataWhole(const QByteArray& format, const QString& path, QSize size) {
     return frame && frame->Whole;
 }
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <optional>
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 struct GifFirstFrame {
     QSize DecodedSize;   // the size of the image Qt's reader makes
@@ -18,4 +18,4 @@ struct GifFirstFrame {
 // is no GIF).
 std::optional<GifFirstFrame> ReadGifFirstFrame(QByteArrayView file);
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

@@ -12,7 +12,7 @@
 
 class QImageReader;
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 // Whether images of `format` (as QImageReader names it) are read: the
 // formats whose decoded size is known here.
@@ -22,4 +22,4 @@ bool IsKnownImageFormat(const QByteArray& format);
 // recognised by `reader`) will decode; invalid when the headers give none.
 QSize DecodedImageSize(const QByteArray& format, const QString& path, QImageReader& reader);
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

@@ -1,9 +1,9 @@
-#include "engine/image/ImageMemory.h"
+#include "picture/ImageMemory.h"
 
 #include <memory>
 #include <sys/mman.h>
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 namespace {
 
@@ -51,4 +51,4 @@ QImage AllocateImage(int width, int height, QImage::Format format)
     return image;
 }
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

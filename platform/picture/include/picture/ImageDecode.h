@@ -11,12 +11,13 @@
 // file unreadable. Run-length encoded BMPs are decoded here (BmpFile.h).
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 enum class ImageReadResult {
     Ok,          // decoded to the end; the image is set
@@ -27,8 +28,10 @@ enum class ImageReadResult {
 
 struct ImageFileRead {
     ImageReadResult Result = ImageReadResult::NotAnImage;
-    QSize Size;    // the size the file decodes at, from its headers, when they could be read
-    QImage Image;  // the decoded image; set only for Ok
+    QSize Size;          // the size the file decodes at, from its headers, when they could be read
+    QImage Image;        // the decoded image; set only for Ok
+    QByteArray Format;   // the format, as QImageReader names it ("bmp", "jpeg" ...), once recognised
+    bool ReadToEnd = false;  // the decoder read the file to its last byte: nothing follows the picture
 };
 
 // Decodes the image file by its content.
@@ -52,4 +55,4 @@ qint64 ImagePixelCeiling();
 // "<what>(<path>)は大きすぎて読み込めません(<w>×<h>ピクセル、上限<n>メガピクセル)".
 QString ImageReadMessage(const QString& what, const QString& path, const ImageFileRead& read);
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

@@ -1,4 +1,4 @@
-#include "common/PhysicalMemory.h"
+#include "win/physicalmemory.h"
 
 #include <unistd.h>
 

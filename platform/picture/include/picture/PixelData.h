@@ -8,10 +8,10 @@
 #include <QSize>
 #include <QString>
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 // Whether the data of the file at `path`, an image of `format` and `size`,
 // gives every pixel; true for the formats whose readers tell themselves.
 bool PixelDataWhole(const QByteArray& format, const QString& path, QSize size);
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

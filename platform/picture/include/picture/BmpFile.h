@@ -8,7 +8,7 @@
 #include <QSize>
 #include <optional>
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 struct BmpHeader {
     QSize Size;            // width and the number of rows, whichever way they are stored
@@ -38,4 +38,4 @@ std::optional<BmpHeader> ReadBmpHeader(QByteArrayView head);
 // or for a top-down bitmap (run-length data is stored bottom-up).
 QImage DecodeBmpRunLengths(QByteArrayView file, const BmpHeader& header);
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

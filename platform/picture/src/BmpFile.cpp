@@ -1,11 +1,11 @@
-#include "engine/image/BmpFile.h"
+#include "picture/BmpFile.h"
 
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 namespace {
 
@@ -137,4 +137,4 @@ QImage DecodeBmpRunLengths(QByteArrayView file, const BmpHeader& header) {
     return rows.Filled() ? image : QImage();
 }
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

@@ -1,4 +1,4 @@
-#include "engine/image/ImageDecode.h"
+#include "picture/ImageDecode.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -6,14 +6,14 @@
 #include <climits>
 #include <optional>
 
-#include "common/PhysicalMemory.h"
-#include "engine/image/BmpFile.h"
-#include "engine/image/DecodedSize.h"
-#include "engine/image/ImageMemory.h"
-#include "engine/image/JpegWarnings.h"
-#include "engine/image/PixelData.h"
+#include "win/physicalmemory.h"
+#include "picture/BmpFile.h"
+#include "picture/DecodedSize.h"
+#include "picture/ImageMemory.h"
+#include "picture/JpegWarnings.h"
+#include "picture/PixelData.h"
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 namespace {
 
@@ -34,6 +34,7 @@ public:
     void Watch() { m_watching = true; }
     bool ShortRead() const { return m_shortRead; }  // a read got less than it asked for
     bool ReadAtEnd() const { return m_readAtEnd; }  // a read found nothing left
+    bool ReachedEnd() const { return m_reachedEnd; }  // a read took the file's last byte
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_file.size(); }
@@ -42,6 +43,7 @@ public:
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const qint64 got = m_file.read(data, maxSize);
+        m_reachedEnd = m_reachedEnd || m_file.atEnd();
         if (m_watching && got < maxSize) {
             m_shortRead = true;
             m_readAtEnd = m_readAtEnd || got <= 0;
@@ -55,6 +57,7 @@ private:
     bool m_watching = false;
     bool m_shortRead = false;
     bool m_readAtEnd = false;
+    bool m_reachedEnd = false;
 };
 
 // Whether the decoder of `format` ran out of data although it said it read
@@ -161,6 +164,8 @@ ImageFileRead ReadImageFile(const QString& path) {
     CompleteColorTable(*image);
     ImageFileRead read = Answer(ImageReadResult::Ok, size);
     read.Image = std::move(*image);
+    read.Format = format;
+    read.ReadToEnd = file.ReachedEnd();
     return read;
 }
 
@@ -180,4 +185,4 @@ QString ImageReadMessage(const QString& what, const QString& path, const ImageFi
         .arg(ImagePixelCeiling() / 1'000'000);
 }
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

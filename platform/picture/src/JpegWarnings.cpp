@@ -1,11 +1,11 @@
-#include "engine/image/JpegWarnings.h"
+#include "picture/JpegWarnings.h"
 
 #include <QByteArray>
 #include <QMessageLogContext>
 #include <QString>
 #include <cstring>
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 namespace {
 
@@ -51,4 +51,4 @@ JpegDataLossWatch::JpegDataLossWatch() {
 
 JpegDataLossWatch::~JpegDataLossWatch() { t_watch = nullptr; }
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

@@ -1,10 +1,10 @@
-#include "engine/image/GifFile.h"
+#include "picture/GifFile.h"
 
 #include <QtEndian>
 #include <algorithm>
 #include <array>
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::optional<GifFirstFrame> ReadGifFirstFrame(QByteArrayView file) {
     return frame;
 }
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

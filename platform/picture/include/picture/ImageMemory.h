@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 // A width x height image of a 32-bit format on such pages (zero-filled),
 // or, when it cannot be mapped, an image that Qt allocates. Null when the
 // format is not a 32-bit one or no memory is left.
 QImage AllocateImage(int width, int height, QImage::Format format);
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

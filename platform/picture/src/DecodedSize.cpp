@@ -1,4 +1,4 @@
-#include "engine/image/DecodedSize.h"
+#include "picture/DecodedSize.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/image/BmpFile.h"
-#include "engine/image/GifFile.h"
+#include "picture/BmpFile.h"
+#include "picture/GifFile.h"
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 namespace {
 
@@ -62,4 +62,4 @@ QSize DecodedImageSize(const QByteArray& format, const QString& path, QImageRead
     return reader.size();
 }
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture

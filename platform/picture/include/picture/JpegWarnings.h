@@ -4,7 +4,7 @@
 // category "qt.gui.imageio.jpeg" and answers "success".
 #pragma once
 
-namespace VelmoraIMAGE {
+namespace picture {
 
 // Watches the messages of this thread while it lives (one decoding);
 // messages still reach the handler that was installed before.
@@ -25,4 +25,4 @@ private:
     bool m_lost = false;
 };
 
-}  // namespace VelmoraIMAGE
+}  // namespace picture
