@@ -214,6 +214,20 @@ TEST_F(EvidenceFile, MembersAndWriterWriteTheirTraceLines) {
 
 namespace {
 
+// BMPs stored top-down are placed, one picture a file and no box.
+TEST_F(EvidenceFile, TopDownBmpsArePlaced) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    fs::create_directories(src);
+    fs::copy_file(kImageFixtures / "image-top-down-pair-source.bmp", src / "a.bmp");
+    fs::copy_file(kImageFixtures / "image-top-down-pair-compare.bmp", src / "b.bmp");
+
+    EvidencePtr object = Object(project, Q(src), Q(dir / "ev.xlsx"));
+    EXPECT_EQ(S_OK, object->Execute());
+    EXPECT_TRUE(modal.boxTexts().empty());
+    EXPECT_EQ(2u, ReadBack(dir / "ev.xlsx").Pictures().size());
+}
+
 // Every picture is read before it is placed: one cut short is never embedded
 // as it is, one over the size ceiling names its size; both leave their place
 // empty, and the others are placed.

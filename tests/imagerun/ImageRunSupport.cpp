@@ -37,7 +37,8 @@ std::vector<Picture> Workbook::Pictures(int sheet) const {
         const QJsonObject p = v.toObject();
         pictures.push_back({p[QStringLiteral("col")].toInt(), p[QStringLiteral("row")].toInt(),
                             qint64(p[QStringLiteral("colOff")].toDouble()), qint64(p[QStringLiteral("rowOff")].toDouble()),
-                            qint64(p[QStringLiteral("cx")].toDouble()), qint64(p[QStringLiteral("cy")].toDouble())});
+                            qint64(p[QStringLiteral("cx")].toDouble()), qint64(p[QStringLiteral("cy")].toDouble()),
+                            QByteArray::fromBase64(p[QStringLiteral("data")].toString().toLatin1())});
     }
     return pictures;
 }

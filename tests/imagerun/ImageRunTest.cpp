@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "ImageRunTest.h"
+#include "picture/ImageDecode.h"
 #include "win/workerpool.h"
 
 using namespace imagerun;
@@ -386,6 +387,38 @@ TEST_F(ImageRunAheadAndInTurn, WorkingAheadChangesNothing) {
 }  // namespace
 
 namespace {
+
+// Every picture placed is what the comparison read: BMPs stored top-down, and a
+// run-length BMP whose data skips its pixels (index 0, the background, where the
+// decoder would leave memory nobody wrote), reach the workbook with its pixels.
+TEST_F(ImageRun, PicturesArePlacedAsTheComparisonReadsThem) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    fs::create_directories(src);
+    fs::create_directories(com);
+    fs::copy_file(kImageFixtures / "image-top-down-pair-source.bmp", src / "a.bmp");
+    fs::copy_file(kImageFixtures / "image-top-down-pair-compare.bmp", com / "a.bmp");
+    fs::copy_file(kImageFixtures / "image-rle8-end-of-bitmap-at-once.bmp", src / "b.bmp");
+    fs::copy_file(kImageFixtures / "image-rle8-end-of-bitmap-at-once.bmp", com / "b.bmp");
+
+    const fs::path evidence = dir / "evidence.xlsx";
+    ComparePtr object = Compare(project, evidence);
+    EXPECT_EQ(S_OK, object->Execute());
+    EXPECT_EQ((QStringList{"Normally Terminated", "Some Difference", "  1/  2"}), ResultLines());
+    EXPECT_TRUE(modal.boxTexts().empty());
+
+    const fs::path placed[] = {src / "a.bmp", com / "a.bmp", dir / "Defer" / "1_a_result.bmp", src / "b.bmp",
+                               com / "b.bmp"};
+    const std::vector<Picture> pictures = ReadBack(evidence).Pictures();
+    ASSERT_EQ(std::size(placed), pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const picture::ImageFileRead read = picture::ReadImageFile(Q(placed[i]));
+        ASSERT_EQ(int(picture::ImageReadResult::Ok), int(read.Result)) << placed[i];
+        EXPECT_EQ(QImage::fromData(pictures[i].data).convertToFormat(QImage::Format_RGB32),
+                  read.Image.convertToFormat(QImage::Format_RGB32))
+            << placed[i];
+    }
+}
 
 const fs::path kTruncatedBmp = fs::path(MOBRIX_SOURCE_DIR) / "tests/image/fixtures/image-truncated-pixel-data.bmp";
 

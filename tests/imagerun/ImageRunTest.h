@@ -23,10 +23,12 @@ using testsupport::logMessages;
 using testsupport::Q;
 using testsupport::Take;
 
-// One picture on a sheet: its anchor cell (0-based), offsets and size in EMU.
+// One picture on a sheet: its anchor cell (0-based), offsets and size in EMU,
+// and its embedded file.
 struct Picture {
     int col, row;
     qint64 colOff, rowOff, cx, cy;
+    QByteArray data;
 };
 
 // A workbook read back by openpyxl.
@@ -42,6 +44,9 @@ struct Workbook {
     std::vector<Picture> Pictures(int sheet = 0) const;
 };
 Workbook ReadBack(const fs::path& file);
+
+// The image reader's test files.
+inline const fs::path kImageFixtures = fs::path(MOBRIX_SOURCE_DIR) / "tests/image/fixtures";
 
 // Points as a picture's size is stored.
 constexpr qint64 Emu(double points) { return qint64(points * 12700 + 0.5); }

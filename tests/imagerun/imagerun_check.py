@@ -18,7 +18,7 @@ def dump(path):
         cells = wr.cells(ws, lambda c: {
             "value": c.value, "bold": bool(c.font.b), "color": wr.colour(c.font.color), "fill": wr.fill(c)})
         widths = {k: d.width for k, d in ws.column_dimensions.items() if d.width}
-        pictures = [wr.picture(img) for img in ws._images]
+        pictures = [dict(wr.picture(img), data=wr.picture_bytes(img)) for img in ws._images]
         sheets.append({"name": ws.title, "cells": cells, "widths": widths, "pictures": pictures})
     print(json.dumps({"sheets": sheets}, ensure_ascii=False, default=str))
 

@@ -78,6 +78,12 @@ def cells(ws, describe, skip=unstyled_empty):
     return found
 
 
+def picture_bytes(img):
+    """A picture's embedded file, base64-encoded."""
+    import base64
+    return base64.b64encode(img._data()).decode("ascii")
+
+
 def picture(img):
     """A picture's anchor: its top-left cell, the offsets in it and its extent."""
     a = img.anchor
