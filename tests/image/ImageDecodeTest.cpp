@@ -175,6 +175,10 @@ TEST(ImageDecode, WholeFilesReadAndFilesCutShortDoNot) {
         {"XBM cut short, closed again", "a.xbm", xbm.left(xbm.size() / 2) + " };\n", ImageReadResult::Unreadable, {300, 200}},
         {"XBM cut short (23 x 17)", "c.xbm", FileBytes(kFixtures + "image-xbm-cut.xbm"), ImageReadResult::Unreadable,
          {23, 17}},
+        {"XBM cut inside its last value", "v.xbm", FileBytes(kFixtures + "image-xbm-cut-in-last-value.xbm"),
+         ImageReadResult::Unreadable, {8, 2}},
+        {"XBM without its closing brace", "a.xbm", xbm.left(xbm.lastIndexOf('}')), ImageReadResult::Unreadable,
+         {300, 200}},
         {"PPM", "a.ppm", ppm, ImageReadResult::Ok, {300, 200}},
         {"PPM cut short", "a.ppm", ppm.left(ppm.size() - 1), ImageReadResult::Unreadable, {300, 200}},
         {"PGM", "a.pgm", Encode(picture, "pgm"), ImageReadResult::Ok, {300, 200}},
@@ -359,6 +363,48 @@ TEST(ImageDecode, TheSizeCheckedIsTheSizeDecoded) {
 
 // A full-page screenshot of 1920 x 18000 needs more than Qt's default limit
 // of 128 MB at 32 bits a pixel: decoded in colour and in grey alike.
+// The bytes this process has read from files and pipes so far.
+qint64 BytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    EXPECT_TRUE(io.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A picture's size and pixels are read from its headers and data only: a file
+// far larger than its picture needs (a GiB of zeros after it, sparse) is read
+// no further than its picture.
+TEST(ImageDecode, FilesAreReadNoFurtherThanTheirPictures) {
+    const QByteArray smallPng = Encode(Picture().copy(0, 0, 30, 20), "png");
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        QSize size;
+    } cases[] = {
+        {"a.gif", FileBytes(kFixtures + "plasma-64x48.gif"), {64, 48}},
+        {"g.gif", GifScreen(FileBytes(kFixtures + "image-gif-frame-1x1-screen-15000.gif"), 37, 23), {37, 23}},
+        {"i.ico", Icon(1, 1, smallPng), {30, 20}},
+        {"b.ico", Encode(Picture().copy(0, 0, 30, 20), "ico"), {30, 20}},
+    };
+    constexpr qint64 kPadding = qint64(1) << 30;
+    constexpr qint64 kMostRead = qint64(4) << 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = Write(QString::fromUtf8(c.file), c.bytes);
+        ASSERT_EQ(int(ReadImageFile(path).Result), int(ImageReadResult::Ok));  // plug-ins loaded
+        ASSERT_TRUE(QFile::resize(path, c.bytes.size() + kPadding));
+        const qint64 before = BytesRead();
+        EXPECT_EQ(ReadImageSize(path), c.size);
+        const ImageFileRead read = ReadImageFile(path);
+        EXPECT_LT(BytesRead() - before, kMostRead);
+        EXPECT_EQ(int(read.Result), int(ImageReadResult::Ok));
+        EXPECT_EQ(read.Image.size(), c.size);
+        EXPECT_FALSE(read.ReadToEnd);
+        QFile::remove(path);
+    }
+}
+
 TEST(ImageDecode, ImagesAboveQtsDefaultLimitAreRead) {
     ASSERT_GT(ImagePixelCeiling(), 1920 * 18000);
     for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_Grayscale8}) {

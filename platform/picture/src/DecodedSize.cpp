@@ -13,24 +13,28 @@ namespace picture {
 
 namespace {
 
-// The file's first `maxSize` bytes, or all of them.
-QByteArray ReadFile(const QString& path, qint64 maxSize = -1) {
+// The file's first `maxSize` bytes.
+QByteArray ReadFile(const QString& path, qint64 maxSize) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-    return maxSize < 0 ? file.readAll() : file.read(maxSize);
+    return file.read(maxSize);
 }
 
 // The first icon of an ICO or CUR file, which is the one the reader decodes:
 // a PNG at the PNG's size, or a bitmap at the directory's size (0 stands for
-// the bitmap header's width and half its height, the other half being the mask).
-QSize IconSize(QByteArrayView file) {
+// the bitmap header's width and half its height, the other half being the
+// mask). Only the directory's first entry and the image's header are read.
+QSize IconSize(const QString& path) {
     constexpr qsizetype kEntryAt = 6, kEntryBytes = 16;
-    if (file.size() < kEntryAt + kEntryBytes) return QSize();
-    const uchar entryWidth = uchar(file[kEntryAt]), entryHeight = uchar(file[kEntryAt + 1]);
-    const quint32 at = qFromLittleEndian<quint32>(file.data() + kEntryAt + 12);
-    const QByteArrayView image = file.sliced(std::min<qsizetype>(at, file.size()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QSize();
+    const QByteArray head = file.read(kEntryAt + kEntryBytes);
+    if (head.size() < kEntryAt + kEntryBytes) return QSize();
+    const uchar entryWidth = uchar(head[kEntryAt]), entryHeight = uchar(head[kEntryAt + 1]);
+    const quint32 at = qFromLittleEndian<quint32>(head.data() + kEntryAt + 12);
+    constexpr qsizetype kIhdrSizeAt = 16;  // PNG: signature, chunk length and type
+    const QByteArray image = file.seek(at) ? file.read(kIhdrSizeAt + 8) : QByteArray();
     if (image.startsWith("\x89PNG\r\n\x1a\n")) {
-        constexpr qsizetype kIhdrSizeAt = 16;  // signature, chunk length and type
         if (image.size() < kIhdrSizeAt + 8) return QSize();
         const quint32 width = qFromBigEndian<quint32>(image.data() + kIhdrSizeAt);
         const quint32 height = qFromBigEndian<quint32>(image.data() + kIhdrSizeAt + 4);
@@ -55,10 +59,12 @@ QSize DecodedImageSize(const QByteArray& format, const QString& path, QImageRead
         return header ? header->Size : QSize();
     }
     if (format == "gif") {
-        const std::optional<GifFirstFrame> frame = ReadGifFirstFrame(ReadFile(path));
+        QFile file(path);
+        const std::optional<GifFirstFrame> frame =
+            file.open(QIODevice::ReadOnly) ? ReadGifFirstFrame(file) : std::nullopt;
         return frame ? frame->DecodedSize : QSize();
     }
-    if (format == "ico" || format == "cur") return IconSize(ReadFile(path));
+    if (format == "ico" || format == "cur") return IconSize(path);
     return reader.size();
 }
 

@@ -80,37 +80,42 @@ private:
 // The size of a colour table the flags byte announces, in bytes.
 qsizetype ColorTableBytes(uchar flags) { return flags & 0x80 ? 3 * (2 << (flags & 7)) : 0; }
 
+// Skips `bytes` bytes of the file (a seek past its end leaves nothing to read).
+void Skip(QIODevice& file, qint64 bytes) { file.seek(file.pos() + bytes); }
+
 // The side of Qt's image: the screen's, or when that is 0, the frame's far edge.
 int DecodedSide(int screen, int frameStart, int frameSide) { return screen == 0 ? frameStart + frameSide : screen; }
 
 }  // namespace
 
-std::optional<GifFirstFrame> ReadGifFirstFrame(QByteArrayView file) {
-    constexpr qsizetype kScreenAt = 6, kBlocksAt = 13;
-    if (file.size() < kBlocksAt || !file.startsWith("GIF8")) return std::nullopt;
-    qsizetype at = kBlocksAt + ColorTableBytes(uchar(file[10]));
+std::optional<GifFirstFrame> ReadGifFirstFrame(QIODevice& file) {
+    constexpr qint64 kScreenAt = 6, kBlocksAt = 13, kDescriptorBytes = 9;
+    const QByteArray head = file.read(kBlocksAt);
+    if (head.size() < kBlocksAt || !head.startsWith("GIF8")) return std::nullopt;
+    Skip(file, ColorTableBytes(uchar(head[10])));
     // Extensions are skipped: an introducer, a label, then sub-blocks up to an empty one.
-    while (at < file.size() && file[at] == '!') {
-        at += 2;
-        while (at < file.size() && file[at] != 0) at += 1 + uchar(file[at]);
-        ++at;
+    char byte = 0;
+    while (file.getChar(&byte) && byte == '!') {
+        file.getChar(&byte);
+        while (file.getChar(&byte) && byte != 0) Skip(file, uchar(byte));
     }
-    constexpr qsizetype kDescriptorBytes = 10;
-    if (at + kDescriptorBytes > file.size() || file[at] != ',') return std::nullopt;
-    const int left = U16(file, at + 1), top = U16(file, at + 3);
-    const int width = U16(file, at + 5), height = U16(file, at + 7);
+    if (byte != ',') return std::nullopt;
+    const QByteArray descriptor = file.read(kDescriptorBytes);
+    if (descriptor.size() < kDescriptorBytes) return std::nullopt;
+    const int left = U16(descriptor, 0), top = U16(descriptor, 2);
+    const int width = U16(descriptor, 4), height = U16(descriptor, 6);
     GifFirstFrame frame;
-    frame.DecodedSize = QSize(DecodedSide(U16(file, kScreenAt), left, width),
-                              DecodedSide(U16(file, kScreenAt + 2), top, height));
-    at += kDescriptorBytes + ColorTableBytes(uchar(file[at + 9]));
-    if (at >= file.size()) return frame;
-    const int minCodeSize = uchar(file[at++]);
+    frame.DecodedSize = QSize(DecodedSide(U16(head, kScreenAt), left, width),
+                              DecodedSide(U16(head, kScreenAt + 2), top, height));
+    Skip(file, ColorTableBytes(uchar(descriptor[8])));
+    if (!file.getChar(&byte)) return frame;
+    const int minCodeSize = uchar(byte);
     if (minCodeSize >= 12) return frame;  // codes would not fit in 12 bits
     LzwPixelCount count(minCodeSize);
     // The data sub-blocks, as far as the file holds them.
-    while (at < file.size() && file[at] != 0 && !count.Ended()) {
-        const qsizetype end = std::min(file.size(), at + 1 + uchar(file[at]));
-        for (++at; at < end; ++at) count.Feed(uchar(file[at]));
+    while (!count.Ended() && file.getChar(&byte) && byte != 0) {
+        const QByteArray block = file.read(uchar(byte));
+        for (const char b : block) count.Feed(uchar(b));
     }
     frame.Whole = count.Pixels() >= qint64(width) * height;
     return frame;

@@ -1,6 +1,7 @@
 #include "picture/PixelData.h"
 
 #include <QFile>
+#include <cctype>
 
 #include "picture/GifFile.h"
 
@@ -8,16 +9,21 @@ namespace picture {
 
 namespace {
 
-// Whether XBM source text holds a value (0x..) for every byte of a `size`
-// bitmap: (width + 7) / 8 bytes a row, counted from its opening brace.
+// Whether XBM source text holds a value (0x and a hex digit) for every byte
+// of a `size` bitmap, (width + 7) / 8 bytes a row, counted from its opening
+// brace, and is closed ("};") after them.
 bool XbmValuesWhole(QByteArrayView text, QSize size) {
-    const qsizetype brace = text.indexOf('{');
-    if (brace < 0) return false;
+    qsizetype at = text.indexOf('{');
+    if (at < 0) return false;
     const qint64 needed = qint64(size.width() + 7) / 8 * size.height();
-    qint64 values = 0;
-    for (qsizetype at = text.indexOf("0x", brace); at >= 0 && values < needed; at = text.indexOf("0x", at + 2))
-        ++values;
-    return values >= needed;
+    for (qint64 values = 0; values < needed; ++values) {
+        at = text.indexOf("0x", at);
+        if (at < 0) return false;
+        at += 2;
+        if (at >= text.size() || !std::isxdigit(uchar(text[at]))) return false;  // cut inside a value
+    }
+    const qsizetype close = text.indexOf('}', at);
+    return close >= 0 && text.sliced(close + 1).trimmed().startsWith(';');
 }
 
 }  // namespace
@@ -26,9 +32,8 @@ bool PixelDataWhole(const QByteArray& format, const QString& path, QSize size) {
     if (format != "gif" && format != "xbm") return true;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    if (format == "xbm") return XbmValuesWhole(bytes, size);
-    const std::optional<GifFirstFrame> frame = ReadGifFirstFrame(bytes);
+    if (format == "xbm") return XbmValuesWhole(file.readAll(), size);
+    const std::optional<GifFirstFrame> frame = ReadGifFirstFrame(file);
     return frame && frame->Whole;
 }
 

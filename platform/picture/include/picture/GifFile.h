@@ -3,7 +3,7 @@
 // the pixels the frame's data does not reach as if nothing was drawn there.
 #pragma once
 
-#include <QByteArrayView>
+#include <QIODevice>
 #include <QSize>
 #include <optional>
 
@@ -14,8 +14,8 @@ struct GifFirstFrame {
     bool Whole = false;  // the frame's compressed data gives every pixel of the frame
 };
 
-// The first frame of the GIF `file`; none when the file holds no frame (or
-// is no GIF).
-std::optional<GifFirstFrame> ReadGifFirstFrame(QByteArrayView file);
+// The first frame of the GIF `file` (opened, at its start), read no further
+// than the frame's data; none when the file holds no frame (or is no GIF).
+std::optional<GifFirstFrame> ReadGifFirstFrame(QIODevice& file);
 
 }  // namespace picture
