@@ -7,6 +7,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QtEndian>
 #include <functional>
 #include <vector>
@@ -363,6 +364,30 @@ TEST(ImageDecode, TheSizeCheckedIsTheSizeDecoded) {
 
 // A full-page screenshot of 1920 x 18000 needs more than Qt's default limit
 // of 128 MB at 32 bits a pixel: decoded in colour and in grey alike.
+// JPEG data loss is found whatever the logging settings: with every warning
+// switched off, a scan cut short is still unreadable and a whole file still
+// reads as Qt's reader reads it.
+TEST(ImageDecode, JpegDataLossIsFoundWithWarningsSwitchedOff) {
+    const QByteArray jpeg = Encode(Picture(), "jpeg");
+    const QString whole = Write("w.jpg", jpeg);
+    const QString cut = Write("c.jpg", FileBytes(kFixtures + "image-jpeg-cut-end-marker-kept.jpg"));
+    const QString halved = Write("h.jpg", jpeg.left(jpeg.size() / 2) + "\xff\xd9");
+    const QString grey = Write("g.jpg", Encode(Picture().convertToFormat(QImage::Format_Grayscale8), "jpeg"));
+    qputenv("QT_LOGGING_RULES", "*.warning=false");
+    QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));  // the rules are read once, at start
+    EXPECT_EQ(int(ReadImageFile(cut).Result), int(ImageReadResult::Unreadable));
+    EXPECT_EQ(int(ReadImageFile(halved).Result), int(ImageReadResult::Unreadable));
+    for (const QString& path : {whole, grey}) {
+        SCOPED_TRACE(path.toStdString());
+        const ImageFileRead read = ReadImageFile(path);
+        ASSERT_EQ(int(read.Result), int(ImageReadResult::Ok));
+        EXPECT_TRUE(read.ReadToEnd);
+        EXPECT_EQ(read.Image.convertToFormat(QImage::Format_RGB32), QImage(path).convertToFormat(QImage::Format_RGB32));
+    }
+    qunsetenv("QT_LOGGING_RULES");
+    QLoggingCategory::setFilterRules(QString());
+}
+
 // The bytes this process has read from files and pipes so far.
 qint64 BytesRead() {
     QFile io(QStringLiteral("/proc/self/io"));

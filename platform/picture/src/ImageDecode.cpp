@@ -10,7 +10,7 @@
 #include "picture/BmpFile.h"
 #include "picture/DecodedSize.h"
 #include "picture/ImageMemory.h"
-#include "picture/JpegWarnings.h"
+#include "picture/JpegFile.h"
 #include "picture/PixelData.h"
 
 namespace picture {
@@ -33,7 +33,6 @@ public:
     // the end of a small file).
     void Watch() { m_watching = true; }
     bool ShortRead() const { return m_shortRead; }  // a read got less than it asked for
-    bool ReadAtEnd() const { return m_readAtEnd; }  // a read found nothing left
     bool ReachedEnd() const { return m_reachedEnd; }  // a read took the file's last byte
 
     bool isSequential() const override { return false; }
@@ -44,10 +43,7 @@ protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const qint64 got = m_file.read(data, maxSize);
         m_reachedEnd = m_reachedEnd || m_file.atEnd();
-        if (m_watching && got < maxSize) {
-            m_shortRead = true;
-            m_readAtEnd = m_readAtEnd || got <= 0;
-        }
+        if (m_watching && got < maxSize) m_shortRead = true;
         return got;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -56,24 +52,17 @@ private:
     QFile m_file;
     bool m_watching = false;
     bool m_shortRead = false;
-    bool m_readAtEnd = false;
     bool m_reachedEnd = false;
 };
 
 // Whether the decoder of `format` ran out of data although it said it read
-// the image. The BMP reader reads each row with the size it needs and stops
-// at the first short one, leaving the rest unwritten; the JPEG reader reads
-// in chunks (a short last chunk is normal) and, asking again at the end,
-// fills in grey.
-bool RanOutOfData(const QByteArray& format, const WatchedFile& file) {
-    if (format == "bmp") return file.ShortRead();
-    if (format == "jpeg") return file.ReadAtEnd();
-    return false;
-}
+// the image: the BMP reader reads each row with the size it needs and stops
+// at the first short one, leaving the rest unwritten.
+bool RanOutOfData(const QByteArray& format, const WatchedFile& file) { return format == "bmp" && file.ShortRead(); }
 
 // The readers that decode into the image they are given when it has the
 // right size and format; the others make their own.
-bool DecodesInPlace(const QByteArray& format) { return format == "bmp" || format == "jpeg" || format == "png"; }
+bool DecodesInPlace(const QByteArray& format) { return format == "bmp" || format == "png"; }
 
 qint64 Pixels(QSize size) { return qint64(size.width()) * size.height(); }
 
@@ -97,14 +86,13 @@ std::optional<QImage> DecodeRunLengthBmp(const QString& path) {
 }
 
 // Decodes the image, `size` pixels by its headers, with Qt's reader, the
-// decoder's reads and warnings watched; null when the data ran out.
+// decoder's reads watched; null when the data ran out.
 QImage DecodeWithReader(const QByteArray& format, QSize size, WatchedFile& file, QImageReader& reader) {
     // A decoder that makes 32-bit pixels fills an image of the right size and
     // format in place; give it one on pages the system may back with huge pages.
     QImage image = DecodesInPlace(format) ? AllocateImage(size.width(), size.height(), reader.imageFormat()) : QImage();
     file.Watch();
-    const JpegDataLossWatch jpegWarnings;
-    if (!reader.read(&image) || RanOutOfData(format, file) || jpegWarnings.DataLost()) return QImage();
+    if (!reader.read(&image) || RanOutOfData(format, file)) return QImage();
     return image;
 }
 
@@ -156,6 +144,7 @@ ImageFileRead ReadImageFile(const QString& path) {
 
     std::optional<QImage> image;
     if (format == "bmp") image = DecodeRunLengthBmp(path);
+    if (format == "jpeg" && file.seek(0)) image = DecodeJpeg(file);
     if (!image) image = DecodeWithReader(format, size, file, reader);
     // A decoder that made another number of pixels than the headers gave
     // would break the ceiling and the run's memory budget.

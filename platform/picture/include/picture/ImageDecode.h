@@ -1,14 +1,16 @@
-// Decoding image files: the one place that decides whether a file is an image
-// that can be read. The image run, the image settings page and the evidence
-// pictures all ask here, so they never disagree about a file.
+// Decoding image files: the one place of the process that decides whether a
+// file is an image that can be read. The image run, the image settings page,
+// the evidence pictures and the spreadsheet server's pictures all ask here,
+// so they never disagree about a file.
 //
 // A file is read when a decoder recognises its content, the size it will be
 // decoded at (DecodedSize.h) is within the ceiling (ImagePixelCeiling) and
-// its pixel data decodes to the end. Qt's BMP, JPEG, GIF and XBM readers
-// answer "success" when the data ends early (rows nobody wrote, grey rows,
-// half a frame); the decoder's reads and warnings are watched and the data
-// of GIF and XBM files counted, and a reader that ran out of data makes the
-// file unreadable. Run-length encoded BMPs are decoded here (BmpFile.h).
+// its pixel data decodes to the end. Qt's BMP, GIF and XBM readers answer
+// "success" when the data ends early (rows nobody wrote, half a frame); the
+// BMP decoder's reads are watched and the data of GIF and XBM files counted,
+// and a reader that ran out of data makes the file unreadable. JPEG files
+// are decoded with libjpeg and its warnings (JpegFile.h), run-length encoded
+// BMPs here (BmpFile.h).
 #pragma once
 
 #include <QByteArray>
