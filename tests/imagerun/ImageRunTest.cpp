@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QImage>
 
@@ -421,6 +422,36 @@ TEST_F(ImageRun, PicturesArePlacedAsTheComparisonReadsThem) {
 }
 
 const fs::path kTruncatedBmp = fs::path(MOBRIX_SOURCE_DIR) / "tests/image/fixtures/image-truncated-pixel-data.bmp";
+
+// Damaged data is found whatever the logging rules: an identical pair of JPEG
+// files whose scan stops early (end marker kept) is faulty with warnings
+// switched off, as is an XBM cut inside its last value against the whole file.
+TEST_F(ImageRun, DamagedPicturesAreFaultyWithWarningsSwitchedOff) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    fs::create_directories(src);
+    fs::create_directories(com);
+    for (const fs::path& side : {src, com}) fs::copy_file(kImageFixtures / "image-jpeg-cut-end-marker-kept.jpg", side / "c.png");
+    const std::string xbm = testsupport::readFile(kImageFixtures / "image-xbm-cut-in-last-value.xbm");
+    testsupport::writeFile(src / "x.png", xbm);
+    testsupport::writeFile(com / "x.png", xbm + "0f};\n");
+
+    qputenv("QT_LOGGING_RULES", "*.warning=false");
+    QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));  // the rules are read once, at start
+    const fs::path evidence = dir / "evidence.xlsx";
+    ComparePtr object = Compare(project, evidence);
+    EXPECT_EQ(S_OK, object->Execute());
+    qunsetenv("QT_LOGGING_RULES");
+    QLoggingCategory::setFilterRules(QString());
+
+    EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/  0"}), ResultLines());
+    EXPECT_TRUE(modal.boxTexts().empty());
+    const Workbook book = ReadBack(evidence);
+    for (const char* row : {"6", "11"}) EXPECT_EQ(QStringLiteral("ファイル異常"), book.Text(QStringLiteral("A") + row)) << row;
+    EXPECT_EQ(QStringLiteral("比較元画像(%1)を読み込めません     ").arg(Q(src / "c.png")), book.Text("B7"));
+    EXPECT_EQ(QStringLiteral("比較元画像(%1)を読み込めません     ").arg(Q(src / "x.png")), book.Text("B12"));
+    EXPECT_TRUE(book.Pictures().empty());
+}
 
 // Byte-identical pictures are never "different": one whose pixel data ends
 // early is faulty, one over the size ceiling is faulty with its size, each
