@@ -392,6 +392,42 @@ for i in sorted(z.infolist(), key=lambda i: i.filename):
         << p.readAllStandardError().toStdString();
 }
 
+// A picture is read as the comparison reads it: one it cannot read, or one
+// over the size ceiling, fails the call with the reason, naming the file.
+TEST_F(ExcelServer, PicturesTheReaderRefusesFailWithTheReasonNamingTheFile) {
+    const fs::path dir = testsupport::freshDir("refused");
+    testsupport::writeFile(dir / "text.png", "not a picture\n");
+    testsupport::writeFile(dir / "big.png", testsupport::pngOfSizeOnly(20000, 20000).toStdString());
+    fs::copy_file(fs::path(MOBRIX_SOURCE_DIR) / "tests/image/fixtures/image-truncated-pixel-data.bmp", dir / "cut.bmp");
+    Ref books(object(app, u"Workbooks"));
+    Ref book(object(books, u"Add", {i4(-4167)}, DISPATCH_METHOD));
+    Ref shapes(object(Ref(object(app, u"ActiveSheet")), u"Shapes"));
+    ASSERT_TRUE(shapes.p);
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"none.png", "を読み込めません"},
+        {"text.png", "を読み込めません"},
+        {"cut.bmp", "を読み込めません"},
+        {"big.png", "は大きすぎて読み込めません(20000×20000ピクセル、上限"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = QString::fromStdString((dir / c.file).string());
+        Var shape;
+        const CallResult call = invoke(shapes, u"AddPicture", DISPATCH_METHOD,
+                                       {text(path), intv(0), intv(1), r4(0), r4(0), r4(0), r4(0)}, &shape.v);
+        EXPECT_EQ(call.hr, DISP_E_EXCEPTION);
+        EXPECT_TRUE(call.description.startsWith(QStringLiteral("画像(%1)%2").arg(path, QString::fromUtf8(c.reason))))
+            << call.description.toStdString();
+    }
+    Var count;
+    invoke(shapes, u"Count", DISPATCH_PROPERTYGET, {}, &count.v);
+    EXPECT_EQ(count.v.lVal, 0);
+    EXPECT_EQ(method(book, u"Close", {i2(0), text(""), missing()}), S_OK);
+}
+
 // A result bitmap of a 12000 x 9000 pair (324 MB, above the old 256 MB cap) is
 // placed; the comparison has raised the process's image allocation limit by then.
 TEST_F(ExcelServer, ResultBitmapOfALargePairIsPlaced) {

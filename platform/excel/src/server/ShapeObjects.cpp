@@ -4,7 +4,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <utility>
 
 #include "core/Metrics.h"
@@ -69,47 +68,51 @@ win::PoolTask<excel::PictureBytes> putAside(std::function<QByteArray()> make, QS
     return done;
 }
 
-// Reads an image file into a picture with the process's picture reader (picture/ImageDecode.h),
-// so that a workbook shows what a comparison saw. A PNG, JPEG or GIF file read to its last
-// byte is embedded as it is; any other picture as PNG (core/PngEncoder.h): an uncompressed
-// 24-bit BMP straight from its rows, the rest from the decoded image. The bytes go to
-// spillFile. A file the reader refuses fails with its reason, which names the file.
-excel::Status loadPicture(const QString& path, excel::Picture& pic, const QString& spillFile) {
-    picture::ImageFileRead read = picture::ReadImageFile(path);
-    const auto refused = [&] { return excel::Status{E_FAIL, picture::ImageReadMessage(QStringLiteral("画像"), path, read)}; };
-    if (read.Result != picture::ImageReadResult::Ok) return refused();
+// Embeds the picture file's own bytes: a PNG, JPEG or GIF file the reader read to its last byte
+// as it is, an uncompressed 24-bit BMP as PNG made straight from its rows. The decoded image of
+// a BMP is let go first (its rows take less room). False for any other picture, and when the
+// file cannot be read again.
+bool embedFileBytes(picture::ImageFileRead& read, const QString& path, excel::Picture& pic, const QString& spillFile) {
     const QByteArray format = read.Format;
     const bool asItIs = read.ReadToEnd && (format == "png" || format == "jpeg" || format == "gif");
+    if (!asItIs && format != "bmp") return false;
+    if (!asItIs) read.Image = QImage();
+    QFile f(path);
     QByteArray bytes;
-    std::optional<excel::Bmp24Rows> rows;
-    if (asItIs || format == "bmp") {
-        read.Image = QImage();  // the file's bytes are taken instead
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || (bytes = f.readAll()).size() != f.size()) {
-            read.Result = picture::ImageReadResult::Unreadable;
-            return refused();
-        }
-        if (!asItIs) rows = excel::bmp24Rows(bytes);
-        if (!asItIs && !rows) read = picture::ReadImageFile(path);  // decoded after all
-        if (read.Result != picture::ImageReadResult::Ok) return refused();
-    }
+    if (!f.open(QIODevice::ReadOnly) || (bytes = f.readAll()).size() != f.size()) return false;
     if (asItIs) {
         pic.extension = QString::fromLatin1(format);
         const qint64 held = bytes.size();
         pic.encoding = putAside([bytes = std::move(bytes)]() mutable { return std::move(bytes); }, spillFile, held);
-    } else if (rows) {
-        pic.extension = QStringLiteral("png");
-        const qint64 held = 2 * bytes.size();  // the rows and their PNG
-        pic.encoding = putAside([bytes = std::move(bytes), rows = *rows] { return excel::encodePng(bytes, rows); },
-                                spillFile, held);
-    } else {
-        pic.extension = QStringLiteral("png");
-        const qint64 held = 2 * read.Image.sizeInBytes();
-        pic.encoding = putAside([image = std::move(read.Image)]() mutable { return excel::encodePng(std::move(image)); },
-                                spillFile, held);
+        return true;
     }
-    pic.originalWidth = read.Size.width() * excel::kPointsPerPixel;
-    pic.originalHeight = read.Size.height() * excel::kPointsPerPixel;
+    const auto rows = excel::bmp24Rows(bytes);
+    if (!rows) return false;
+    pic.extension = QStringLiteral("png");
+    const qint64 held = 2 * bytes.size();  // the rows and their PNG
+    pic.encoding = putAside([bytes = std::move(bytes), rows = *rows] { return excel::encodePng(bytes, rows); },
+                            spillFile, held);
+    return true;
+}
+
+// Reads an image file into a picture with the process's picture reader (picture/ImageDecode.h),
+// so that a workbook shows what a comparison saw: the file's bytes where they serve
+// (embedFileBytes), else PNG of the decoded image (core/PngEncoder.h). The bytes go to
+// spillFile. A file the reader refuses fails with its reason, which names the file.
+excel::Status loadPicture(const QString& path, excel::Picture& pic, const QString& spillFile) {
+    picture::ImageFileRead read = picture::ReadImageFile(path);
+    if (read.Result == picture::ImageReadResult::Ok) {
+        pic.originalWidth = read.Size.width() * excel::kPointsPerPixel;
+        pic.originalHeight = read.Size.height() * excel::kPointsPerPixel;
+        if (embedFileBytes(read, path, pic, spillFile)) return {};
+        if (read.Image.isNull()) read = picture::ReadImageFile(path);  // a BMP of other rows
+    }
+    if (read.Result != picture::ImageReadResult::Ok)
+        return {E_FAIL, picture::ImageReadMessage(QStringLiteral("画像"), path, read)};
+    pic.extension = QStringLiteral("png");
+    const qint64 held = 2 * read.Image.sizeInBytes();
+    pic.encoding = putAside([image = std::move(read.Image)]() mutable { return excel::encodePng(std::move(image)); },
+                            spillFile, held);
     return {};
 }
 }  // namespace
