@@ -21,12 +21,18 @@ inline constexpr INT kXlsMsoTrue = -1;            // the Office boolean TRUE
 inline constexpr ULONG kXlsColorRed = 255;        // font colour red (blue-green-red order)
 inline constexpr ULONG kXlsColorHeader = 0xF1D9C5;  // header fill: red 197, green 217, blue 241
 
+// Why a call failed, as the object tells it (its exception information).
+struct XlsCallError {
+    HRESULT Code = S_OK;  // the object's error code; S_OK when it gave none
+    QString Description;
+};
+
 // application.Workbooks
 IDispatch* XlsGetWorkbooks(IDispatch* application);
 // workbooks.Add(Template := -4167): a new workbook with one worksheet.
 IDispatch* XlsAddWorkbook(IDispatch* workbooks);
-// workbooks.Open(Filename)
-IDispatch* XlsOpenWorkbook(IDispatch* workbooks, const QString& fileName);
+// workbooks.Open(Filename); `error`, when given, receives the reason Excel gave for a failure.
+IDispatch* XlsOpenWorkbook(IDispatch* workbooks, const QString& fileName, XlsCallError* error = nullptr);
 // workbook.ReadOnly: TRUE when the returned boolean is not 0.
 BOOL XlsIsReadOnly(IDispatch* workbook);
 // workbook.Sheets
@@ -71,6 +77,10 @@ double XlsGetLeft(IDispatch* range);
 double XlsGetTop(IDispatch* range);
 // worksheet.Shapes
 IDispatch* XlsGetShapes(IDispatch* worksheet);
+// shapes.AddPicture(Filename, LinkToFile := 0, SaveWithDocument := 1, Left, Top, Width, Height);
+// the new shape, or nullptr with `error`, when given, receiving the reason Excel gave.
+IDispatch* XlsAddPicture(IDispatch* shapes, const QString& fileName, float left, float top, float width,
+                         float height, XlsCallError* error = nullptr);
 // shape.ScaleHeight / ScaleWidth(Factor, RelativeToOriginalSize := msoTrue)
 void XlsScaleHeight(IDispatch* shape, double factor);
 void XlsScaleWidth(IDispatch* shape, double factor);
@@ -84,15 +94,6 @@ void XlsSetWidth(IDispatch* shape, double width);
 void XlsSetHeight(IDispatch* shape, double height);
 // sheet.Activate
 void XlsActivate(IDispatch* sheet);
-// Why a call failed, as the object tells it (its exception information).
-struct XlsCallError {
-    HRESULT Code = S_OK;  // the object's error code; S_OK when it gave none
-    QString Description;
-};
-// shapes.AddPicture(Filename, LinkToFile := 0, SaveWithDocument := 1, Left, Top, Width, Height);
-// the new shape, or nullptr with `error`, when given, receiving the reason Excel gave.
-IDispatch* XlsAddPicture(IDispatch* shapes, const QString& fileName, float left, float top, float width,
-                         float height, XlsCallError* error = nullptr);
 // workbook.Save; the HRESULT of the call; `error`, when given, receives the reason Excel gave.
 HRESULT XlsSaveWorkbook(IDispatch* workbook, XlsCallError* error = nullptr);
 // workbook.SaveAs(Filename); the HRESULT of the call; `error` as above.
