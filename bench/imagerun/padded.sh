@@ -15,16 +15,9 @@ cmake --build "$build" --target imagerun_bench -j 3 >/dev/null
 . "$here/../support/bench.sh"
 echo "load: $(uptime)"
 mkdir -p "$work/src" "$work/com"
-python3 - "$work" <<'PY'
-import sys
-from PIL import Image
-work = sys.argv[1]
-for side, dot in (("src", 0), ("com", 200)):
-    image = Image.new("P", (37, 23), 0)
-    image.putpalette([0, 0, 0, 255, 255, 255, 200, 0, 0] + [0] * (253 * 3))
-    image.putpixel((5, 7), 1 if dot == 0 else 2)
-    image.save(f"{work}/{side}/a.png", format="GIF")
-PY
+# ImageMagick (tools/install-deps.sh): a black picture with one dot, white and red.
+convert -size 37x23 xc:black -fill white -draw 'point 5,7' "gif:$work/src/a.png"
+convert -size 37x23 xc:black -fill red -draw 'point 5,7' "gif:$work/com/a.png"
 for run in unpadded padded; do
   if [ "$run" = padded ]; then
     for f in "$work/src/a.png" "$work/com/a.png"; do truncate -s +"${padding}M" "$f"; done
