@@ -16,7 +16,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOBRIX_SANITIZE=OFF -
 cmake --build "$build" -j 4 --target $programs
 # history_size: the other thread's access is still known when a report is made.
 # die_after_fork=0: the pool's tests fork while workers wait and the child makes its own.
-export TSAN_OPTIONS="history_size=7 second_deadlock_stack=1 die_after_fork=0 suppressions=$(pwd)/tests/support/tsan.supp"
+# handle_segv=0 ...: a crash reaches the program's own handlers, which write the held log lines.
+export TSAN_OPTIONS="history_size=7 second_deadlock_stack=1 die_after_fork=0 handle_segv=0 handle_sigbus=0 handle_sigfpe=0 suppressions=$(pwd)/tests/support/tsan.supp"
 labels=$(echo "$programs" | tr ' ' '|')
 ctest --test-dir "$build" -j 4 -L "^($labels)\$" --output-on-failure
 for program in $programs; do
