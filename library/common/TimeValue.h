@@ -20,5 +20,7 @@ std::int64_t GetCurrentTimeValue();
 
 // The time in local time, formatted by a strftime pattern into at most 127
 // characters; empty when formatting fails or the text would be longer.
+// The time zone is the one TZ named when the module was loaded; a later
+// change of TZ is followed only after tzset (tests do so).
 // A time that has no local time throws COleException(E_INVALIDARG).
 QString FormatTimeValue(std::int64_t time, const QString& pattern);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 #include <csignal>
+#include <ctime>
 
 #include "CommonTest.h"
 #include "common/Log.h"
@@ -89,6 +90,7 @@ TEST_F(LogTest, LineHasLevelTimeAndMessageSeparatedByTabs) {
 
 TEST_F(LogTest, TimeIsTheLocalTime) {
     ::setenv("TZ", "Asia/Tokyo", 1);
+    ::tzset();
     const std::int64_t before = GetCurrentTimeValue();
     WriteLog(kE, QStringLiteral("m"));
     const std::string stamp = logLines().at(0).substr(2, 19);

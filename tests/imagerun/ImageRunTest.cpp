@@ -602,10 +602,16 @@ TEST_F(ImageRun, DifferingPairWhoseResultBitmapCannotBeWrittenStillDiffers) {
         const qsizetype before = logMessages(QString()).size();
         const size_t logBefore = testsupport::readFile(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt").size();
         {
+            // The override is dropped on this thread only: the pair is compared here, not on a worker.
+            const std::size_t workers = win::PoolWorkers();
             std::optional<testsupport::WithoutFileAccessOverride> unprivileged;
-            if (c.unprivileged) unprivileged.emplace();
+            if (c.unprivileged) {
+                unprivileged.emplace();
+                win::SetPoolWorkers(0);
+            }
             ComparePtr object = Compare(project, dir / "evidence.xlsx");
             EXPECT_EQ(S_OK, object->Execute());
+            win::SetPoolWorkers(workers);
         }
         fs::permissions(dir / "Defer", fs::perms::owner_all);
         EXPECT_EQ((QStringList{"Normally Terminated", "Some Difference", "  1/  1"}), ResultLines());

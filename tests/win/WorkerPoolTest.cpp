@@ -1,7 +1,8 @@
 // The process's worker pool: jobs that wait for jobs never wait for a free
 // worker, a job's exception comes out where its result is asked for,
 // without workers every job runs on the thread that waits for it, and a
-// process forked from one whose workers wait for jobs has a pool that works.
+// process forked from one whose workers wait for jobs has a pool that works
+// and starts empty: the parent's jobs never run there and are not waited for.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -89,6 +91,22 @@ TEST_F(WorkerPool, TheLastCopyToGoWaitsForTheJob) {
     EXPECT_TRUE(done);
 }
 
+// Forks; the child runs `child` and exits with what it gives. Returns the child's wait status,
+// or -1 when it hangs.
+int StatusOfChild(const std::function<int()>& child) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) _exit(child());
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 2000 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done != 0) return status;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
 // The workers are not forked with the process; the child's pool makes its own.
 TEST_F(WorkerPool, AForkedChildsJobsRunWhileTheParentsWorkersWaitForJobs) {
     for (int round = 0; round < 3; ++round) {
@@ -97,9 +115,7 @@ TEST_F(WorkerPool, AForkedChildsJobsRunWhileTheParentsWorkersWaitForJobs) {
         for (auto& w : warm) w.Get();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const int status = StatusOfChild([] {
             std::vector<win::PoolTask<int>> jobs;
             for (int i = 0; i < 64; ++i)
                 jobs.push_back(win::RunOnPool([i] {
@@ -108,19 +124,54 @@ TEST_F(WorkerPool, AForkedChildsJobsRunWhileTheParentsWorkersWaitForJobs) {
                 }));
             int sum = 0;
             for (auto& j : jobs) sum += j.Get();
-            _exit(sum == 2016 ? 0 : 1);
-        }
-        int status = 0;
-        pid_t done = 0;
-        for (int waited = 0; waited < 2000 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (done == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            FAIL() << "the child's jobs hang (round " << round << ")";
-        }
+            return sum == 2016 ? 0 : 1;
+        });
+        ASSERT_NE(-1, status) << "the child's jobs hang (round " << round << ")";
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
+}
+
+// What the child saw of a job of its parent's, as bits of its exit code.
+enum ChildSaw { OwnJobFailed = 1, ParentsJobRan = 2, ParentsJobGaveAResult = 4, ParentsJobNotReady = 8 };
+
+int WhatTheChildSees(win::PoolTask<bool>& parents, const std::atomic<bool>& ran) {
+    win::SetPoolWorkers(2);
+    int saw = win::RunOnPool([] { return 7; }).Get() == 7 ? 0 : OwnJobFailed;
+    parents.Wait();  // returns at once
+    if (!parents.Ready()) saw |= ParentsJobNotReady;
+    try {
+        parents.Get();
+        saw |= ParentsJobGaveAResult;
+    } catch (const std::logic_error&) {
+    }
+    if (ran) saw |= ParentsJobRan;
+    return saw;
+}
+
+// A job still queued at the fork is the parent's: the child neither runs it nor has its result,
+// and the parent still does.
+TEST_F(WorkerPool, AJobQueuedInTheParentNeverRunsInTheForkedChild) {
+    win::SetPoolWorkers(0);
+    std::atomic<bool> ran = false;
+    auto queued = win::RunOnPool([&] { return ran = true; });
+    EXPECT_EQ(0, StatusOfChild([&] { return WhatTheChildSees(queued, ran); }));
+    win::SetPoolWorkers(m_workers);
+    EXPECT_TRUE(queued.Get());
+}
+
+// A job a parent's worker runs at the fork never ends in the child: waiting for it there
+// returns at once, with no result.
+TEST_F(WorkerPool, AWaitInTheForkedChildForAJobAParentsWorkerRunsReturnsAtOnce) {
+    std::atomic<bool> started = false, release = false, ran = false;
+    auto running = win::RunOnPool([&] {
+        started = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ran = true;
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(0, StatusOfChild([&] { return WhatTheChildSees(running, ran); }));
+    release = true;
+    EXPECT_TRUE(running.Get());
 }
 
 }  // namespace

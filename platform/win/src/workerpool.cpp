@@ -3,12 +3,25 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <new>
 #include <system_error>
 #include <thread>
 
 namespace win {
+
+namespace {
+
+// Counts the forks this process came from: a job made before a fork belongs to the parent, and
+// in the child its lock and its signal may be held by threads that were not forked with it.
+std::atomic<unsigned> g_forks{0};
+
+}  // namespace
+
+PoolJob::PoolJob() : m_forks(g_forks.load(std::memory_order_relaxed)) {}
+
+bool PoolJob::OfThisProcess() const { return m_forks == g_forks.load(std::memory_order_relaxed); }
 
 bool PoolJob::Claim() {
     std::lock_guard guard(m_lock);
@@ -27,10 +40,11 @@ void PoolJob::Run() {
 }
 
 void PoolJob::RunIfUnclaimed() {
-    if (Claim()) Run();
+    if (OfThisProcess() && Claim()) Run();
 }
 
 void PoolJob::Abandon() {
+    if (!OfThisProcess()) return;
     if (Claim()) {
         std::lock_guard guard(m_lock);
         m_done = true;
@@ -41,6 +55,7 @@ void PoolJob::Abandon() {
 }
 
 void PoolJob::Wait() {
+    if (!OfThisProcess()) return;
     if (Claim()) {
         Run();
         return;
@@ -50,6 +65,7 @@ void PoolJob::Wait() {
 }
 
 bool PoolJob::Done() const {
+    if (!OfThisProcess()) return true;
     std::lock_guard guard(m_lock);
     return m_done;
 }
@@ -86,14 +102,17 @@ public:
 
     // A forked child has none of the workers, though its copy of the pool counts them and
     // its wake-up signal has them waiting (a signal would wait for them forever): the queue
-    // is held still across the fork, and the child's pool starts its own workers.
+    // is held still across the fork, and the child's pool starts empty, with its own workers.
+    // The parent's jobs are abandoned there: none runs again, none is waited for.
     void HoldForFork() { m_lock.lock(); }
     void ReleaseAfterFork() { m_lock.unlock(); }
     void StartAfreshInChild() {
+        g_forks.fetch_add(1, std::memory_order_relaxed);
         new (&m_jobSignal) std::condition_variable;
         m_threads = 0;
         m_idle = 0;
-        m_lock.unlock();
+        std::deque<std::shared_ptr<PoolJob>> parents = std::exchange(m_queue, {});
+        m_lock.unlock();  // before the parent's jobs go: what they hold may hand jobs to the pool
     }
 
 private:

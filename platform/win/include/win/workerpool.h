@@ -7,8 +7,9 @@
 // pool itself: whatever it waits for is either done, running on some thread,
 // or run by the waiter. No job ever waits for a worker to come free.
 //
-// A forked child's pool starts its own workers (those of the parent are not
-// forked with it).
+// A forked child's pool starts empty and makes its own workers (those of the
+// parent are not forked with it). The parent's jobs are abandoned in the child:
+// none runs there, and a wait for one returns at once without a result.
 #pragma once
 
 #include <condition_variable>
@@ -26,11 +27,13 @@ namespace win {
 // A job handed to the pool: run once, by a worker or by the first thread that waits for it.
 class PoolJob {
 public:
+    PoolJob();
     virtual ~PoolJob() = default;
     void RunIfUnclaimed();  // a worker's turn at it
     void Wait();            // runs it here when no one has started it, else waits until it is done
     void Abandon();         // never runs it when no one has started it, else waits until it is done
     bool Done() const;
+    bool OfThisProcess() const;  // false in a forked child for the parent's jobs: abandoned there
 
 protected:
     virtual void Work() = 0;  // exceptions are kept for the waiter
@@ -45,6 +48,7 @@ private:
     std::condition_variable m_doneSignal;
     bool m_claimed = false;
     bool m_done = false;
+    const unsigned m_forks;  // the forks behind the process that made it
 };
 
 // Hands the job to the pool's workers.
@@ -92,6 +96,7 @@ private:
     class Job : public PoolJob {
     public:
         T& Result() {
+            if (!this->OfThisProcess()) throw std::logic_error("a job of the parent process has no result");
             if (m_failure) std::rethrow_exception(m_failure);
             if (!m_result) throw std::logic_error("a dropped job has no result");
             return *m_result;
