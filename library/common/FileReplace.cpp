@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "win/systemreason.h"
+
 namespace VelmoraCOMMON {
 namespace {
 
@@ -39,7 +41,7 @@ HRESULT HresultOf(int error) {
 FileReplaceResult Failure(int error) {
     FileReplaceResult result;
     result.hr = HresultOf(error);
-    result.reason = QString::fromLocal8Bit(std::strerror(error));
+    result.reason = win::SystemReason(error);
     return result;
 }
 

@@ -287,10 +287,10 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFile) {
              fs::remove(FileOf());
              testsupport::writeFile(FileOf() / "inside.txt", "keep");
          },
-         u"Is a directory"_qs},
+         u"同じ名前のフォルダがあります"_qs},
         {"the folder does not exist",
          [&](IMBXProject* p) { p->put_ProjectDirectory(B(QString::fromStdString((dir_ / "missing").string()))); },
-         u"No such file or directory"_qs},
+         u"ファイルまたはフォルダが見つかりません"_qs},
         {"the folder is a file",
          [&](IMBXProject* p) {
              testsupport::writeFile(dir_ / "plain", "keep");
