@@ -1,5 +1,6 @@
 #include "SetCompTxtPage.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -129,8 +130,12 @@ void CSetCompTxtPage::OnBnClickedBtnSelectFile() {
         }
         const QString filter =
             SampleFileFilter(FromBstr(m_pProject->GetExtensionsTxt()), m_pProject->GetExtensionsTxtNone() != VARIANT_FALSE);
+        // No name given: it opens where it was last used, as the system's picker does,
+        // else in the folder of the path in the file edit.
+        QString start = win::LastOpenFileFolder();
+        if (start.isEmpty() && !m_edtFileName->text().isEmpty()) start = QFileInfo(m_edtFileName->text()).absolutePath();
         QString chosen;
-        if (win::GetOpenFilePath(this, QStringLiteral("開く"), QString(), filter, chosen)) {
+        if (win::GetOpenFilePath(this, QStringLiteral("開く"), start, filter, chosen)) {
             m_edtFileName->setText(chosen);
             Trace("CSetCompTxtPage::OnBnClickedBtnSelectFile");
         } else {

@@ -1,7 +1,6 @@
 #include "common/Log.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
@@ -40,7 +39,7 @@ struct LogPathsAtLoad {
 const QString kLogFileName __attribute__((init_priority(1001))) = QStringLiteral("KORVANE MO-BRIX.txt");
 constexpr off_t kRotateAbove = 2000000;  // bytes; a longer file is renamed after the write
 constexpr qsizetype kHoldAtMost = 64 * 1024;  // bytes a batch holds before it writes them
-constexpr std::int64_t kHoldForAtMost = 1000;  // milliseconds a batch holds lines before the next line writes them
+constexpr std::size_t kHoldLinesAtMost = 4096;  // lines a batch holds room for before it writes them
 
 // Sets the thread's writing mark while it lives (restoring the one before),
 // so that a line asked for meanwhile (by a handler of the open-error box,
@@ -86,17 +85,16 @@ bool writeAll(int fd, QByteArrayView bytes) {
     return true;
 }
 
-// Renames the full log to "KORVANE MO-BRIX.txt" + time stamp, adding "_1",
-// "_2", ... when a file of that name exists, so no rotated log is replaced.
-// `written` is the file this call wrote to: when another process has rotated
-// it already, the new file at LogFilePath is left alone.
-void rotateLog(const struct stat& written) {
-    const QByteArray current = LogFilePath.toUtf8();
+// Renames the full log `file` to "KORVANE MO-BRIX.txt" + time stamp, adding
+// "_1", "_2", ... when a file of that name exists, so no rotated log is
+// replaced. `written` is the file this call wrote to: when another process
+// has rotated it already, the new file at `file` is left alone.
+void rotateLog(const QString& file, const struct stat& written) {
+    const QByteArray current = file.toUtf8();
     struct stat now {};
     if (::stat(current.constData(), &now) != 0 || now.st_ino != written.st_ino || now.st_dev != written.st_dev)
         return;
-    const QString stamped =
-        LogFolder + kLogFileName + FormatTimeValue(GetCurrentTimeValue(), QStringLiteral("%Y%m%d%H%M%S"));
+    const QString stamped = file + FormatTimeValue(GetCurrentTimeValue(), QStringLiteral("%Y%m%d%H%M%S"));
     for (int counter = 0; counter < 10000; ++counter) {
         const QString target = counter == 0 ? stamped : stamped + u'_' + QString::number(counter);
         const QByteArray to = target.toUtf8();
@@ -119,20 +117,20 @@ bool logPaths(const QString& baseFolder) {
     return !baseFolder.isEmpty();
 }
 
-// The log opened for appending, its folder made when missing; -1 when it
-// cannot be opened (after the open-error box) or its folder cannot be made
-// (silently).
-int openLog() {
-    const QByteArray path = LogFilePath.toUtf8();
+// The log `file` opened for appending, its folder made when missing; -1
+// when it cannot be opened (after the open-error box, with `box`) or its
+// folder cannot be made (silently).
+int openLog(const QString& file, bool box) {
+    const QByteArray path = file.toUtf8();
     constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
     int fd = ::open(path.constData(), kFlags, 0666);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
         // A folder made meanwhile by another process is as good as our own.
-        const int created = SHCreateDirectoryExW(nullptr, LogFolder, nullptr);
+        const int created = SHCreateDirectoryExW(nullptr, file.left(file.lastIndexOf(u'/') + 1), nullptr);
         if (created != ERROR_SUCCESS && created != ERROR_ALREADY_EXISTS) return -1;
         fd = ::open(path.constData(), kFlags, 0666);
     }
-    if (fd < 0) AfxMessageBox(QStringLiteral("ログファイル Open Error"), MB_OK);
+    if (fd < 0 && box) AfxMessageBox(QStringLiteral("ログファイル Open Error"), MB_OK);
     return fd;
 }
 
@@ -152,28 +150,49 @@ const QByteArray& timeText() {
     return text;
 }
 
-// Appends the lines in as few writes as the rotation allows: each write
-// ends with the line after which the file, written line by line, would be
-// rotated.
-void appendLines(const LogLines& lines) {
-    qsizetype next = 0;
-    while (next < lines.Count()) {
-        FileDescriptor file(openLog());
-        if (file.get() < 0) return;
+// Appends lines first .. last - 1 of `text`, line i ending at ends[i], to
+// the log `file` in as few writes as the rotation allows: each write ends
+// with the line after which the file, written line by line, would be
+// rotated. Answers how many lines it wrote: it stops at a file that cannot
+// be opened (showing the open-error box with `box`) or written.
+qsizetype appendLines(const char* text, const qsizetype* ends, qsizetype first, qsizetype last, const QString& file,
+                      bool box) {
+    qsizetype next = first;
+    while (next < last) {
+        FileDescriptor log(openLog(file, box));
+        if (log.get() < 0) break;
         struct stat before {};
-        if (lines.Count() - next > 1 && ::fstat(file.get(), &before) != 0) return;
-        const qsizetype from = next == 0 ? 0 : lines.ends[std::size_t(next) - 1];
+        if (last - next > 1 && ::fstat(log.get(), &before) != 0) break;
+        const qsizetype from = next == 0 ? 0 : ends[next - 1];
         qsizetype to = from;
-        while (next < lines.Count()) {
-            to = lines.ends[std::size_t(next++)];
+        qsizetype end = next;
+        while (end < last) {
+            to = ends[end++];
             if (before.st_size + (to - from) > kRotateAbove) break;
         }
         // One write of whole lines: O_APPEND keeps lines of several processes apart.
-        if (!writeAll(file.get(), QByteArrayView(lines.text).sliced(from, to - from))) return;
+        if (!writeAll(log.get(), QByteArrayView(text + from, to - from))) break;
+        next = end;
         struct stat written {};
-        if (::fstat(file.get(), &written) != 0) return;
-        file.close();
-        if (written.st_size > kRotateAbove) rotateLog(written);
+        if (::fstat(log.get(), &written) != 0) break;
+        log.close();
+        if (written.st_size > kRotateAbove) rotateLog(file, written);
+    }
+    return next - first;
+}
+
+// Appends the lines from `first` on to the log at LogFilePath.
+void appendLines(const LogLines& lines, qsizetype first = 0) {
+    appendLines(lines.text.constData(), lines.ends.data(), first, lines.Count(), LogFilePath, true);
+}
+
+// Appends held lines for the timer of held lines (win/logthread.h).
+std::size_t appendHeldLines(const char* path, const char* text, const qsizetype* ends, std::size_t first,
+                            std::size_t last) {
+    try {
+        return std::size_t(appendLines(text, ends, qsizetype(first), qsizetype(last), QString::fromUtf8(path), false));
+    } catch (...) {
+        return 0;  // left to the holder
     }
 }
 
@@ -229,11 +248,6 @@ struct ThreadHeld {
 ThreadHeld& threadHeld() {
     thread_local ThreadHeld held;
     return held;
-}
-
-std::int64_t steadyMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // Where a line of `bytes` bytes goes: its thread's batch, else `alone`.
@@ -380,10 +394,12 @@ LogBatch::LogBatch()
       m_pShown(nullptr) {
     if (!m_bOwner) return;
     win::ThisThreadsLog().batch = this;
+    win::SetLogWriters(&LogBatch::WriteHeldLines, &appendHeldLines);
     ThreadHeld& held = threadHeld();
     m_pHeld = &held.lines;
     m_pShown = &held.shown;
     if (m_pHeld->text.capacity() < kHoldAtMost) m_pHeld->text.reserve(kHoldAtMost);
+    if (m_pHeld->ends.capacity() < kHoldLinesAtMost) m_pHeld->ends.reserve(kHoldLinesAtMost);
     m_pShown->path[0] = '\0';
 }
 
@@ -398,13 +414,8 @@ LogBatch::~LogBatch() {
     thread.batch = m_pOuter;
     if (m_pKept) return;
     const WritingMark writing(thread);
-    if (m_bShown && !win::TakeBackHeldLines(m_pShown)) {
-        // The end of the process has written them.
-        m_pHeld->text.resize(0);
-        m_pHeld->ends.clear();
-        return;
-    }
-    Write();
+    if (m_bShown) win::TakeBackHeldLines(m_pShown);
+    Write();  // what nobody has written
 }
 
 LogLines& LogBatch::LinesFor(const QString& baseFolder, qsizetype bytes, qsizetype count) {
@@ -417,8 +428,11 @@ LogLines& LogBatch::LinesFor(const QString& baseFolder, qsizetype bytes, qsizety
         const bool fits = path.size() < qsizetype(sizeof shown.path);
         std::memcpy(shown.path, fits ? path.constData() : "", fits ? std::size_t(path.size()) + 1 : 1);
     }
-    // Held lines never move: room is made beyond 64 KB only while none is held.
-    if (m_pHeld->Count() > 0 && m_pHeld->text.size() + bytes > kHoldAtMost) Write();
+    // Held lines never move: room is made beyond 64 KB, or for more lines
+    // than there is room for, only while none is held.
+    if (m_pHeld->Count() > 0 && (m_pHeld->text.size() + bytes > kHoldAtMost ||
+                                 m_pHeld->ends.capacity() - m_pHeld->ends.size() < std::size_t(count)))
+        Write();
     if (m_pHeld->ends.capacity() - m_pHeld->ends.size() < std::size_t(count))
         m_pHeld->ends.reserve(std::max(m_pHeld->ends.size() + std::size_t(count), 2 * m_pHeld->ends.capacity()));
     return *m_pHeld;
@@ -428,11 +442,16 @@ void LogBatch::Added(bool error) {
     if (m_pKept) return;
     win::HeldLines& shown = *m_pShown;
     shown.text.store(m_pHeld->text.constData());
+    shown.ends.store(m_pHeld->ends.data());
+    shown.count.store(m_pHeld->ends.size());
     shown.size.store(std::size_t(m_pHeld->text.size()));
     Show();
-    const std::int64_t now = steadyMilliseconds();
-    if (m_heldSince == 0) m_heldSince = now;
-    if (error || m_pHeld->text.size() >= kHoldAtMost || now - m_heldSince >= kHoldForAtMost) Write();
+    if (!error && m_pHeld->text.size() < kHoldAtMost) {
+        const std::int64_t now = win::SteadyMilliseconds();
+        win::LinesHeld(m_pShown, now);
+        if (now - shown.since.load() < win::kHoldLinesFor) return;
+    }
+    Write();
 }
 
 // Lets the end of the process see the held lines, once a batch.
@@ -440,19 +459,20 @@ void LogBatch::Show() {
     if (!m_bShown) m_bShown = win::ShowHeldLines(m_pShown);
 }
 
-// Writes and forgets the held lines; the caller has set the writing mark.
+// Writes the held lines that nobody has written and forgets them all; the
+// caller has set the writing mark.
 void LogBatch::Write() {
     if (m_pKept) return;
-    m_heldSince = 0;
-    m_pShown->size.store(0);
+    const qsizetype first = qsizetype(win::BeginWritingHeldLines(m_pShown));
     try {
-        if (m_pHeld->Count() > 0 && logPaths(m_baseFolder)) appendLines(*m_pHeld);
+        if (first < m_pHeld->Count() && logPaths(m_baseFolder)) appendLines(*m_pHeld, first);
     } catch (...) {
         // Lines that cannot be written are dropped; the caller goes on.
     }
     // Emptied keeping the room, for the lines still to come.
     m_pHeld->text.resize(0);
     m_pHeld->ends.clear();
+    win::EndWritingHeldLines(m_pShown);
 }
 
 void LogBatch::WriteHeldLines() {

@@ -20,10 +20,13 @@
 // call made while the program holds lines adds its own after them, so
 // neither deliverable's lines overtake the other's. A batch writes what it
 // holds when it ends, before a line would take it past 64 KB, with a level
-// "E" line (never held: it goes out at once, after the lines before it), on
-// the first line once it has held lines for a second, and before a box
-// (WriteHeldLines). What it holds when the process dies by a fatal signal,
-// std::terminate or exit is written then (win/logthread.h). A line is put
+// "E" line (never held: it goes out at once, after the lines before it),
+// before a box or dialog (WriteHeldLines, called by the modal seam), and a
+// second after it held them at the latest, whether or not another line
+// comes (the timer of win/logthread.h writes them then, if no line does).
+// What it holds when the process dies by a fatal signal, std::terminate,
+// exit or a signal that ends it (SIGTERM, SIGHUP, SIGINT) is written then
+// (win/logthread.h). A line is put
 // into its batch with one copy, ASCII text (nearly every line) without a
 // conversion: at level "FLOW" a search cost the opening of the file for each
 // line and the making of each line, not its bytes.
@@ -94,7 +97,8 @@ public:
     LogLines& LinesFor(const QString& baseFolder, qsizetype bytes, qsizetype count);
     void Added(bool error);
     // Writes the lines the batch of this thread holds so far, if there is
-    // one: before a box, so that lines written while it is open follow them.
+    // one: before a box or dialog (the modal seam calls it), so that lines
+    // written while it is open follow them.
     static void WriteHeldLines();
 
 private:
@@ -109,7 +113,6 @@ private:
     LogLines* m_pHeld;
     win::HeldLines* m_pShown;
     QString m_baseFolder;  // the LogBaseFolder the held lines are for
-    std::int64_t m_heldSince = 0;  // when the first held line came (steady milliseconds)
     bool m_bShown = false;  // the held lines are seen by the end of the process
 };
 

@@ -16,6 +16,8 @@
 #include "CommonTest.h"
 #include "common/Log.h"
 #include "common/TimeValue.h"
+#include "win/modal.h"
+#include "win/pickers.h"
 
 using namespace commontest;
 
@@ -40,6 +42,15 @@ std::vector<std::string> rotatedLogs() {
 constexpr size_t kShortErrorLine = 24;
 
 void fillLog(size_t bytes) { testsupport::writeFile(logFile(), std::string(bytes, 'x')); }
+
+// Whether `done` comes true within a generous bound.
+bool eventually(const std::function<bool()>& done) {
+    for (int waited = 0; waited < 20000; waited += 20) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
 
 // Each test starts as a process that has read no settings: no level, so traces are written.
 class LogTest : public ::testing::Test {
@@ -262,8 +273,8 @@ TEST_F(LogTest, KeptLinesAreWrittenLaterAlike) {
 }
 
 // A batch writes its lines when it ends, before a box, with an error line
-// (after the lines before it), and on the next line once it has held lines
-// for a second.
+// (after the lines before it), and once it has held lines for a second,
+// without another line.
 TEST_F(LogTest, BatchWritesItsLinesInOrderWhenDue) {
     loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
     {
@@ -278,10 +289,8 @@ TEST_F(LogTest, BatchWritesItsLinesInOrderWhenDue) {
         WriteLog(kE, QStringLiteral("b"));
         EXPECT_EQ(logLines().size(), 5u);
         WriteLog(kF, QStringLiteral("e"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        EXPECT_EQ(logLines().size(), 5u);
+        EXPECT_TRUE(eventually([] { return logLines().size() == 6u; }));
         WriteLog(kF, QStringLiteral("f"));
-        EXPECT_EQ(logLines().size(), 7u);
         WriteLog(kF, QStringLiteral("g"));
     }
     EXPECT_EQ(logMessages("F"), (std::vector<std::string>{"a\tSuccess", "c\tSuccess", "c\tSuccess", "d\tSuccess",
@@ -289,6 +298,42 @@ TEST_F(LogTest, BatchWritesItsLinesInOrderWhenDue) {
     EXPECT_EQ(logMessages("E"), std::vector<std::string>{"b"});
     EXPECT_EQ(logLines()[4].substr(0, 2), "E\t");
 }
+
+// Whatever opens a box or a picker, the lines held so far are in the file
+// by then.
+struct ModalCase {
+    const char* name;
+    std::function<void()> open;
+};
+
+class LogBeforeModalTest : public LogTest, public ::testing::WithParamInterface<ModalCase> {};
+
+TEST_P(LogBeforeModalTest, HeldLinesAreWrittenBeforeItOpens) {
+    std::vector<std::string> seen;
+    const win::ModalHandler previous = win::setModalHandler([&](const win::ModalRequest&) {
+        seen = logMessages("F");
+        return IDCANCEL;
+    });
+    {
+        LogBatch lines;
+        WriteLog(kF, QStringLiteral("a"));
+        GetParam().open();
+        WriteLog(kF, QStringLiteral("b"));
+    }
+    win::setModalHandler(previous);
+    EXPECT_EQ(seen, std::vector<std::string>{"a\tSuccess"});
+    EXPECT_EQ(logMessages("F"), (std::vector<std::string>{"a\tSuccess", "b\tSuccess"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LogBeforeModalTest,
+    ::testing::Values(ModalCase{"Box", [] { AfxMessageBox(QStringLiteral("box"), MB_OKCANCEL); }},
+                      ModalCase{"Picker",
+                                [] {
+                                    QString chosen;
+                                    win::GetOpenFilePath(nullptr, QStringLiteral("開く"), QString(), QString(), chosen);
+                                }}),
+    [](const ::testing::TestParamInfo<ModalCase>& info) { return std::string(info.param.name); });
 
 // A batch writes what it holds before a line would take it past 64 KB,
 // without waiting for its end; a line longer than that is written at once.
@@ -362,6 +407,57 @@ INSTANTIATE_TEST_SUITE_P(
                       Death{"Terminate", [] { std::terminate(); }, SIGABRT},
                       Death{"Exit", [] { std::exit(0); }, 0}),
     [](const ::testing::TestParamInfo<Death>& info) { return std::string(info.param.name); });
+
+// A process ended by kill, a logout or the terminal's interrupt writes what
+// it holds too, and then ends by that signal.
+class LogEndingSignalTest : public LogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LogEndingSignalTest, HeldLinesReachTheFileAndTheSignalEndsTheProcess) {
+    const int signal = GetParam();
+    loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
+    std::filesystem::create_directories(logDir());
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(signal, SIG_DFL);  // as a program started from a terminal has it
+        char step = 0;
+        LogBatch lines;
+        for (int record = 1; record <= 5; ++record) WriteLog(kF, QStringLiteral("record %1").arg(record));
+        // Those go out a second later; the next is held when the signal comes.
+        if (::write(toParent[1], "a", 1) != 1 || ::read(toChild[0], &step, 1) != 1) ::_exit(3);
+        WriteLog(kF, QStringLiteral("record 6"));
+        if (::write(toParent[1], "b", 1) != 1) ::_exit(3);
+        for (;;) ::pause();
+    }
+    // Ended however the test goes on.
+    struct Reaped {
+        pid_t pid;
+        ~Reaped() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaped{child};
+    char step = 0;
+    ASSERT_EQ(::read(toParent[0], &step, 1), 1);
+    EXPECT_TRUE(eventually([] { return logLines().size() == 5u; }));
+    ASSERT_EQ(::write(toChild[1], "c", 1), 1);
+    ASSERT_EQ(::read(toParent[0], &step, 1), 1);
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    reaped.pid = 0;
+    for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    const std::vector<std::string> messages = logMessages("F");
+    ASSERT_EQ(messages.size(), 6u);  // each once
+    EXPECT_EQ(messages.back(), "record 6\tSuccess");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LogEndingSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 // A line goes into the log of the data folder it was written for, also
 // while a batch held lines for another.

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QAbstractEventDispatcher>
 #include <QCursor>
@@ -295,6 +296,8 @@ TEST_P(ResultDialogLines, AreShownWholeWithinTheScreen) {
         for (int i = 0; i < 3; ++i) {
             auto* label = dialog->findChild<QLabel*>(ids[i]);
             EXPECT_EQ(label->text(), lines[i]);  // as worded
+            // Assistive tools read it as worded too, without the break marks.
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), lines[i]) << ids[i];
             EXPECT_TRUE(dialog->rect().contains(label->geometry())) << ids[i];
             EXPECT_LE(label->heightForWidth(label->width()), label->height()) << ids[i];
             // Every line of it within the label's width.

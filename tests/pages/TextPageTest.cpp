@@ -59,7 +59,11 @@ protected:
                 if (auto* sheet = dynamic_cast<CChangePropertySheetFont*>(request.dialog)) return RunWizard(*sheet);
             if (request.kind == win::ModalRequest::Kind::OpenFilePicker) {
                 filters.push_back(request.filters);
-                return IDCANCEL;
+                starts.push_back(request.start);
+                if (picks.empty()) return IDCANCEL;
+                *request.chosen = picks.front();
+                picks.pop_front();
+                return IDOK;
             }
             if (request.kind == win::ModalRequest::Kind::Dialog && request.caption == QStringLiteral("Message")) {
                 resultLines.clear();
@@ -164,6 +168,8 @@ protected:
     std::deque<WizardAction> wizard;
     int wizardsRun = 0;
     std::vector<QString> filters;
+    std::vector<QString> starts;  // where the open-file pickers started
+    std::deque<QString> picks;    // what they answer, in order; Cancel when none is left
     QStringList resultLines;
 
 private:
@@ -438,6 +444,26 @@ TEST_F(TextPageTest, OpenFileFiltersAndNoQuestionWhileAWizardResultIsHeld) {
     page_.OnBnClickedBtnSelectFile();
     EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
     EXPECT_EQ(filters, std::vector<QString>{QStringLiteral("テキストファイル (*.csv *.dat *.htm *.html *.log *.tab *.txt *.xml)")});
+}
+
+// Given no name, the picker opens where it was last used in the process,
+// else in the folder of the path in the file edit.
+TEST_F(TextPageTest, OpenFilePickerStartsWhereItWasLastUsed) {
+    testsupport::expectInFreshProcess([this] {
+        const QString sub = Q(samples_ / "sub");
+        const QString other = Q(samples_ / "other");
+        page_.m_edtFileName->setText(QString());
+        page_.OnBnClickedBtnSelectFile();
+        page_.m_edtFileName->setText(sub + QStringLiteral("/a.csv"));
+        page_.OnBnClickedBtnSelectFile();
+        picks.push_back(other + QStringLiteral("/b.csv"));
+        page_.OnBnClickedBtnSelectFile();
+        EXPECT_EQ(page_.m_edtFileName->text(), other + QStringLiteral("/b.csv"));
+        page_.m_edtFileName->setText(sub + QStringLiteral("/a.csv"));
+        page_.OnBnClickedBtnSelectFile();  // cancelled: the folder stays
+        page_.OnBnClickedBtnSelectFile();
+        EXPECT_EQ(starts, (std::vector<QString>{QString(), sub, sub, other, other}));
+    });
 }
 
 struct PreviewCase {

@@ -84,6 +84,10 @@ TEST_F(ToolkitTexts, PickersSpeakJapaneseAndShowWholeColumns) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(46000, 'x'));
     file.close();
+    QFile small(dir.filePath(QStringLiteral("short.txt")));
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    small.write(QByteArray(85, 'x'));
+    small.close();
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
 
     {
@@ -124,13 +128,17 @@ TEST_F(ToolkitTexts, PickersSpeakJapaneseAndShowWholeColumns) {
             EXPECT_FALSE(QStringList({"Name", "Size", "Type", "Kind", "Date Modified"})
                              .contains(model.headerData(column, Qt::Horizontal).toString()))
                 << model.headerData(column, Qt::Horizontal).toString().toStdString();
-        bool folderSeen = false;
+        // Its size and type: a file's size in Japanese units, a folder's type and no size.
+        QStringList seen;
         for (int row = 0; row < model.rowCount(list->rootIndex()); ++row) {
-            if (model.index(row, 0, list->rootIndex()).data().toString() != QStringLiteral("folder")) continue;
-            folderSeen = true;
-            EXPECT_EQ(model.index(row, 2, list->rootIndex()).data().toString(), QStringLiteral("フォルダ"));
+            const QString name = model.index(row, 0, list->rootIndex()).data().toString();
+            seen << name + u'|' + model.index(row, 1, list->rootIndex()).data().toString() + u'|' +
+                        (name == QStringLiteral("folder") ? model.index(row, 2, list->rootIndex()).data().toString()
+                                                          : QString());
         }
-        EXPECT_TRUE(folderSeen);
+        seen.sort();
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("folder||フォルダ"), QStringLiteral("sample.txt|44.92 KiB|"),
+                                     QStringLiteral("short.txt|85 バイト|")}));
         for (int column = 1; column < list->header()->count(); ++column)
             EXPECT_GE(list->header()->sectionSize(column), static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(column)) << column;
         checked = true;

@@ -4,7 +4,9 @@
 // cursor put aside while a window of the seam is up.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QCursor>
 #include <QDialog>
 #include <QKeyEvent>
@@ -75,6 +77,27 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{MB_ABORTRETRYIGNORE | MB_ICONINFORMATION, B::Information, {B::Abort, B::Retry, B::Ignore},
                 B::Abort, B::Ignore, IDIGNORE},
         BoxCase{MB_RETRYCANCEL, B::NoIcon, {B::Retry, B::Cancel}, B::Retry, B::Retry, IDRETRY}));
+
+// A box wraps long paths by marks that show nothing; assistive tools read
+// its text as given.
+TEST(ModalGuiTest, BoxTextReadsAsGivenToAssistiveTools) {
+    const QString text = QStringLiteral("プロジェクトファイル（/srv/share/CLSID_0123456789ABCDEF/projects/"
+                                        "KORVANE_MO-BRIX_evidence_folder/sample.mbxproj）を開けません");
+    bool inspected = false;
+    whenModalShown([&](QWidget* widget) {
+        auto box = qobject_cast<QMessageBox*>(widget);
+        ASSERT_NE(box, nullptr);
+        inspected = true;
+        auto label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_NE(label->text(), text);  // it does wrap inside the path
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), text);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description), text);
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(MessageBoxW(nullptr, text, QStringLiteral("Caption"), MB_OK), IDOK);
+    EXPECT_TRUE(inspected);
+}
 
 TEST(ModalGuiTest, EscapeAndCloseAnswerCancel) {
     auto pressEscape = [](QWidget* widget) {

@@ -28,15 +28,18 @@ TEST(PickersTest, FolderPickerAnswersThePathOrLeavesItOnCancel) {
 
 TEST(PickersTest, OpenFilePickerCarriesItsFiltersAndCancelWins) {
     testsupport::ModalRecorder modal;
+    const QString lastUsed = win::LastOpenFileFolder();
     modal.paths.push_back(QStringLiteral("/data/a.txt"));
     modal.answers.push_back(IDCANCEL);
     QString chosen;
     EXPECT_FALSE(win::GetOpenFilePath(nullptr, QStringLiteral("開く"), QStringLiteral("/data"),
                                       QStringLiteral("Text (*.txt);;All (*)"), chosen));
     EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(win::LastOpenFileFolder(), lastUsed);  // a cancelled picker is no folder used
     EXPECT_TRUE(win::GetOpenFilePath(nullptr, QStringLiteral("開く"), QStringLiteral("/data"),
                                      QStringLiteral("Text (*.txt);;All (*)"), chosen));
     EXPECT_EQ(chosen, QStringLiteral("/data/a.txt"));
+    EXPECT_EQ(win::LastOpenFileFolder(), QStringLiteral("/data"));
     ASSERT_EQ(modal.seen.size(), 2u);
     EXPECT_EQ(modal.seen[1].kind, Kind::OpenFilePicker);
     EXPECT_EQ(modal.seen[1].filters, QStringLiteral("Text (*.txt);;All (*)"));

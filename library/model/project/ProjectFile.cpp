@@ -535,7 +535,6 @@ HRESULT CMBXProject::ReadXML() {
         Trace(Label("ReadXML"));
         return S_OK;
     } catch (const ComError& error) {
-        LogBatch::WriteHeldLines();  // held lines (a reload's, its caller's) go before the box
         AfxMessageBox(ErrorBoxText("Open Error", error), MB_OK | MB_ICONSTOP);
         WriteLog(QStringLiteral("E"), Label("ReadXML_ComErr") + u'\t' + error.ErrorMessage());
     } catch (const std::exception& e) {

@@ -6,8 +6,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "win/linebreaks.h"
+#include "win/logthread.h"
 
 namespace {
 
@@ -128,9 +133,12 @@ int showMessageBox(const win::ModalRequest& request) {
         return fallback.id;
     }
     // Paths in the text wrap as the box's width needs; its text cannot be
-    // selected (as on Windows), so nobody copies the hidden break marks.
+    // selected (as on Windows), so nobody copies the hidden break marks, and
+    // assistive tools read the text as given.
     QMessageBox box(iconOf(request.flags), request.caption, win::WithLineBreaks(request.text));
     box.setTextInteractionFlags(Qt::NoTextInteraction);
+    box.setAccessibleDescription(request.text);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setAccessibleName(request.text);
     if (request.flags & (MB_TOPMOST | MB_SYSTEMMODAL))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     openAbove(box, request.owner);
@@ -185,6 +193,21 @@ public:
     }
 };
 
+// The size column of a picker's list in Japanese units ("85 バイト"): Qt
+// takes them from the machine's locale, not from the program's language.
+class JapaneseFileSizes : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files || index.column() != 1 || role != Qt::DisplayRole) return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        if (files->isDir(file)) return QIdentityProxyModel::data(index, role);
+        return QLocale(QLocale::Japanese, QLocale::Japan).formattedDataSize(files->size(file));
+    }
+};
+
 // The pickers as Qt's file dialog, over their owner.
 int showPicker(const win::ModalRequest& request) {
     if (!haveWidgets()) {
@@ -195,6 +218,7 @@ int showPicker(const win::ModalRequest& request) {
     JapaneseFileTypes types;
     QFileDialog dialog(request.owner, request.caption, request.start);
     dialog.setIconProvider(&types);
+    dialog.setProxyModel(new JapaneseFileSizes(&dialog));
     openAbove(dialog, request.owner);
     if (request.kind == win::ModalRequest::Kind::FolderPicker) {
         dialog.setFileMode(QFileDialog::Directory);
@@ -244,6 +268,8 @@ int runModal(const ModalRequest& request) {
         std::lock_guard lock(handlerMutex);
         handler = currentHandler();
     }
+    // Lines held so far go before it: the user may leave it open for long.
+    WriteThisThreadsHeldLines();
     ModalRequest placed = request;
     if (!placed.owner) placed.owner = modalOwner();
     const CursorsPutAside cursors;

@@ -1,10 +1,18 @@
 #include "win/pickers.h"
 
+#include <QFileInfo>
+
 #include "win/modal.h"
 
 namespace win {
 
 namespace {
+// The pickers open on the user-interface thread only.
+QString& lastOpenFileFolder() {
+    static QString folder;
+    return folder;
+}
+
 bool pick(ModalRequest request, QString& chosen) {
     QString answer;
     request.chosen = &answer;
@@ -22,7 +30,11 @@ bool BrowseForFolder(QWidget*, const QString& title, const QString& start, QStri
 bool GetOpenFilePath(QWidget*, const QString& title, const QString& start, const QString& filters,
                      QString& chosen) {
     ModalRequest request{ModalRequest::Kind::OpenFilePicker, title, QString(), 0, nullptr, start, filters, nullptr};
-    return pick(std::move(request), chosen);
+    if (!pick(std::move(request), chosen)) return false;
+    lastOpenFileFolder() = QFileInfo(chosen).absolutePath();
+    return true;
 }
+
+QString LastOpenFileFolder() { return lastOpenFileFolder(); }
 
 }  // namespace win

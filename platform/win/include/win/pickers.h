@@ -18,4 +18,8 @@ bool BrowseForFolder(QWidget* owner, const QString& title, const QString& start,
 bool GetOpenFilePath(QWidget* owner, const QString& title, const QString& start, const QString& filters,
                      QString& chosen);
 
+// The folder of the file last chosen in the open-file picker in this process,
+// where the system's picker starts when it is given none; empty before any.
+QString LastOpenFileFolder();
+
 }  // namespace win
