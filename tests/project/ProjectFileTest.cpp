@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "NoRecordLocks.h"
 #include "ProjectTest.h"
 #include "model/project/IMBXProjectFile.h"
 
@@ -807,6 +808,31 @@ TEST_F(ProjectFileTest, RevertGoesBackToTheProjectAsLastReadOrSaved) {
     testsupport::ModalRecorder boxes;
     EXPECT_EQ(E_FAIL, p->Save()) << "the file changed since the reload";
     EXPECT_TRUE(SaveRefusedForChange(p));
+}
+
+// Storage without record locks saves, guarded by the change check alone:
+// an "E" line says the save ran without a lock and why, no lock file stays,
+// and another program's change still refuses the save.
+TEST_F(ProjectFileTest, StorageWithoutLocksSavesAndSaysSo) {
+    ProjectPtr p = NewProject();
+    ASSERT_EQ(S_OK, p->Save());
+    const NoRecordLocks noLocks;
+    p->put_ExtensionsTxt(B(u"txt"_qs));
+    testsupport::ModalRecorder boxes;
+    ASSERT_EQ(S_OK, p->Save());
+    EXPECT_TRUE(boxes.seen.empty());
+    const QString file = QString::fromStdString(FileOf().string());
+    EXPECT_TRUE(LogText().contains(u"\tCMBXProject::WriteXML_Unlocked\t"_qs + file +
+                                   u": 保存先にロックがないため、ロックせずに保存しました（No locks available）\n"_qs));
+    EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
+    ProjectPtr read = NewProject();
+    ASSERT_EQ(S_OK, read->Open());
+    EXPECT_EQ(Describe(p), Describe(read));
+
+    testsupport::writeFile(FileOf(), "<MBXPROJECTS/>");
+    EXPECT_EQ(E_FAIL, p->Save());
+    EXPECT_TRUE(SaveRefusedForChange(p));
+    EXPECT_EQ("<MBXPROJECTS/>", testsupport::readFile(FileOf()));
 }
 
 }  // namespace
