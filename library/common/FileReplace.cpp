@@ -354,8 +354,8 @@ FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, cons
     struct stat old {};
     const bool exists = ::stat(nativeTarget.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
-        FileReplaceResult result = Failure(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
-        result.reason = QStringLiteral("プロジェクトファイルの場所に%1があるため保存していません。").arg(FileKindName(old.st_mode));
+        FileReplaceResult result = Refused(FileReplaceRefusal::NotAFile, folder, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+        result.reason = FileKindName(old.st_mode);
         return result;
     }
     const ReplaceLock lock(QFile::encodeName(folder) + '/' + prefix + "lock", exists ? &old : nullptr);

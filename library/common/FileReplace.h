@@ -67,6 +67,7 @@ enum class FileReplaceRefusal {
     Busy,               // another replacement of the file held the lock too long (STG_E_LOCKVIOLATION)
     FolderNotWritable,  // no file can be created in `folder` (E_ACCESSDENIED)
     StickyFolder,       // `folder` lets only the file's owner or its own replace the file (E_ACCESSDENIED)
+    NotAFile,           // no regular file is at the path; the reason says what is (FileKindName)
 };
 
 // The outcome of a replacement: S_OK with the new file's identity, or a

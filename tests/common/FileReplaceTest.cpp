@@ -424,9 +424,8 @@ TEST_F(FileReplaceTest, WhatIsNoFileIsNeverReplaced) {
         c.make();
         const auto result = ReplaceFile(QString::fromStdString(path.string()), "new");
         EXPECT_FALSE(result.ok());
-        EXPECT_EQ(QStringLiteral("プロジェクトファイルの場所に") + QString::fromUtf8(c.kind) +
-                      QStringLiteral("があるため保存していません。"),
-                  result.reason);
+        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::NotAFile, result.refusal);
+        EXPECT_EQ(QString::fromUtf8(c.kind), result.reason);
         EXPECT_EQ(c.type, fs::symlink_status(path).type());
         EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries());
         fs::remove(path);

@@ -62,6 +62,8 @@ QString ReplaceFailureReason(const FileReplaceResult& result) {
     case FileReplaceRefusal::Busy: return kAnotherSaveRunning;
     case FileReplaceRefusal::FolderNotWritable: return FolderNotWritable(result.folder);
     case FileReplaceRefusal::StickyFolder: return StickyFolder(result.folder);
+    case FileReplaceRefusal::NotAFile:
+        return QStringLiteral("プロジェクトファイルの場所に%1があるため保存していません。").arg(result.reason);
     case FileReplaceRefusal::None: break;
     }
     return result.reason;
