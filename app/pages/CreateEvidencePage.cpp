@@ -114,10 +114,14 @@ void CCreateEvidencePage::OnBnClickedBtnSubmit() {
             evidence->put_Project(m_pProject);  // its answer is not looked at
             evidence->PutDirectory(ToBstr(Edit(kFolder)->text()));
             evidence->PutEvidenceFile(ToBstr(Edit(kOutput)->text() + u'/' + Edit(kBook)->text()));
-            evidence->Execute();
-            Trace("CCreateEvidencePage::OnBnClickedBtnSubmit");
+            // A failed run has been told once, with its cause, in the
+            // library's result dialog: the page adds no box of its own.
+            if (FAILED(evidence->raw_Execute()))
+                WriteLog(QStringLiteral("E"), QStringLiteral("CCreateEvidencePage::OnBnClickedBtnSubmit_COMERROR"));
+            else
+                Trace("CCreateEvidencePage::OnBnClickedBtnSubmit");
         } catch (const _com_error&) {
-            // The library has shown the run's end in its result dialog.
+            // A call before the run failed: nothing has been told yet.
             WriteLog(QStringLiteral("E"), QStringLiteral("CCreateEvidencePage::OnBnClickedBtnSubmit_COMERROR"));
             win::AppMessageBox(QStringLiteral("エビデンスの作成に失敗しました"), MB_OK);
         }

@@ -13,8 +13,10 @@
 #include "MainFrame.h"
 #include "SetCompImgPage.h"
 #include "ShellLog.h"
+#include "engine/image/ImageDecode.h"
 #include "imageset/HaniListEdit.h"
 #include "win/strings.h"
+#include "win/waitcursor.h"
 
 using imageset::EdgeRect;
 
@@ -132,7 +134,24 @@ void CSetCompImgPage::paintEvent(QPaintEvent* event) {
 
 void CSetCompImgPage::hideEvent(QHideEvent* event) {
     CParentPage::hideEvent(event);
-    if (!event->spontaneous()) SetStatus(QStringLiteral(" "));  // the idle text; a minimised window keeps it
+    if (event->spontaneous()) return;  // a minimised window keeps its status and picture
+    SetStatus(QStringLiteral(" "));     // the idle text
+    DropPicture();                      // a large picture holds hundreds of megabytes
+}
+
+void CSetCompImgPage::showEvent(QShowEvent* event) {
+    CParentPage::showEvent(event);
+    if (event->spontaneous()) return;
+    // The picture shown when the page was left is read again once the page
+    // is up, and painted first under the wait cursor; a file that cannot be
+    // read by then leaves the frame empty.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!isVisible() || !m_bShowImage || HasImage() || m_strShownPath.isEmpty()) return;
+        CWaitCursor wait;
+        ReadPicture(m_strShownPath);
+        Repaint();
+        repaint();
+    }, Qt::QueuedConnection);
 }
 
 bool CSetCompImgPage::event(QEvent* event) {

@@ -204,19 +204,13 @@ void CSetCompImgPage::OnBnClickedBtnShowFile() {
 void CSetCompImgPage::LoadShownImage(const QString& path) {
     m_strCurrentPath = m_strShownPath = path;
     m_edtImageFile->setText(path);
-    m_Image = QImage();
-    m_picture.SetImage(QImage());
-    m_rcDisplay = {};
     VelmoraIMAGE::ImageFileRead read;
     {
         // Decoding, composing and scaling a large image take a while; the
         // first paint is made here, under the wait cursor, not after it.
         CWaitCursor wait;
-        read = VelmoraIMAGE::ReadImageFile(path);
+        read = ReadPicture(path);
         if (read.Result == VelmoraIMAGE::ImageReadResult::Ok) {
-            m_Image = std::move(read.Image);
-            m_picture.SetImage(m_Image);
-            m_rcDisplay = imageset::FitImage(m_stcPicture->size(), m_Image.size());
             m_bShowImage = TRUE;
             if (m_vecHani.empty()) {
                 m_bAddHanigai = TRUE;
@@ -236,6 +230,23 @@ void CSetCompImgPage::LoadShownImage(const QString& path) {
         return;
     }
     Trace("CSetCompImgPage::OnBnClickedBtnShowFile");
+}
+
+VelmoraIMAGE::ImageFileRead CSetCompImgPage::ReadPicture(const QString& path) {
+    DropPicture();
+    VelmoraIMAGE::ImageFileRead read = VelmoraIMAGE::ReadImageFile(path);
+    if (read.Result == VelmoraIMAGE::ImageReadResult::Ok) {
+        m_Image = std::move(read.Image);
+        m_picture.SetImage(m_Image);
+        m_rcDisplay = imageset::FitImage(m_stcPicture->size(), m_Image.size());
+    }
+    return read;
+}
+
+void CSetCompImgPage::DropPicture() {
+    m_Image = QImage();
+    m_picture.SetImage(QImage());
+    m_rcDisplay = {};
 }
 
 BOOL CSetCompImgPage::SetDataToCtrl() {

@@ -28,6 +28,9 @@ class QCheckBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+namespace VelmoraIMAGE {
+struct ImageFileRead;
+}
 
 // The open-file dialog's filter for the project's ExtensionsImg ("bmp:png"
 // gives "画像ファイル (*.bmp *.png)"); no entry gives "画像ファイル (*)".
@@ -121,8 +124,11 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    // Leaving the page clears the cursor position it wrote into the status bar.
+    // Leaving the page clears the cursor position it wrote into the status
+    // bar and gives the picture's memory back; showing it again reads the
+    // picture again.
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -137,6 +143,10 @@ private:
     // Cursor 105, 373 or 371 by the mode over the picture of a loaded image.
     void UpdateCursor();
     void LoadShownImage(const QString& path);
+    // Discards the picture, then reads `path` with the run's reader and fits
+    // it into the frame; the caller holds the wait cursor.
+    VelmoraIMAGE::ImageFileRead ReadPicture(const QString& path);
+    void DropPicture();
     // A rectangle from the tracker (page coordinates, maybe inverted) as image
     // pixels: clamped into the image area and converted. Over an element
     // stored as `stored`, an edge whose display position did not change keeps

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "win/systemreason.h"
+
 namespace VelmoraCOMMON {
 namespace {
 
@@ -37,13 +39,10 @@ HRESULT HresultOf(int error) {
     }
 }
 
-// The system's reason for an error ("No space left on device").
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 FileReplaceResult Failure(int error) {
     FileReplaceResult result;
     result.hr = HresultOf(error);
-    result.reason = SystemReason(error);
+    result.reason = win::SystemReason(error);
     return result;
 }
 
@@ -402,7 +401,7 @@ FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, cons
     }
     SyncFolder(folder);
     FileReplaceResult result;
-    if (lock.unlocked()) result.unlockedReason = SystemReason(lock.error());
+    if (lock.unlocked()) result.unlockedReason = win::SystemReason(lock.error());
     Identify(written.get(), &result.written);  // left empty, it only costs the next look a read
     return result;
 }

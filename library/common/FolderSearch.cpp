@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "common/FileSearchOrder.h"
+#include "win/systemreason.h"
 
 namespace VelmoraCOMMON {
 namespace {
@@ -32,7 +33,7 @@ bool FindFolderEntries(const QString& folder, const QString& pattern, std::vecto
     // that is missing or no folder: its files would be missed unnoticed.
     const auto fail = [&](const std::error_code& ec) {
         if (unreadable && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-            *unreadable = QString::fromLocal8Bit(ec.message());
+            *unreadable = win::SystemReason(ec.value());
         return false;
     };
     std::error_code ec;

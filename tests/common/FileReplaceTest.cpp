@@ -141,13 +141,13 @@ TEST_F(FileReplaceTest, FailuresKeepTheOldFileAndSayWhy) {
     struct Case {
         const char* behaviour;
         Faults faults;
-        const char* reason;
+        QString reason;
         HRESULT hr;
     };
     const Case cases[] = {
-        {"fsync fails", {.fsyncFails = true}, "Input/output error", STG_E_WRITEFAULT},
-        {"the disk is full", {.writeAfter = 10}, "No space left on device", HRESULT_FROM_WIN32(112)},
-        {"rename fails", {.renameFails = true}, "Invalid cross-device link", STG_E_WRITEFAULT},
+        {"fsync fails", {.fsyncFails = true}, QStringLiteral("Input/output error"), STG_E_WRITEFAULT},
+        {"the disk is full", {.writeAfter = 10}, QStringLiteral("ディスクの空き領域が不足しています"), HRESULT_FROM_WIN32(112)},
+        {"rename fails", {.renameFails = true}, QStringLiteral("Invalid cross-device link"), STG_E_WRITEFAULT},
     };
     const std::string old = "old contents, longer than the new ones, and then some";
     for (const Case& c : cases) {
@@ -157,7 +157,7 @@ TEST_F(FileReplaceTest, FailuresKeepTheOldFileAndSayWhy) {
         const auto result = ReplaceFile(QString::fromStdString(file.string()), QByteArray(40, 'n'));
         faults = {};
         EXPECT_EQ(c.hr, result.hr) << c.behaviour;
-        EXPECT_EQ(QString::fromLatin1(c.reason), result.reason) << c.behaviour;
+        EXPECT_EQ(c.reason, result.reason) << c.behaviour;
         EXPECT_EQ(old, testsupport::readFile(file)) << c.behaviour;
         EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries()) << c.behaviour;
     }
@@ -177,7 +177,7 @@ TEST_F(FileReplaceTest, FolderWithoutRoomForANewFileIsRefused) {
             EXPECT_EQ(E_ACCESSDENIED, result.hr);
             EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::FolderNotWritable, result.refusal);
             EXPECT_EQ(QString::fromStdString(dir_.string()), result.folder);
-            EXPECT_EQ(u"Permission denied", result.reason);
+            EXPECT_EQ(u"アクセス権がありません", result.reason);
         }
         faults = {};
         EXPECT_EQ("old contents", testsupport::readFile(file));

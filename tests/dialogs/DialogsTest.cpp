@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ResultLinesCase{"Short", "Normally Terminated", "No Differnece", "  0/  0", true},
         ResultLinesCase{"LongFolders", "Abnormally Terminated",
-                        QStringLiteral("比較元フォルダ(") + LongFolder() + QStringLiteral(")を読み込めません(Permission denied)"),
+                        QStringLiteral("比較元フォルダ(") + LongFolder() + QStringLiteral(")を読み込めません(アクセス権がありません)"),
                         "  0/  0", false},
         ResultLinesCase{"LongNameInTheThirdLine", "Normally Terminated", "Some Difference",
                         QStringLiteral("結果フォルダ(") + LongName() + QStringLiteral(")を確認してください"), false}),

@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <cerrno>
 #include <map>
 
 #include "TestSupport.h"
 #include "engine/image/ImageCompare.h"
+#include "engine/image/ResultFile.h"
 
 using namespace VelmoraIMAGE;
 
@@ -243,6 +245,30 @@ TEST(ImageCompare, DifferingPairWhoseBitmapCannotBeWrittenStillDiffers)
         << out.ResultMissing.toStdString();
     EXPECT_TRUE(LogText().contains(QStringLiteral("CMBXCompare::CompareImage\t") + out.ResultMissing));
     EXPECT_TRUE(LogText().contains("CMBXCompare::CompareImage_Diff"));
+}
+
+// A result bitmap on a full disk says so in the program's words, and leaves
+// neither the bitmap nor its temporary file behind.
+TEST(ImageCompare, ResultBitmapOnAFullDiskSaysNoSpaceIsLeft)
+{
+    const auto dir = testsupport::freshDir("run");
+    ASSERT_TRUE(Make({"9"}).save(Path(dir / "good.png")));
+    ASSERT_TRUE(Make({"."}).save(Path(dir / "other.png")));
+    const DeferFolder defer = PrepareDeferFolder(Path(dir / "evidence.xlsx"));
+    ASSERT_TRUE(defer.Ok);
+    ResultFile::WriteCall& write = ResultFile::SystemWrite();
+    const ResultFile::WriteCall system = write;
+    write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    const ImageCompareOutcome out =
+        CompareImagePair({Path(dir / "good.png"), Path(dir / "other.png"), {}, defer.Path, 1}, {});
+    write = system;
+    EXPECT_EQ(out.Result, ImageCompareResult::Differ);
+    EXPECT_EQ(out.ResultMissing, QStringLiteral("結果画像(%1)を保存できません(ディスクの空き領域が不足しています)")
+                                     .arg(defer.Path + QStringLiteral("1_good_result.bmp")));
+    EXPECT_TRUE(QDir(defer.Path).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(ImageCompare, MissingImageSettingIsTracedOncePerImage)

@@ -95,15 +95,15 @@ TEST_F(EvidenceFile, InputChecksEndTheCallWithTheirMessage) {
     EXPECT_FALSE(fs::exists(dir / "ev.xlsx"));
 }
 
-// A workbook that could not be saved is reported with its cause, in the result
-// and the log; a file in its place stays.
+// A workbook that could not be saved is reported once, with its cause, in the
+// result (no box before it) and the log; a file or folder in its place stays.
 TEST_F(EvidenceFile, FailedSaveIsReportedWithItsCause) {
     auto project = Project();
     ASSERT_EQ(S_OK, project->Save());
     WriteImage(src / "a.png", 8, 8, Qt::white);
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
-    const QString denied = QString::fromLocal8Bit(std::generic_category().message(EACCES));
+    const QString denied = QStringLiteral("アクセス権がありません");  // the system reason in the program's wording
     const struct {
         const char* name;
         fs::path evidence;
@@ -116,8 +116,11 @@ TEST_F(EvidenceFile, FailedSaveIsReportedWithItsCause) {
          QStringLiteral("ファイル(%1)が既に存在します。既存のファイルは上書きしません").arg(Q(dir / "ev.xlsx")), false},
         {"a folder that cannot be written", locked / "ev.xlsx",
          QStringLiteral("フォルダ(%1)に書き込めません(%2)").arg(Q(locked), denied), true},
+        {"a folder of the workbook's name", dir / "folder.xlsx",
+         QStringLiteral("ファイル(%1)を保存できません(同じ名前のフォルダがあります)").arg(Q(dir / "folder.xlsx")), false},
     };
     testsupport::writeFile(dir / "ev.xlsx", "someone's file");
+    fs::create_directory(dir / "folder.xlsx");
     const fs::path logFile = testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,17 +134,15 @@ TEST_F(EvidenceFile, FailedSaveIsReportedWithItsCause) {
             EXPECT_EQ(E_FAIL, object->Execute());
         }
         fs::permissions(locked, fs::perms::owner_all);
-        const std::vector<QString> boxes = modal.boxTexts();
-        EXPECT_EQ(std::vector<QString>{"比較結果書き込みできませんでした。"},
-                  std::vector<QString>(boxes.begin() + qsizetype(boxesBefore), boxes.end()));
+        EXPECT_EQ(boxesBefore, modal.boxTexts().size()) << "told once, by the result dialog";
         EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました。") + c.cause), ResultLines());
         const QString log = QString::fromStdString(testsupport::readFile(logFile).substr(logBefore));
-        EXPECT_TRUE(log.contains(QStringLiteral("CEvidenceFile::CreatEvidence\t比較結果書き込みできませんでした。") + c.cause))
-            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("CEvidenceFile::CreatEvidence\t") + c.cause)) << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("CEvidenceFile::Execute\tエビデンスの作成に失敗しました。") + c.cause));
     }
     EXPECT_EQ("someone's file", testsupport::readFile(dir / "ev.xlsx"));
     EXPECT_TRUE(fs::is_empty(locked));
+    EXPECT_TRUE(fs::is_empty(dir / "folder.xlsx"));
 }
 
 // An error text of the writer: its plain box, its "E" line, Excel closed, the
@@ -254,7 +255,7 @@ TEST_F(EvidenceFile, UnreadableSubfolderIsARunError) {
         EXPECT_EQ(E_FAIL, object->Execute());
     }
     fs::permissions(src / "sub", fs::perms::owner_all);
-    const QString denied = QString::fromLocal8Bit(std::generic_category().message(EACCES));
+    const QString denied = QStringLiteral("アクセス権がありません");  // the system reason in the program's wording
     EXPECT_EQ(Abnormal(QStringLiteral("フォルダ(%1)を読み込めません(%2)").arg(Q(src / "sub"), denied)), ResultLines());
     EXPECT_FALSE(fs::exists(dir / "ev.xlsx"));
 }

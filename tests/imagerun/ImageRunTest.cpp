@@ -225,6 +225,43 @@ TEST_F(ImageRun, ResultFolderThatCannotBeMadeIsARunError) {
     EXPECT_EQ("a file where the folder would be", testsupport::readFile(dir / "Defer"));
 }
 
+// A workbook that cannot be opened (a folder or a text file at its name) says
+// why, in the writer's box and in the result, and the result still reports
+// the comparisons made and where their result bitmaps are.
+TEST_F(ImageRun, WorkbookThatCannotBeOpenedSaysWhyAndReportsTheComparisons) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    WriteImage(src / "a.png", 4, 4, Qt::white);
+    WriteImage(com / "a.png", 4, 4, Qt::black);
+    WriteImage(src / "b.png", 4, 4, Qt::white);
+    WriteImage(com / "b.png", 4, 4, Qt::white);
+    fs::create_directory(dir / "folder.xlsx");
+    testsupport::writeFile(dir / "text.xlsx", "not a workbook");
+    const struct {
+        const char* name;
+        fs::path evidence;
+        QString reason;
+    } cases[] = {
+        {"a folder", dir / "folder.xlsx", QStringLiteral("同じ名前のフォルダがあります")},
+        {"a text file", dir / "text.xlsx", QStringLiteral("Office Open XML形式のブックではありません")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modal.seen.clear();
+        ComparePtr object = Compare(project, c.evidence);
+        EXPECT_EQ(E_FAIL, object->Execute());
+        const QString cause = QStringLiteral("ファイル(%1)を開けません(%2)").arg(Q(c.evidence), c.reason);
+        EXPECT_EQ(std::vector<QString>{QStringLiteral("Workbookの追加に失敗しました\n") + cause}, modal.boxTexts());
+        EXPECT_EQ((QStringList{QStringLiteral("Abnormally Terminated"),
+                               QStringLiteral("エビデンスの作成に失敗しました。") + cause,
+                               QStringLiteral("Some Difference   1/  2、結果画像はフォルダ(%1)にあります").arg(Q(dir / "Defer"))}),
+                  ResultLines());
+        EXPECT_TRUE(fs::exists(dir / "Defer" / "1_a_result.bmp"));
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "folder.xlsx"));
+    EXPECT_EQ("not a workbook", testsupport::readFile(dir / "text.xlsx"));
+}
+
 }  // namespace
 
 namespace {
@@ -460,7 +497,7 @@ TEST_F(ImageRun, UnreadableCompareFolderIsARunError) {
         EXPECT_EQ(E_FAIL, object->Execute());
     }
     fs::permissions(com, fs::perms::owner_all);
-    const QString denied = QString::fromLocal8Bit(std::generic_category().message(EACCES));
+    const QString denied = QStringLiteral("アクセス権がありません");  // the system reason in the program's wording
     EXPECT_EQ(Abnormal(QStringLiteral("比較先フォルダ(%1)を読み込めません(%2)").arg(Q(com), denied)), ResultLines());
     EXPECT_TRUE(logMessages(QStringLiteral("CMBXCompare::Execute")).contains(QStringLiteral("E CMBXCompare::Execute")));
     EXPECT_FALSE(fs::exists(dir / "evidence.xlsx"));

@@ -140,7 +140,7 @@ TEST(FolderListing, PatternFindsNamesAsTheFileSearchDoes) {
 TEST(FolderListing, FoldersThatCannotBeReadAreNamedWithTheReason) {
     const fs::path src = testsupport::freshDir("src");
     for (const char* f : {"a.txt", "A/x.txt", "B/locked/y.txt", "C/z.txt"}) testsupport::writeFile(src / f, "x");
-    const QString denied = QString::fromLocal8Bit(std::generic_category().message(EACCES));
+    const QString denied = QStringLiteral("アクセス権がありません");  // the system reason in the program's wording
     const auto lock = [](const fs::path& folder, bool locked) {
         fs::permissions(folder, locked ? fs::perms::none : fs::perms::owner_all);
     };

@@ -434,6 +434,45 @@ TEST_F(ImagePageTest, ImagesThatCannotBeReadLeaveTheFrameEmptyAndATooLargeOneSay
                            QStringLiteral("F CSetCompImgPage::OnBnClickedBtnShowFile_ImageLoad")}));
 }
 
+// Leaving the page gives the picture's memory back; coming back reads it
+// again and paints it first under the wait cursor.
+TEST_F(ImagePageTest, PictureIsGivenBackWhenThePageIsLeftAndReadAgainOnReturn) {
+    Init(1);
+    // A page of the program is a child of a window that stays up while it is left.
+    QWidget window;
+    window.resize(800, 700);
+    page_.setParent(&window);
+    page_.show();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString path = WriteImage(QStringLiteral("a.png"), QSize(300, 200));
+    Show(path);
+    ASSERT_FALSE(page_.m_Image.isNull());
+    const imageset::EdgeRect display = page_.m_rcDisplay;
+
+    page_.hide();
+    EXPECT_TRUE(page_.m_Image.isNull()) << "the picture is given back";
+    page_.m_pictureCursors.clear();
+    page_.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page_.m_Image.size(), QSize(300, 200));
+    EXPECT_EQ(page_.m_rcDisplay.toQRect(), display.toQRect());
+    ASSERT_FALSE(page_.m_pictureCursors.empty());
+    EXPECT_EQ(page_.m_pictureCursors.front().second, Qt::WaitCursor) << "read and composed under the wait cursor";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(page_.m_edtImageFile->text(), path);
+
+    // A file gone by then leaves the frame empty.
+    page_.hide();
+    QFile::remove(path);
+    page_.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page_.m_Image.isNull());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    page_.hide();
+    page_.setParent(nullptr);  // the fixture owns it
+}
+
 TEST_F(ImagePageTest, CommonRectanglesSaveAndDeleteEmptiesTheCommonSet) {
     Init(1);
     Show(WriteImage(QStringLiteral("a.png"), QSize(40, 40)));

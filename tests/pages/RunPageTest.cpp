@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -214,7 +215,7 @@ TEST_F(RunPageTest, EvidenceFieldsAndAFailingExecuteEndCleanly) {
     qputenv("MOBRIX_FAKE_FAIL", "Execute");
     page.OnBnClickedBtnSubmit();
     qunsetenv("MOBRIX_FAKE_FAIL");
-    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("0|エビデンスの作成に失敗しました")});
+    EXPECT_TRUE(boxes.empty()) << "the library's result dialog has told it";
     EXPECT_EQ(FakeCalls().mid(4), (QStringList{QStringLiteral("Execute"), QStringLiteral("Released")}));
     EXPECT_EQ(testsupport::logMessages(QStringLiteral("CCreateEvidencePage::OnBnClickedBtnSubmit_COMERROR")),
               QStringList{QStringLiteral("E CCreateEvidencePage::OnBnClickedBtnSubmit_COMERROR")});
@@ -250,6 +251,47 @@ TEST_F(RunPageTest, RealRunsFromThePagesWriteTheirWorkbooks) {
     evidence.OnBnClickedBtnSubmit();
     EXPECT_TRUE(std::filesystem::exists(out / "evidence.xlsx"));
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().toStdString());
+}
+
+// A workbook the evidence page cannot save (a file or a folder of its name) is
+// told once, with its cause, in the library's result dialog: no box before or
+// after it.
+TEST_F(RunPageTest, AnEvidenceWorkbookThatCannotBeSavedIsToldOnceWithItsCause) {
+    ASSERT_EQ(S_OK, testsupport::registerServer("libExcelServer.so"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(source_ + QStringLiteral("/p.png")));
+    const std::filesystem::path out(out_.toStdString());
+    testsupport::writeFile(out / "file.xlsx", "someone's file");
+    std::filesystem::create_directory(out / "folder.xlsx");
+    const struct {
+        const char* book;
+        QString cause;
+    } cases[] = {
+        {"file.xlsx", QStringLiteral("ファイル(%1/file.xlsx)が既に存在します。既存のファイルは上書きしません").arg(out_)},
+        {"folder.xlsx", QStringLiteral("ファイル(%1/folder.xlsx)を保存できません(同じ名前のフォルダがあります)").arg(out_)},
+    };
+    CCreateEvidencePage page;
+    Bind(page);
+    std::vector<QString> results;  // line 2 of each result dialog
+    const win::ModalHandler pages = win::setModalHandler({});
+    win::setModalHandler([&](const win::ModalRequest& request) {
+        if (request.kind == win::ModalRequest::Kind::Dialog && request.caption == QStringLiteral("Message"))
+            if (auto* line = request.dialog->findChild<QLabel*>(QStringLiteral("9002"))) results.push_back(line->text());
+        return pages(request);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.book);
+        boxes.clear();
+        results.clear();
+        Fill(page, {{1021, source_}, {1022, out_}, {1023, QString::fromLatin1(c.book)}});
+        page.OnBnClickedBtnSubmit();
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().toStdString());
+        EXPECT_EQ(results, std::vector<QString>{QStringLiteral("エビデンスの作成に失敗しました。") + c.cause});
+    }
+    win::setModalHandler(pages);
+    EXPECT_EQ("someone's file", testsupport::readFile(out / "file.xlsx"));
+    EXPECT_TRUE(std::filesystem::is_empty(out / "folder.xlsx"));
 }
 
 // Runs from the pages of the program, with the library and the spreadsheet server.
@@ -347,7 +389,8 @@ TEST_F(ProgramRunTest, ABoxRaisedDuringARunStandsAboveTheProgressWindow) {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible() && top->findChild<QWidget*>(QStringLiteral("4003"))) progress = top->windowHandle();
         auto* box = qobject_cast<QMessageBox*>(modal);
-        opened.push_back({box ? box->text() : modal->windowTitle(), modal->windowHandle()->transientParent(),
+        // A box's text as given: without the zero-width spaces that let a path wrap.
+        opened.push_back({box ? box->text().remove(QChar(0x200B)) : modal->windowTitle(), modal->windowHandle()->transientParent(),
                           modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
                           QGuiApplication::overrideCursor() == nullptr, progress});
         modal->findChild<QPushButton*>()->click();
@@ -358,7 +401,8 @@ TEST_F(ProgramRunTest, ABoxRaisedDuringARunStandsAboveTheProgressWindow) {
     win::setModalHandler(pages);
 
     ASSERT_EQ(opened.size(), 3u);
-    EXPECT_EQ(opened[0].text, QStringLiteral("Workbookの追加に失敗しました"));
+    EXPECT_EQ(opened[0].text, QStringLiteral("Workbookの追加に失敗しました\nファイル(%1)を開けません(%2)")
+                                  .arg(Q(out_ / "legacy.xls"), QStringLiteral("Office Open XML形式のブックではありません")));
     ASSERT_NE(opened[0].progress, nullptr);
     EXPECT_EQ(opened[0].owner, opened[0].progress);
     EXPECT_TRUE(opened[0].onTop);

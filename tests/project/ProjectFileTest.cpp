@@ -291,7 +291,7 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFile) {
          u"プロジェクトファイルの場所にフォルダがあるため保存していません。"_qs},
         {"the folder does not exist",
          [&](IMBXProject* p) { p->put_ProjectDirectory(B(QString::fromStdString((dir_ / "missing").string()))); },
-         u"No such file or directory"_qs},
+         u"ファイルまたはフォルダが見つかりません"_qs},
         {"the folder is a file",
          [&](IMBXProject* p) {
              testsupport::writeFile(dir_ / "plain", "keep");

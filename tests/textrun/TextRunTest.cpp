@@ -526,7 +526,7 @@ TEST_F(TextRun, UnreadableFoldersEndTheRunAsAnError) {
         Write(side / "a.txt", "x\n");
         Write(side / "sub/b.txt", "y\n");
     }
-    const QString denied = QString::fromLocal8Bit(std::generic_category().message(EACCES));
+    const QString denied = QStringLiteral("アクセス権がありません");  // the system reason in the program's wording
     const struct {
         fs::path locked;
         const char* what;
@@ -567,7 +567,8 @@ TEST_F(TextRun, RelativePathsKeepARecurringFolderText) {
 }
 
 // A workbook that cannot be saved is no evidence: the run fails naming the
-// cause, in its result and its log, and the file in the way is left as it was.
+// cause, in its result and its log, still reports what it compared, and the
+// file in the way is left as it was.
 TEST_F(TextRun, FailedSaveEndsTheRunAsFailed) {
     ProjectPtr project = Project();
     ASSERT_EQ(S_OK, project->Save());
@@ -578,7 +579,10 @@ TEST_F(TextRun, FailedSaveEndsTheRunAsFailed) {
 
     ComparePtr object = Compare(project, Q(src), Q(com), Q(inTheWay));
     const QString cause = QStringLiteral("ファイル(%1)が既に存在します。既存のファイルは上書きしません").arg(Q(inTheWay));
-    EXPECT_EQ(Abnormal(QStringLiteral("エビデンスの作成に失敗しました。") + cause), RunText(object, E_FAIL));
+    EXPECT_EQ((QStringList{QStringLiteral("Abnormally Terminated"), QStringLiteral("エビデンスの作成に失敗しました。") + cause,
+                           QStringLiteral("No Differnece   0/  1")}),
+              RunText(object, E_FAIL))
+        << "the comparisons made are reported";
     EXPECT_EQ(std::vector<QString>{QStringLiteral("比較結果書き込みできませんでした。")}, modal.boxTexts());
     EXPECT_EQ("user data\n", testsupport::readFile(inTheWay));
     const QString log = QString::fromStdString(testsupport::readFile(testsupport::dataFolder() / "Log" / "KORVANE MO-BRIX.txt"));

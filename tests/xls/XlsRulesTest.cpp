@@ -42,21 +42,11 @@ QStringList sheetNames(const fs::path& file) {
 // into a stop box; a failed save ends the writer as failed.
 bool writeEvidence(const QString& evidenceFile, const std::function<void(CXlsWriterSession&)>& write = {},
                    const std::function<void()>& beforeSave = {}) {
-    CXlsWriterSession xls;
-    try {
-        xls.StartExcel();
-        xls.OpenOrCreateWorkbook(evidenceFile);
+    return WriteComparisonWorkbook(evidenceFile, QStringLiteral("XlsRules"), [&](CXlsWriterSession& xls) {
         xls.NameSheetUniquely(QStringLiteral("エビデンス"));
         if (write) write(xls);
         if (beforeSave) beforeSave();
-        const bool saved = xls.Save(evidenceFile);
-        xls.Close();
-        return saved;
-    } catch (const CXlsError& error) {
-        XlsStopBox(error.Message());
-        xls.Close();
-        return false;
-    }
+    });
 }
 
 class XlsRules : public ::testing::Test {
@@ -92,7 +82,10 @@ TEST_F(XlsRules, XlsGivenWhileOnlyXlsxExistsFailsToOpen) {
 
     EXPECT_FALSE(writeEvidence(qpath(dir / "result.xls")));
 
-    EXPECT_EQ(boxes.boxTexts(), std::vector<QString>{"Workbookの追加に失敗しました"});
+    // The box names the cause on its second line.
+    EXPECT_EQ(boxes.boxTexts(),
+              std::vector<QString>{QStringLiteral("Workbookの追加に失敗しました\nファイル(%1)を開けません(%2)")
+                                       .arg(qpath(dir / "result.xls"), QStringLiteral("ファイルまたはフォルダが見つかりません"))});
     EXPECT_EQ(boxes.seen[0].flags & MB_ICONSTOP, MB_ICONSTOP);
     EXPECT_EQ(testsupport::readFile(dir / "result.xlsx"), before);
     EXPECT_FALSE(fs::exists(dir / "result.xls"));

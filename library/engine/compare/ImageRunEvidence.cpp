@@ -122,5 +122,5 @@ BOOL CMBXCompare::CreatEvidence() {
         xls.Fill(QStringLiteral("T5:AA5"));
     };
     return WriteComparisonWorkbook(m_strEvidenceFile, QStringLiteral("CMBXCompare::CreatEvidence"), write,
-                                   &m_strSaveFailure);
+                                   &m_strFailureCause);
 }

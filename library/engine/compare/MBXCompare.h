@@ -78,6 +78,10 @@ public:
     // A non-empty message (a folder ListFolderTree could not read) ends the
     // run as a run error with that message, logged.
     static void ThrowIfUnreadable(const QString& message);
+    // What the comparison loop found, for a run whose workbook could not be
+    // made: the result line's outcome and counts, and for the image run the
+    // folder that holds its result bitmaps, when it wrote any.
+    QString ComparisonReport(const RunSteps& steps) const;
 
     // Text run.
     bool IsTextFile(const QString& path);
@@ -128,7 +132,7 @@ private:
     VARIANT_BOOL m_bIndividualEnableFlag = VARIANT_TRUE;
     LONG m_nCompareCount = 0;  // pairs compared in the current run
     LONG m_nDifferCount = 0;   // of them, pairs that differ
-    QString m_strSaveFailure;  // why the run's workbook could not be saved, named in the run's result
+    QString m_strFailureCause;  // why the run's workbook could not be made (saved or opened), named in its result
     std::vector<std::unique_ptr<CFileTextInfo>> m_arrTextInfo;
     CLineSpill m_lineSpill;  // the text records' lines between their comparison and their sheet
     settings::ComRef<IMBXProject> m_pProject;  // own copy, never shared

@@ -1,5 +1,6 @@
 // The frame both runs share: input checks, the records of the run's kind,
 // the comparison loop, the evidence workbook and the result dialog.
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <stdexcept>
@@ -14,9 +15,11 @@
 
 namespace {
 
-// A run error: the message shown under "Abnormally Terminated".
+// A run error: the message shown under "Abnormally Terminated", and what
+// the third line reports (empty for most errors).
 struct RunError {
     QString Message;
+    QString Report;
 };
 
 // The message of a caught exception, as the run's 1,024-character buffer holds it.
@@ -36,6 +39,15 @@ bool PathBefore(const QString& a, const QString& b) {
 // logged with the reason: never "No Differnece" for files that were not seen.
 void CMBXCompare::ThrowIfUnreadable(const QString& message) {
     if (!message.isEmpty()) throw std::runtime_error(message.toStdString());
+}
+
+QString CMBXCompare::ComparisonReport(const RunSteps& steps) const {
+    QString report = (m_nDifferCount > 0 ? QStringLiteral("Some Difference") : QStringLiteral("No Differnece")) +
+                     QString::asprintf(" %3d/%3d", int(m_nDifferCount), int(m_nCompareCount));
+    const auto& records = m_imageRun.Records;
+    if (!steps.TextRun && std::any_of(records.begin(), records.end(), [](const auto& r) { return !r.ResultPath.isEmpty(); }))
+        report += QStringLiteral("、結果画像はフォルダ(%1)にあります").arg(QDir::cleanPath(m_imageRun.DeferDir));
+    return report;
 }
 
 const CMBXCompare::RunSteps CMBXCompare::kTextRun = {
@@ -60,6 +72,7 @@ HRESULT CMBXCompare::RunFrame(const RunSteps& steps) {
     m_nDifferCount = 0;
     bool normal = false;
     QString error;
+    QString report;
     try {
         QString message;
         if (!IsProjectFile(message)) throw RunError{message};
@@ -82,9 +95,10 @@ HRESULT CMBXCompare::RunFrame(const RunSteps& steps) {
         m_pStatusDlg->Create();  // shown by the comparison loop
 
         (this->*steps.CompareAll)();
-        m_strSaveFailure.clear();
+        m_strFailureCause.clear();
         if (!(this->*steps.WriteEvidence)())
-            throw RunError{FollowedByCause(QStringLiteral("エビデンスの作成に失敗しました"), m_strSaveFailure)};
+            throw RunError{FollowedByCause(QStringLiteral("エビデンスの作成に失敗しました"), m_strFailureCause),
+                           ComparisonReport(steps)};
 
         CloseStatusDialog();
         dlg.SetMessages(QStringLiteral("Normally Terminated"),
@@ -94,6 +108,7 @@ HRESULT CMBXCompare::RunFrame(const RunSteps& steps) {
         normal = true;
     } catch (const RunError& e) {
         error = e.Message;
+        report = e.Report;
     } catch (const std::exception& e) {
         error = RunMessage(e.what());
         WriteLog(QStringLiteral("E"), QStringLiteral("CMBXCompare::Execute\t") + error);
@@ -104,7 +119,7 @@ HRESULT CMBXCompare::RunFrame(const RunSteps& steps) {
 
     if (!normal) {
         CloseStatusDialog();
-        dlg.SetMessages(QStringLiteral("Abnormally Terminated"), error, QString());
+        dlg.SetMessages(QStringLiteral("Abnormally Terminated"), error, report);
     }
     if (steps.TextRun) ClearData();
     dlg.DoModal();

@@ -157,5 +157,5 @@ BOOL CMBXCompare::CreatTextEvidence() {
         if (summarySheet) XlsActivate(summarySheet);
     };
     return WriteComparisonWorkbook(m_strEvidenceFile, QStringLiteral("CMBXCompare::CreatTextEvidence"), write,
-                                   &m_strSaveFailure);
+                                   &m_strFailureCause);
 }

@@ -116,9 +116,9 @@ STDMETHODIMP CEvidenceFile::Execute() {
             if (image != VARIANT_FALSE) m_arrImages.push_back(row.Path);
         }
 
-        m_strSaveFailure.clear();
+        m_strFailureCause.clear();
         if (!CreatEvidence())
-            throw RunError{FollowedByCause(QStringLiteral("エビデンスの作成に失敗しました"), m_strSaveFailure)};
+            throw RunError{FollowedByCause(QStringLiteral("エビデンスの作成に失敗しました"), m_strFailureCause)};
         dlg.SetMessages(QStringLiteral("Succeeded"), QStringLiteral("Evidence File was created."), QString());
         Trace(Label("Execute"));
         failed = false;
@@ -180,12 +180,11 @@ BOOL CEvidenceFile::CreatEvidence() {
         }
         CloseStatusDialog();
 
-        // A workbook that could not be saved is reported with its cause, not called created.
+        // A workbook that could not be saved is reported once, with its
+        // cause, by the result dialog: not called created.
         if (!xls.Save(m_strEvidenceFile)) {
-            m_strSaveFailure = xls.SaveFailure();
-            WriteLog(QStringLiteral("E"), Label("CreatEvidence") + u'\t' +
-                                              FollowedByCause(QStringLiteral("比較結果書き込みできませんでした。"),
-                                                              m_strSaveFailure));
+            m_strFailureCause = xls.SaveFailure();
+            WriteLog(QStringLiteral("E"), Label("CreatEvidence") + u'\t' + m_strFailureCause);
             xls.Close();
             Trace(Label("ClearData"));
             return FALSE;
@@ -196,7 +195,8 @@ BOOL CEvidenceFile::CreatEvidence() {
         return TRUE;
     } catch (const CXlsError& error) {
         CloseStatusDialog();
-        MessageBoxW(nullptr, error.Message(), QStringLiteral("エラー"), MB_OK);  // OK only, no icon
+        MessageBoxW(nullptr, error.BoxText(), QStringLiteral("エラー"), MB_OK);  // OK only, no icon
+        m_strFailureCause = error.Cause();
         WriteLog(QStringLiteral("E"), Label("CreatEvidence") + u'\t' + error.Message());
     } catch (const std::exception& e) {
         CloseStatusDialog();

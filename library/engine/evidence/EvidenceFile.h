@@ -48,6 +48,6 @@ private:
     QString m_strDirectory;
     QString m_strEvidenceFile;
     std::vector<QString> m_arrImages;          // full paths of the last Execute's images
-    QString m_strSaveFailure;                  // why the workbook could not be saved, named in the result
+    QString m_strFailureCause;                 // why the workbook could not be made, named in the result
     settings::ComRef<IMBXProject> m_pProject;  // own copy, never shared
 };

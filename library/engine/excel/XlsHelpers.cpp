@@ -99,9 +99,10 @@ struct Result {
 };
 
 // A get or method whose result is an object; nullptr on failure.
-IDispatch* objectMember(IDispatch* object, const char16_t* name, WORD kind, std::initializer_list<Arg> args = {}) {
+IDispatch* objectMember(IDispatch* object, const char16_t* name, WORD kind, std::initializer_list<Arg> args = {},
+                        XlsCallError* error = nullptr) {
     Result r;
-    if (FAILED(invokeMember(object, name, kind, &r.v, args)) || r.v.vt != VT_DISPATCH) return nullptr;
+    if (FAILED(invokeMember(object, name, kind, &r.v, args, error)) || r.v.vt != VT_DISPATCH) return nullptr;
     IDispatch* d = r.v.pdispVal;
     r.v.vt = VT_EMPTY;  // the reference goes to the caller
     return d;
@@ -141,8 +142,8 @@ IDispatch* XlsAddWorkbook(IDispatch* workbooks) {
     return objectMember(workbooks, u"Add", DISPATCH_METHOD, {i4(kXlsWBATWorksheet)});
 }
 
-IDispatch* XlsOpenWorkbook(IDispatch* workbooks, const QString& fileName) {
-    return objectMember(workbooks, u"Open", DISPATCH_METHOD, {text(fileName)});
+IDispatch* XlsOpenWorkbook(IDispatch* workbooks, const QString& fileName, XlsCallError* error) {
+    return objectMember(workbooks, u"Open", DISPATCH_METHOD, {text(fileName)}, error);
 }
 
 BOOL XlsIsReadOnly(IDispatch* workbook) {

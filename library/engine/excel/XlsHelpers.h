@@ -21,12 +21,18 @@ inline constexpr INT kXlsMsoTrue = -1;            // the Office boolean TRUE
 inline constexpr ULONG kXlsColorRed = 255;        // font colour red (blue-green-red order)
 inline constexpr ULONG kXlsColorHeader = 0xF1D9C5;  // header fill: red 197, green 217, blue 241
 
+// Why a call failed, as the object tells it (its exception information).
+struct XlsCallError {
+    HRESULT Code = S_OK;  // the object's error code; S_OK when it gave none
+    QString Description;
+};
+
 // application.Workbooks
 IDispatch* XlsGetWorkbooks(IDispatch* application);
 // workbooks.Add(Template := -4167): a new workbook with one worksheet.
 IDispatch* XlsAddWorkbook(IDispatch* workbooks);
-// workbooks.Open(Filename)
-IDispatch* XlsOpenWorkbook(IDispatch* workbooks, const QString& fileName);
+// workbooks.Open(Filename); `error`, when given, receives the reason Excel gave for a failure.
+IDispatch* XlsOpenWorkbook(IDispatch* workbooks, const QString& fileName, XlsCallError* error = nullptr);
 // workbook.ReadOnly: TRUE when the returned boolean is not 0.
 BOOL XlsIsReadOnly(IDispatch* workbook);
 // workbook.Sheets
@@ -87,11 +93,6 @@ void XlsSetWidth(IDispatch* shape, double width);
 void XlsSetHeight(IDispatch* shape, double height);
 // sheet.Activate
 void XlsActivate(IDispatch* sheet);
-// Why a call failed, as the object tells it (its exception information).
-struct XlsCallError {
-    HRESULT Code = S_OK;  // the object's error code; S_OK when it gave none
-    QString Description;
-};
 // workbook.Save; the HRESULT of the call; `error`, when given, receives the reason Excel gave.
 HRESULT XlsSaveWorkbook(IDispatch* workbook, XlsCallError* error = nullptr);
 // workbook.SaveAs(Filename); the HRESULT of the call; `error` as above.

@@ -3,9 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "win/systemreason.h"
 
 namespace {
 
@@ -18,7 +19,16 @@ QString FolderWriteRefusal(const QString& folder) {
         return QString();
     }
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return QString();
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return win::SystemReason(errno);
+}
+
+// `fileName` and why, made with `what` ("ファイル(%1)を保存できません"): a
+// folder in the way is said to be one, else Excel's reason when it gave one.
+QString FileCause(const QString& what, const QString& fileName, const XlsCallError& error) {
+    QString reason = error.Description;
+    if (QFileInfo(fileName).isDir()) reason = win::SystemReason(EISDIR);
+    if (reason.isEmpty()) return what.arg(fileName);
+    return what.arg(fileName) + u'(' + reason + u')';
 }
 
 }  // namespace
@@ -26,13 +36,17 @@ QString FolderWriteRefusal(const QString& folder) {
 QString XlsSaveFailureCause(const QString& fileName, const XlsCallError& error) {
     QFileInfo target(fileName);
     if (target.suffix().isEmpty()) target.setFile(fileName + QStringLiteral(".xlsx"));  // Excel's default extension
+    if (target.isDir()) return FileCause(QStringLiteral("ファイル(%1)を保存できません"), target.filePath(), error);
     if (error.Code == STG_E_FILEALREADYEXISTS)
         return QStringLiteral("ファイル(%1)が既に存在します。既存のファイルは上書きしません").arg(target.filePath());
     const QString refusal = FolderWriteRefusal(target.absolutePath());
     if (!refusal.isEmpty())
         return QStringLiteral("フォルダ(%1)に書き込めません(%2)").arg(target.absolutePath(), refusal);
-    if (error.Description.isEmpty()) return QStringLiteral("ファイル(%1)を保存できません").arg(target.filePath());
-    return QStringLiteral("ファイル(%1)を保存できません(%2)").arg(target.filePath(), error.Description);
+    return FileCause(QStringLiteral("ファイル(%1)を保存できません"), target.filePath(), error);
+}
+
+QString XlsOpenFailureCause(const QString& fileName, const XlsCallError& error) {
+    return FileCause(QStringLiteral("ファイル(%1)を開けません"), fileName, error);
 }
 
 QString FollowedByCause(const QString& message, const QString& cause) {

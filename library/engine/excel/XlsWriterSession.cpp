@@ -92,9 +92,12 @@ void CXlsWriterSession::OpenOrCreateWorkbook(const QString& evidenceFile) {
         // Given without extension: the existing file, ".xlsx" before ".xls".
         QString name = evidenceFile;
         if (evidenceFile == base) name = hasXlsx ? xlsx : xls;
-        m_workbook.Attach(XlsOpenWorkbook(m_workbooks, name));
+        XlsCallError error;
+        m_workbook.Attach(XlsOpenWorkbook(m_workbooks, name, &error));
         m_bNewWorkbook = false;
         m_strOpenedFile = name;
+        if (!m_workbook)
+            throw CXlsError(QStringLiteral("Workbookの追加に失敗しました"), XlsOpenFailureCause(name, error));
     }
     if (!m_workbook) throw CXlsError(QStringLiteral("Workbookの追加に失敗しました"));
     if (XlsIsReadOnly(m_workbook))
@@ -201,7 +204,6 @@ bool CXlsWriterSession::Save(const QString& evidenceFile) {
                                       : XlsSaveWorkbook(m_workbook, &error);
     m_strSaveFailure.clear();
     if (SUCCEEDED(hr)) return true;
-    XlsStopBox(QStringLiteral("比較結果書き込みできませんでした。"));
     m_strSaveFailure = XlsSaveFailureCause(m_bNewWorkbook ? evidenceFile : m_strOpenedFile, error);
     return false;
 }
@@ -219,7 +221,7 @@ void CXlsWriterSession::Close() {
 }
 
 BOOL WriteComparisonWorkbook(const QString& evidenceFile, const QString& label,
-                             const std::function<void(CXlsWriterSession&)>& write, QString* saveFailure) {
+                             const std::function<void(CXlsWriterSession&)>& write, QString* failureCause) {
     CXlsWriterSession xls;
     try {
         xls.StartExcel();
@@ -228,10 +230,11 @@ BOOL WriteComparisonWorkbook(const QString& evidenceFile, const QString& label,
 
         // A workbook that was not saved is no evidence: the run reports it, with the cause.
         if (!xls.Save(evidenceFile)) {
+            XlsStopBox(QStringLiteral("比較結果書き込みできませんでした。"));
             WriteLog(QStringLiteral("E"), label + u'\t' +
                                               FollowedByCause(QStringLiteral("比較結果書き込みできませんでした。"),
                                                               xls.SaveFailure()));
-            if (saveFailure) *saveFailure = xls.SaveFailure();
+            if (failureCause) *failureCause = xls.SaveFailure();
             xls.Close();
             return FALSE;
         }
@@ -240,7 +243,8 @@ BOOL WriteComparisonWorkbook(const QString& evidenceFile, const QString& label,
         WriteLog(QStringLiteral("F"), label + QStringLiteral("_End"));
         return TRUE;
     } catch (const CXlsError& error) {
-        XlsStopBox(error.Message());
+        XlsStopBox(error.BoxText());
+        if (failureCause) *failureCause = error.Cause();
     } catch (const std::exception& e) {
         WriteLog(QStringLiteral("E"), label + u'\t' + ExceptionMessage(e));
     }

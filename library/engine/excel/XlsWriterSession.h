@@ -12,7 +12,7 @@
 //       xls.SetText("A1", text); xls.MakeRed("A1"); xls.MakeBold("A1"); xls.Fill("B5:I5");
 //       if (!xls.Save(evidenceFile)) { /* report xls.SaveFailure() */ xls.Close(); return FALSE; }
 //   } catch (const CXlsError& error) {
-//       XlsStopBox(error.Message()); xls.Close(); return FALSE;
+//       XlsStopBox(error.BoxText()); xls.Close(); return FALSE;
 //   } catch (const std::exception& error) { ...; xls.Close(); return FALSE; }
 //   xls.Close();
 //   return TRUE;
@@ -30,11 +30,17 @@
 // exceptions do not take it.
 class CXlsError {
 public:
-    explicit CXlsError(QString message) : m_strMessage(std::move(message)) {}
+    explicit CXlsError(QString message, QString cause = QString())
+        : m_strMessage(std::move(message)), m_strCause(std::move(cause)) {}
     const QString& Message() const { return m_strMessage; }
+    // Why, when it is known ("ファイル(…)を開けません(…)"); empty otherwise.
+    const QString& Cause() const { return m_strCause; }
+    // The message, and the cause on a second line: the text of the writer's box.
+    QString BoxText() const { return m_strCause.isEmpty() ? m_strMessage : m_strMessage + u'\n' + m_strCause; }
 
 private:
     QString m_strMessage;
+    QString m_strCause;
 };
 
 // The message box of the comparison writers: the text with the stop icon.
@@ -62,8 +68,8 @@ public:
     // ".xlsx" file wins over the ".xls" one); else creates a new workbook.
     // Then takes the sheet collection and the worksheet to write to: a new
     // workbook's only sheet, or a new worksheet after the last sheet.
-    // Throws "Workbookの追加に失敗しました",
-    // "エクセルファイルが既に開いているので、オープンに失敗しました" (read-only,
+    // Throws "Workbookの追加に失敗しました" (with the cause when a file could
+    // not be opened), "エクセルファイルが既に開いているので、オープンに失敗しました" (read-only,
     // e.g. open elsewhere), "Sheetsの取得に失敗しました" or
     // "Worksheetの取得に失敗しました".
     void OpenOrCreateWorkbook(const QString& evidenceFile);
@@ -95,9 +101,9 @@ public:
     void CellPosition(QAnyStringView address, double& left, double& top) const;
 
     // Saves: a new workbook by SaveAs under `evidenceFile` exactly as given,
-    // an opened one in place. On failure shows "比較結果書き込みできませんでした。"
-    // with the stop icon and returns false; the writer then closes and ends
-    // as failed, naming SaveFailure() in its result and its "E" line.
+    // an opened one in place. On failure returns false; the writer then
+    // closes and ends as failed, naming SaveFailure() in its result and its
+    // "E" line.
     bool Save(const QString& evidenceFile);
     // Why the last Save failed (XlsSaveFailureCause); empty after a save that succeeded.
     const QString& SaveFailure() const { return m_strSaveFailure; }
@@ -132,8 +138,10 @@ private:
 // The comparison writers' frame: starts Excel, opens or creates the workbook
 // of `evidenceFile`, runs `write` on the session, saves there and closes,
 // with the trace lines `label` (saved) and `label`_End (closed). FALSE when
-// saving failed or a rule threw: a CXlsError is shown in the stop box, a
-// class-library exception logged under `label`. A failed save is logged under
-// `label` with its cause, which `saveFailure` receives.
+// saving failed or a rule threw: a CXlsError is shown in the stop box (with
+// its cause on a second line), a class-library exception logged under
+// `label`. A failed save shows "比較結果書き込みできませんでした。" in the stop
+// box and is logged under `label` with its cause. `failureCause` receives
+// the cause of a failed save or of a rule's error (empty when none is known).
 BOOL WriteComparisonWorkbook(const QString& evidenceFile, const QString& label,
-                             const std::function<void(CXlsWriterSession&)>& write, QString* saveFailure = nullptr);
+                             const std::function<void(CXlsWriterSession&)>& write, QString* failureCause = nullptr);

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "common/PathHelpers.h"
 #include "engine/image/ImageDecode.h"
 #include "engine/image/ImageMemory.h"
+#include "engine/image/ResultFile.h"
 #include "win/workerpool.h"
 
 namespace VelmoraIMAGE {
@@ -201,9 +201,8 @@ QString SaveBitmap(const QImage& image, const QString& path)
     Put32(header + 38, quint32(image.dotsPerMeterX()));
     Put32(header + 42, quint32(image.dotsPerMeterY()));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(header), kHeader) != kHeader)
-        return file.errorString();
+    ResultFile file(path);
+    if (!file.Write(header, kHeader)) return file.Commit();
     const int rowsPerChunk = int(std::max<qint64>(1, (qint64(1) << 20) / rowBytes));
     std::vector<uchar> chunk(size_t(rowBytes) * rowsPerChunk, 0);
     for (int y = h - 1; y >= 0;) {
@@ -218,10 +217,9 @@ QString SaveBitmap(const QImage& image, const QString& path)
             }
         }
         const qint64 bytes = rowBytes * n;
-        if (file.write(reinterpret_cast<const char*>(chunk.data()), bytes) != bytes)
-            return file.errorString();
+        if (!file.Write(chunk.data(), bytes)) break;
     }
-    return file.commit() ? QString() : file.errorString();
+    return file.Commit();
 }
 
 void LogError(const QString& message)

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "win/systemreason.h"
+
 namespace excel {
 
 namespace {
@@ -33,8 +35,6 @@ QByteArray tempPrefix(const QString& fileName) {
     for (const char c : fileName.toUtf8()) h = (h ^ std::uint8_t(c)) * 16777619u;
     return ".~xl" + QByteArray::number(h, 16).rightJustified(8, '0') + '.';
 }
-
-QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 }  // namespace
 
@@ -90,18 +90,19 @@ Status AtomicSave::commit() {
     const QByteArray target = QFile::encodeName(target_);
     const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
     const bool flushed = fd >= 0 && ::fsync(fd) == 0;
-    const Status unflushed{STG_E_WRITEFAULT, QStringLiteral("cannot write ") + target_ + QStringLiteral(": ") + systemReason()};
+    // A system failure is described by its reason alone: the caller names the file.
+    const Status unflushed{STG_E_WRITEFAULT, win::SystemReason(errno)};
     if (fd >= 0) ::close(fd);
     if (!flushed) return unflushed;
     if (mode_ == Mode::Replace) {
         struct stat old;
         if (::stat(target.constData(), &old) == 0) ::chmod(temp.constData(), old.st_mode & 07777);
         if (::rename(temp.constData(), target.constData()) != 0)
-            return {STG_E_WRITEFAULT, QStringLiteral("cannot replace ") + target_ + QStringLiteral(": ") + systemReason()};
+            return {STG_E_WRITEFAULT, win::SystemReason(errno)};
     } else if (::link(temp.constData(), target.constData()) != 0) {
         if (errno == EEXIST)
             return {STG_E_FILEALREADYEXISTS, QStringLiteral("the file already exists and is not replaced: ") + target_};
-        return {STG_E_WRITEFAULT, QStringLiteral("cannot create ") + target_ + QStringLiteral(": ") + systemReason()};
+        return {STG_E_WRITEFAULT, win::SystemReason(errno)};
     }
     if (dirFd_ >= 0) ::fsync(dirFd_);  // the new name itself reaches the disk
     return {};

@@ -1,11 +1,15 @@
 #include "core/Workbook.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QFile>
 #include <QFileInfo>
 
 #include "core/AtomicSave.h"
+#include "win/systemreason.h"
 #include "core/SpillArea.h"
 #include "xlsx/Packager.h"
 #include "xlsx/Zip.h"
@@ -45,16 +49,20 @@ std::shared_ptr<Workbook> Workbook::createNew() {
 }
 
 Status Workbook::open(const QString& path, std::shared_ptr<Workbook>& out) {
+    // A system failure is described by its reason alone: the caller names the file.
     const QString abs = QFileInfo(path).absoluteFilePath();
-    QFile file(abs);
-    if (!file.open(QIODevice::ReadOnly))
-        return {STG_E_FILENOTFOUND, QStringLiteral("cannot open ") + abs + QStringLiteral(": ") + file.errorString()};
+    if (QFileInfo(abs).isDir()) return {STG_E_FILENOTFOUND, win::SystemReason(EISDIR)};
+    const int fd = ::open(QFile::encodeName(abs).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {STG_E_FILENOTFOUND, win::SystemReason(errno)};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return {STG_E_FILENOTFOUND, file.errorString()};
     const qint64 size = file.size();
     if (size > xlsx::zipLimits().maxFile) return {E_OUTOFMEMORY, QStringLiteral("the file is too large: ") + abs};
     // A buffer of the file's own size: a size passed to QIODevice::read is reserved whole.
     QByteArray bytes(size, Qt::Uninitialized);
     const qint64 got = file.read(bytes.data(), size);
-    if (got < 0) return {STG_E_READFAULT, QStringLiteral("cannot read ") + abs + QStringLiteral(": ") + file.errorString()};
+    if (got < 0) return {STG_E_READFAULT, win::SystemReason(errno)};
     bytes.truncate(got);
     auto wb = std::make_shared<Workbook>();
     Status st = xlsx::readZip(bytes, wb->original_);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "win/systemreason.h"
+
 
 namespace excel::xlsx {
 
@@ -22,7 +24,11 @@ namespace {
 
 Status fail(HRESULT hr, const QString& why) { return {hr, why}; }
 
+// A failure of the system (a full disk, say) is described by its reason alone.
 Status zipFailure(zip_t* z, const QString& what) {
+    const zip_error_t* error = zip_get_error(z);
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        return fail(STG_E_WRITEFAULT, win::SystemReason(zip_error_code_system(error)));
     return fail(STG_E_WRITEFAULT, what + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(z)));
 }
 
@@ -30,7 +36,7 @@ Status zipFailure(zip_t* z, const QString& what) {
 
 Status readZip(const QByteArray& file, Package& out) {
     const ZipLimits& lim = zipLimits();
-    const QString bad = QStringLiteral("the file is not an Office Open XML workbook");
+    const QString bad = QStringLiteral("Office Open XML形式のブックではありません");
     if (file.size() > lim.maxFile) return fail(E_OUTOFMEMORY, QStringLiteral("the file is too large"));
     zip_error_t err;
     zip_error_init(&err);
