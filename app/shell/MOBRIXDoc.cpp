@@ -59,7 +59,6 @@ BOOL CMOBRIXDoc::OpenProject(QString folder, QString name) {
     std::optional<CWaitCursor> wait(std::in_place);
     try {
         m_bNewProject = 0;
-        m_pSavedProject = nullptr;
         m_pProject->ClearData();
         m_pProject->PutProjectDirectory(ToBstr(folder));
         m_pProject->PutProjectName(ToBstr(name));
@@ -84,7 +83,6 @@ BOOL CMOBRIXDoc::OpenProject(QString folder, QString name) {
             SaveProject();  // a failed first save still shows the new project
             m_bNewProject = 1;
         }
-        KeepSavedState();
         SetTitle(name);
         Trace("CMOBRIXDoc::OpenProject");
         return TRUE;
@@ -105,12 +103,13 @@ BOOL CMOBRIXDoc::SaveProject() {
             m_pProject->Save();
         } catch (const _com_error&) {
             wait.reset();
-            if (!SaveOverChangeIfAsked()) {
-                win::AppMessageBox(116, MB_ICONEXCLAMATION);
-                return FALSE;
+            switch (SaveOverChangeIfAsked()) {
+            case OverChange::Saved: break;
+            case OverChange::Declined: return FALSE;  // the user's choice, no failure
+            case OverChange::NotAsked:
+            case OverChange::Failed: win::AppMessageBox(116, MB_ICONEXCLAMATION); return FALSE;
             }
         }
-        KeepSavedState();
         Trace("CMOBRIXDoc::SaveProject");
         return TRUE;
     } catch (const std::exception& error) {
@@ -120,34 +119,25 @@ BOOL CMOBRIXDoc::SaveProject() {
     return FALSE;
 }
 
-void CMOBRIXDoc::KeepSavedState() {
-    const bool kept = Guarded("CMOBRIXDoc::KeepSavedState", [this] {
-        if (!m_pSavedProject &&
-            FAILED(m_pSavedProject.CreateInstance(__uuidof(VelmoraLib::MBXProject), nullptr, CLSCTX_ALL)))
-            return false;
-        m_pSavedProject->CopyData(m_pProject);
-        return true;
-    }, false);
-    if (!kept) m_pSavedProject = nullptr;  // no half copy to go back to
-}
-
 void CMOBRIXDoc::RevertProject() {
     Guarded("CMOBRIXDoc::RevertProject", [this] {
-        if (m_pSavedProject) m_pProject->CopyData(m_pSavedProject);
+        const _com_ptr_t<IMBXProjectFile> file(m_pProject.GetInterfacePtr());
+        if (file) file->RevertToSaved();
     });
 }
 
-BOOL CMOBRIXDoc::SaveOverChangeIfAsked() try {
+CMOBRIXDoc::OverChange CMOBRIXDoc::SaveOverChangeIfAsked() try {
     const _com_ptr_t<IMBXProjectFile> file(m_pProject.GetInterfacePtr());
     VARIANT_BOOL refused = VARIANT_FALSE;
-    if (!file || FAILED(file->get_SaveRefusedForChange(&refused)) || !refused) return FALSE;
+    if (!file || FAILED(file->get_SaveRefusedForChange(&refused)) || !refused) return OverChange::NotAsked;
     const QString path =
         ProjectFilePath(FromBstr(m_pProject->GetProjectDirectory()), FromBstr(m_pProject->GetProjectName()));
-    if (win::AppMessageBox(OverwriteQuestion(path), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return FALSE;
+    if (win::AppMessageBox(OverwriteQuestion(path), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return OverChange::Declined;
     CWaitCursor wait;
-    return file->SaveOver() == S_OK;
+    return file->SaveOver() == S_OK ? OverChange::Saved : OverChange::Failed;
 } catch (const _com_error&) {
-    return FALSE;
+    return OverChange::Failed;
 }
 
 BOOL CMOBRIXDoc::SaveModified() {

@@ -25,11 +25,12 @@ public:
     BOOL OpenProject(QString folder, QString name);
     // Saves the project; FALSE after a failure (with its boxes). A save
     // refused because another program changed the project file asks
-    // whether to write over that change.
+    // whether to write over that change, and nothing more after いいえ.
     BOOL SaveProject();
-    // Puts the project object back to what it held when last opened or
-    // saved, dropping what pages wrote into it since; the file is not read.
-    // Nothing happens while no such state is known (after a failed open).
+    // Puts the project object back to what it held when its file was last
+    // read (opened, or reloaded by an extension check) or saved, dropping
+    // what pages wrote into it since; the file is not read. Nothing happens
+    // while no such state is known (after a failed open).
     void RevertProject();
     // Asks every view to let its page go; FALSE when one cancels.
     BOOL SaveModified();
@@ -51,15 +52,9 @@ private:
     // The file Open reads: folder, "/", name, ".mbxproj".
     static QString ProjectFilePath(const QString& folder, const QString& name);
     // After a failed save: when the library refused it for another program's
-    // change, asks whether to write over it and does so on はい. TRUE once
-    // the project is saved.
-    BOOL SaveOverChangeIfAsked();
-
-    // Copies the project object, as just opened or saved, for RevertProject.
-    void KeepSavedState();
-
-    // The project object as last opened or saved; null when unknown.
-    VelmoraLib::IMBXProjectPtr m_pSavedProject;
+    // change, asks whether to write over it and does so on はい.
+    enum class OverChange { NotAsked, Declined, Saved, Failed };
+    OverChange SaveOverChangeIfAsked();
 
     std::vector<CDocumentView*> m_views;
     QString m_strTitle;

@@ -24,6 +24,7 @@ int SystemOpen(const char* path, int flags, mode_t mode) { return ::open(path, f
 ssize_t SystemPwrite(int fd, const void* data, size_t size, off_t offset) { return ::pwrite(fd, data, size, offset); }
 int SystemFsync(int fd) { return ::fsync(fd); }
 int SystemRename(const char* from, const char* to) { return ::rename(from, to); }
+int SystemLockRecord(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
 HRESULT HresultOf(int error) {
     switch (error) {
@@ -110,41 +111,49 @@ bool IsSuffix(const char* text) {
     return true;
 }
 
+// Gives the new file the owner and group of `old` where the system lets the
+// saver: both for root, the group alone where the saver belongs to it.
+void GiveOwnerAndGroup(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) ::fchown(fd, uid_t(-1), old.st_gid);
+}
+
+// Whether the file system offers no record locks at all (NFS without its
+// lock service, some FUSE file systems).
+bool IsNoLockStorage(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
+// Whether a record lock is held on the file by anyone: asked through a
+// descriptor opened for reading, which any reader of the lock file has.
+// False also when it cannot be told (the lock file is gone).
+bool IsLockedByAnyone(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno != ENOENT;  // cannot be read: count it as held
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool held = FileReplaceSystemCalls().lockRecord(fd, F_OFD_GETLK, &probe) != 0
+                          ? !IsNoLockStorage(errno)
+                          : probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
 // The exclusive lock of one target for one replacement: a record lock on
-// the target's lock file, which goes with the lock. Not held when the lock
-// file cannot be opened for writing or another replacement keeps it longer
-// than a few seconds; error() then tells why.
+// the target's lock file, which goes with the lock. The lock file is made
+// with the target's owner, group and permission bits where the system lets
+// the saver, so that every writer of the target can lock it. A lock file
+// that another user left unlocked (a killed replacement) is removed and made
+// anew; one that is held is waited for a few seconds. On storage without
+// record locks the replacement runs without one (unlocked()) and leaves no
+// lock file. Not held otherwise; error() then tells why.
 class ReplaceLock {
 public:
-    explicit ReplaceLock(QByteArray path) : path_(std::move(path)) {
+    ReplaceLock(QByteArray path, const struct stat* target) : path_(std::move(path)), target_(target) {
         using namespace std::chrono;
         const auto giveUp = steady_clock::now() + seconds(5);
         for (;;) {
-            fd_ = FileReplaceSystemCalls().open(path_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd_ < 0) {
-                error_ = errno;
-                // Another user's lock file, held or left by a killed replacement.
-                if (error_ != EACCES || ::access(path_.constData(), F_OK) != 0) return;
-            } else {
-                struct flock whole {};
-                whole.l_type = F_WRLCK;
-                whole.l_whence = SEEK_SET;
-                if (::fcntl(fd_, F_OFD_SETLK, &whole) == 0) {
-                    if (IsTheFileAtPath()) {
-                        held_ = true;
-                        return;
-                    }
-                    Close();  // removed by the replacement that held it: lock the new one
-                    continue;
-                }
-                error_ = errno;
-                Close();
-                if (error_ != EAGAIN && error_ != EACCES && error_ != EINTR) return;
-            }
-            if (steady_clock::now() > giveUp) {
-                error_ = EWOULDBLOCK;
-                return;
-            }
+            if (TryOnce()) return;
+            if (error_ != EWOULDBLOCK) return;
+            if (steady_clock::now() > giveUp) return;
             std::this_thread::sleep_for(milliseconds(10));
         }
     }
@@ -156,11 +165,71 @@ public:
         Close();
     }
     bool held() const { return held_; }
+    // The storage offers no record locks: the replacement goes on without
+    // one, guarded by its check alone; error() tells the system's reason.
+    bool unlocked() const { return unlocked_; }
     // Why the lock is not held: EWOULDBLOCK when another replacement keeps
-    // it, else the error of opening or locking the lock file.
+    // it, else the error of opening, replacing or locking the lock file.
     int error() const { return error_; }
 
 private:
+    // One attempt: true when it is decided (held, unlocked or failed for
+    // good), false with error_ EWOULDBLOCK to try again.
+    bool TryOnce() {
+        // Without O_CREAT first: fs.protected_regular refuses opening another
+        // user's file in a sticky folder with O_CREAT, even where it may be written.
+        fd_ = FileReplaceSystemCalls().open(path_.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (fd_ < 0 && errno == ENOENT) {
+            fd_ = FileReplaceSystemCalls().open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                                0666);
+            if (fd_ < 0 && errno == EEXIST) return Retry();
+        }
+        if (fd_ < 0) {
+            error_ = errno;
+            if (error_ != EACCES && error_ != EPERM) return true;
+            if (::access(path_.constData(), F_OK) != 0) return true;  // the folder is closed to the saver
+            // Another user's lock file that the saver cannot write: held, or
+            // left by a killed replacement and then replaced.
+            if (IsLockedByAnyone(path_.constData())) return Retry();
+            if (::unlink(path_.constData()) != 0 && errno != ENOENT) {
+                error_ = errno;
+                return true;
+            }
+            return Retry();
+        }
+        ShareWithTheTargetsWriters();
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (FileReplaceSystemCalls().lockRecord(fd_, F_OFD_SETLK, &whole) == 0) {
+            if (!IsTheFileAtPath()) {
+                Close();  // removed by the replacement that held it: lock the new one
+                return Retry();
+            }
+            held_ = true;
+            return true;
+        }
+        error_ = errno;
+        if (IsNoLockStorage(error_)) {
+            Close();
+            ::unlink(path_.constData());
+            unlocked_ = true;
+            return true;
+        }
+        Close();
+        if (error_ == EAGAIN || error_ == EACCES || error_ == EINTR) return Retry();
+        return true;
+    }
+    bool Retry() {
+        Close();
+        error_ = EWOULDBLOCK;
+        return false;
+    }
+    void ShareWithTheTargetsWriters() {
+        if (!target_) return;
+        GiveOwnerAndGroup(fd_, *target_);
+        ::fchmod(fd_, target_->st_mode & 0666);
+    }
     bool IsTheFileAtPath() const {
         struct stat open {}, named {};
         return ::fstat(fd_, &open) == 0 && ::lstat(path_.constData(), &named) == 0 && open.st_dev == named.st_dev &&
@@ -172,9 +241,11 @@ private:
     }
 
     QByteArray path_;
+    const struct stat* target_;  // the target's status; null when there is none yet
     int fd_ = -1;
     int error_ = 0;
     bool held_ = false;
+    bool unlocked_ = false;
 };
 
 // Removes what killed replacements of the target left in the folder: its
@@ -199,18 +270,27 @@ void RemoveStaleTemporaries(const QString& folder, const QByteArray& prefix) {
 
 bool IsAccessError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// Whether the folder's sticky bit keeps the saver from replacing or removing
+// a file of it owned by another user.
+bool IsStickyFolder(const QString& folder) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & S_ISVTX) && st.st_uid != ::geteuid();
+}
+
 FileReplaceResult Refused(FileReplaceRefusal refusal, const QString& folder, int error) {
     FileReplaceResult result = Failure(error);
     result.refusal = refusal;
     result.folder = folder;
     if (refusal == FileReplaceRefusal::Busy) result.hr = STG_E_LOCKVIOLATION;
-    if (refusal == FileReplaceRefusal::FolderNotWritable) result.hr = E_ACCESSDENIED;
+    if (refusal == FileReplaceRefusal::FolderNotWritable || refusal == FileReplaceRefusal::StickyFolder)
+        result.hr = E_ACCESSDENIED;
     return result;
 }
 
 // Why the lock could not be taken, as the replacement's result.
 FileReplaceResult LockFailure(const ReplaceLock& lock, const QString& folder) {
     if (lock.error() == EWOULDBLOCK) return Refused(FileReplaceRefusal::Busy, folder, EWOULDBLOCK);
+    if (lock.error() == EPERM && IsStickyFolder(folder)) return Refused(FileReplaceRefusal::StickyFolder, folder, EPERM);
     if (IsAccessError(lock.error())) return Refused(FileReplaceRefusal::FolderNotWritable, folder, lock.error());
     FileReplaceResult result = Failure(lock.error());
     result.folder = folder;
@@ -249,7 +329,7 @@ void SyncFolder(const QString& folder) {
 }  // namespace
 
 FileReplaceCalls& FileReplaceSystemCalls() {
-    static FileReplaceCalls calls{SystemOpen, SystemPwrite, SystemFsync, SystemRename};
+    static FileReplaceCalls calls{SystemOpen, SystemPwrite, SystemFsync, SystemRename, SystemLockRecord};
     return calls;
 }
 
@@ -269,17 +349,23 @@ FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, cons
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     const QByteArray prefix = TemporaryPrefix(info.fileName());
-    const ReplaceLock lock(QFile::encodeName(folder) + '/' + prefix + "lock");
-    if (!lock.held()) return LockFailure(lock, folder);
+
+    struct stat old {};
+    const bool exists = ::stat(nativeTarget.constData(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        FileReplaceResult result = Refused(FileReplaceRefusal::NotAFile, folder, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+        result.reason = FileKindName(old.st_mode);
+        return result;
+    }
+    const ReplaceLock lock(QFile::encodeName(folder) + '/' + prefix + "lock", exists ? &old : nullptr);
+    if (!lock.held() && !lock.unlocked()) return LockFailure(lock, folder);
     if (check) {
         FileReplaceResult refused = check();
         if (!refused.ok()) return refused;
     }
-    RemoveStaleTemporaries(folder, prefix);
+    // Unlocked, a running replacement's temporary cannot be told from a killed one's.
+    if (lock.held()) RemoveStaleTemporaries(folder, prefix);
 
-    struct stat old {};
-    const bool exists = ::stat(nativeTarget.constData(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) return Failure(EISDIR);
     QByteArray temporary;
     Fd file(CreateTemporary(folder, prefix, &temporary));
     if (file.get() < 0) {
@@ -287,7 +373,10 @@ FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, cons
         if (IsAccessError(error)) return Refused(FileReplaceRefusal::FolderNotWritable, folder, error);
         return Failure(error);
     }
-    if (exists) ::fchmod(file.get(), old.st_mode & 07777);
+    if (exists) {
+        GiveOwnerAndGroup(file.get(), old);
+        ::fchmod(file.get(), old.st_mode & 07777);  // after the owner: a new owner clears set-id bits
+    }
     int error = WriteAll(file.get(), bytes);
     if (!error) error = Sync(file.get());
     // The new file as it stands after the rename, which changes its status time.
@@ -305,12 +394,25 @@ FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, cons
     if (!error && FileReplaceSystemCalls().rename(temporary.constData(), nativeTarget.constData()) != 0) error = errno;
     if (error) {
         ::unlink(temporary.constData());
+        // Only the file's owner (or the folder's) may replace it in a sticky folder.
+        if (error == EPERM && exists && old.st_uid != ::geteuid() && IsStickyFolder(folder))
+            return Refused(FileReplaceRefusal::StickyFolder, folder, error);
         return Failure(error);
     }
     SyncFolder(folder);
     FileReplaceResult result;
+    if (lock.unlocked()) result.unlockedReason = win::SystemReason(lock.error());
     Identify(written.get(), &result.written);  // left empty, it only costs the next look a read
     return result;
+}
+
+QString FileKindName(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("フォルダ");
+    if (S_ISFIFO(mode)) return QStringLiteral("名前付きパイプ（FIFO）");
+    if (S_ISSOCK(mode)) return QStringLiteral("ソケット");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("デバイス");
+    if (S_ISLNK(mode)) return QStringLiteral("シンボリックリンク");
+    return QStringLiteral("ファイル");
 }
 
 }  // namespace VelmoraCOMMON

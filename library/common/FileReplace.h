@@ -2,9 +2,11 @@
 // the old one.
 //
 // The new bytes go to a temporary file beside the target, are flushed to disk
-// (a failed fsync is a failed write), take the old file's permissions and are
-// renamed over it. A target that is a symbolic link is resolved: the file it
-// points to is replaced and the link stays.
+// (a failed fsync is a failed write), take the old file's owner and group
+// (where the system lets the saver) and permissions and are renamed over it.
+// A target that is a symbolic link is resolved: the file it points to is
+// replaced and the link stays. A target that is no regular file (a folder, a
+// FIFO) is never replaced.
 //
 // Temporary names are short, so they fit whatever the target's name, and
 // tell which file they belong to: ".mbx-" + a hash of the target's name +
@@ -12,21 +14,31 @@
 // holds an exclusive lock on the file ".mbx-" + that hash + ".lock" beside
 // it while it runs, opened for writing and locked as a record (an open file
 // description lock, which network shares honour where a lock on a folder
-// fails), and removes that file when it ends. A replacement that cannot take
-// the lock within a few seconds is refused (Busy), never run unlocked; so
-// temporaries of the same target that a killed replacement left behind are
-// removed by the next one, never the temporary of a running one. Those of
-// earlier versions (".mbx-XXXXXX", which do not tell their file) are removed
-// once they are a minute old.
+// fails), and removes that file when it ends. The lock file gets the
+// target's owner, group and permission bits where the system lets the
+// saver, so that every user who may write the target may lock it. A lock
+// file the saver cannot open for writing is looked at through a read-only
+// descriptor: held, it is waited for; left unlocked by a killed replacement,
+// it is removed and made anew. A replacement that cannot take the lock
+// within a few seconds is refused (Busy); so temporaries of the same target
+// that a killed replacement left behind are removed by the next one, never
+// the temporary of a running one. Those of earlier versions (".mbx-XXXXXX",
+// which do not tell their file) are removed once they are a minute old.
+//
+// Storage without record locks at all (ENOLCK, EOPNOTSUPP, ENOSYS: NFS
+// without its lock service) is written without the lock, guarded by the
+// check alone; the result says so (unlockedReason) and no lock file stays.
 //
 // A folder where no file can be created is refused (FolderNotWritable): the
 // file is never written in place, where a process killed midway would leave
-// part old and part new contents.
+// part old and part new contents. So is another user's file in a sticky
+// folder (StickyFolder), which only its owner or the folder's may replace.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -54,6 +66,8 @@ enum class FileReplaceRefusal {
     None,
     Busy,               // another replacement of the file held the lock too long (STG_E_LOCKVIOLATION)
     FolderNotWritable,  // no file can be created in `folder` (E_ACCESSDENIED)
+    StickyFolder,       // `folder` lets only the file's owner or its own replace the file (E_ACCESSDENIED)
+    NotAFile,           // no regular file is at the path; the reason says what is (FileKindName)
 };
 
 // The outcome of a replacement: S_OK with the new file's identity, or a
@@ -64,6 +78,7 @@ struct FileReplaceResult {
     FileReplaceRefusal refusal = FileReplaceRefusal::None;
     QString folder;  // the folder that was to hold the new file
     FileIdentity written;
+    QString unlockedReason;  // written without the lock: the storage's reason ("No locks available")
     bool ok() const { return hr == S_OK; }
 };
 
@@ -74,13 +89,19 @@ using FileReplaceCheck = std::function<FileReplaceResult()>;
 
 FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, const FileReplaceCheck& check = {});
 
+// What is at a path instead of a regular file, in words ("フォルダ",
+// "名前付きパイプ（FIFO）").
+QString FileKindName(mode_t mode);
+
 // The system calls ReplaceFile makes. Tests replace them to simulate what
-// they cannot cause (a failing fsync, a full disk, a folder closed to root).
+// they cannot cause (a failing fsync, a full disk, a folder closed to root,
+// storage without record locks).
 struct FileReplaceCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*pwrite)(int fd, const void* data, size_t size, off_t offset);
     int (*fsync)(int fd);
     int (*rename)(const char* from, const char* to);
+    int (*lockRecord)(int fd, int command, struct flock* lock);  // fcntl with a record lock
 };
 FileReplaceCalls& FileReplaceSystemCalls();
 

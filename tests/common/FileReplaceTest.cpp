@@ -13,6 +13,8 @@
 #include <string_view>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -37,6 +39,7 @@ struct Faults {
     bool fsyncFails = false;   // fsync fails with EIO
     bool renameFails = false;  // rename fails with EXDEV
     bool killedInFsync = false;  // the process is killed (SIGKILL) while it flushes
+    int lockError = 0;           // record locks fail with this error (0: they work)
     long written = 0;
 };
 Faults faults;
@@ -83,12 +86,20 @@ int FaultyRename(const char* from, const char* to) {
     return real.rename(from, to);
 }
 
+int FaultyLockRecord(int fd, int command, struct flock* lock) {
+    if (faults.lockError) {
+        errno = faults.lockError;
+        return -1;
+    }
+    return real.lockRecord(fd, command, lock);
+}
+
 class FileReplaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = testsupport::freshDir("replace");
         real = FileReplaceSystemCalls();
-        FileReplaceSystemCalls() = {FaultyOpen, FaultyPwrite, FaultyFsync, FaultyRename};
+        FileReplaceSystemCalls() = {FaultyOpen, FaultyPwrite, FaultyFsync, FaultyRename, FaultyLockRecord};
         faults = {};
     }
     void TearDown() override { FileReplaceSystemCalls() = real; }
@@ -336,6 +347,275 @@ TEST_F(FileReplaceTest, ChangeWhileWritingIsSeenBeforeTheRename) {
     EXPECT_EQ(STG_E_NOTCURRENT, result.hr);
     EXPECT_EQ("the other program's", testsupport::readFile(file));
     EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries());
+}
+
+// Storage without record locks (NFS without its lock service) still saves,
+// guarded by the check alone: the result tells why no lock was taken, and
+// no lock file stays, not even one a killed save left.
+TEST_F(FileReplaceTest, StorageWithoutLocksSavesGuardedByTheCheckAlone) {
+    const struct {
+        int error;
+        const char* reason;
+    } cases[] = {{ENOLCK, "No locks available"}, {EOPNOTSUPP, "Operation not supported"}, {ENOSYS, "Function not implemented"}};
+    const fs::path file = dir_ / "p.mbxproj";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        for (const fs::path& entry : fs::directory_iterator(dir_)) fs::remove(entry);
+        testsupport::writeFile(file, "old");
+        const std::string left = KilledReplacement(file);
+        faults.lockError = c.error;
+        int checks = 0;
+        auto result = ReplaceFile(QString::fromStdString(file.string()), "new", [&] {
+            ++checks;
+            return VelmoraCOMMON::FileReplaceResult{};
+        });
+        EXPECT_TRUE(result.ok());
+        EXPECT_EQ(2, checks);
+        EXPECT_EQ(QString::fromLatin1(c.reason), result.unlockedReason);
+        EXPECT_EQ("new", testsupport::readFile(file));
+        // Unlocked, a killed save's temporary cannot be told from a running one's: it stays.
+        EXPECT_EQ((std::vector<std::string>{left, "p.mbxproj"}), Entries());
+
+        VelmoraCOMMON::FileReplaceResult refusal;
+        refusal.hr = STG_E_NOTCURRENT;
+        result = ReplaceFile(QString::fromStdString(file.string()), "newer", [&] { return refusal; });
+        EXPECT_EQ(STG_E_NOTCURRENT, result.hr);
+        EXPECT_EQ("new", testsupport::readFile(file));
+        faults = {};
+    }
+}
+
+// The lock file a save makes has the project file's group and permission
+// bits (not the saver's umask), so every writer of the project can lock it.
+TEST_F(FileReplaceTest, LockFileTakesTheTargetsGroupAndBits) {
+    const fs::path file = dir_ / "p.mbxproj";
+    const mode_t umaskBefore = ::umask(022);
+    for (const mode_t mode : {mode_t(0664), mode_t(0660), mode_t(0666)}) {
+        testsupport::writeFile(file, "old");
+        ::chmod(file.c_str(), mode);
+        struct stat target {};
+        ::stat(file.c_str(), &target);
+        struct stat lock {};
+        bool seen = false;
+        ASSERT_TRUE(ReplaceFile(QString::fromStdString(file.string()), "new", [&] {
+            for (const auto& entry : fs::directory_iterator(dir_))
+                if (entry.path().string().ends_with(".lock")) seen = ::stat(entry.path().c_str(), &lock) == 0;
+            return VelmoraCOMMON::FileReplaceResult{};
+        }).ok());
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(mode, lock.st_mode & 07777);
+        EXPECT_EQ(target.st_gid, lock.st_gid);
+    }
+    ::umask(umaskBefore);
+}
+
+// A folder, a FIFO or a socket where the file should be is never replaced.
+TEST_F(FileReplaceTest, WhatIsNoFileIsNeverReplaced) {
+    const fs::path path = dir_ / "p.mbxproj";
+    const struct {
+        const char* kind;
+        std::function<void()> make;
+        fs::file_type type;
+    } cases[] = {
+        {"フォルダ", [&] { fs::create_directory(path); }, fs::file_type::directory},
+        {"名前付きパイプ（FIFO）", [&] { ::mkfifo(path.c_str(), 0666); }, fs::file_type::fifo},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        const auto result = ReplaceFile(QString::fromStdString(path.string()), "new");
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::NotAFile, result.refusal);
+        EXPECT_EQ(QString::fromUtf8(c.kind), result.reason);
+        EXPECT_EQ(c.type, fs::symlink_status(path).type());
+        EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries());
+        fs::remove(path);
+    }
+}
+
+// Two users of one project in real shared folders. Runs as root, which
+// makes the users; each save runs in a child as one of them.
+class SharedFolderTest : public ::testing::Test {
+protected:
+    static constexpr uid_t kUserA = 40001, kUserB = 40002;
+    static constexpr gid_t kGroup = 40100, kOtherGroup = 40101;
+
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+        char name[] = "/tmp/mobrix-shared.XXXXXX";  // a path both users can reach
+        ASSERT_NE(nullptr, ::mkdtemp(name));
+        root_ = name;
+        ::chmod(root_.c_str(), 0755);
+    }
+    void TearDown() override {
+        if (!root_.empty()) fs::remove_all(root_);
+    }
+
+    // A folder of the given mode, owner and group.
+    fs::path Folder(const char* name, mode_t mode, uid_t uid, gid_t gid) {
+        const fs::path folder = root_ / name;
+        fs::create_directory(folder);
+        EXPECT_EQ(0, ::chown(folder.c_str(), uid, gid));
+        EXPECT_EQ(0, ::chmod(folder.c_str(), mode));
+        return folder;
+    }
+    static void Own(const fs::path& path, uid_t uid, gid_t gid, mode_t mode) {
+        EXPECT_EQ(0, ::chown(path.c_str(), uid, gid));
+        EXPECT_EQ(0, ::chmod(path.c_str(), mode));
+    }
+    // The lock file of the project file p.mbxproj in folder, as a killed save
+    // of `uid` leaves it with a umask of 022.
+    static fs::path LeftLock(const fs::path& folder, uid_t uid, gid_t gid) {
+        const fs::path file = folder / "p.mbxproj";
+        const std::string lock = LockName(file);
+        testsupport::writeFile(folder / lock, "");
+        Own(folder / lock, uid, gid, 0644);
+        return folder / lock;
+    }
+    // The lock file's name, as a save of the file makes it (seen in its
+    // check, which then refuses).
+    static std::string LockName(const fs::path& file) {
+        std::string name;
+        VelmoraCOMMON::FileReplaceResult refusal;
+        refusal.hr = E_ABORT;
+        ReplaceFile(QString::fromStdString(file.string()), "", [&] {
+            for (const auto& entry : fs::directory_iterator(file.parent_path()))
+                if (entry.path().string().ends_with(".lock")) name = entry.path().filename().string();
+            return refusal;
+        });
+        EXPECT_FALSE(name.empty());
+        return name;
+    }
+
+    // Replaces the file with `bytes` as user uid (primary group gid, also in
+    // `groups`); the result's HRESULT and refusal.
+    static std::pair<HRESULT, VelmoraCOMMON::FileReplaceRefusal> SaveAs(uid_t uid, gid_t gid, std::vector<gid_t> groups,
+                                                                         const fs::path& file, const char* bytes) {
+        int channel[2];
+        EXPECT_EQ(0, ::pipe(channel));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            int answer[2] = {-1, -1};
+            if (::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+                ::setresuid(uid, uid, uid) == 0) {
+                ::umask(022);
+                const auto result = ReplaceFile(QString::fromStdString(file.string()), bytes);
+                answer[0] = int(result.hr);
+                answer[1] = int(result.refusal);
+            }
+            (void)!::write(channel[1], answer, sizeof answer);
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        int answer[2] = {-1, -1};
+        EXPECT_EQ(ssize_t(sizeof answer), ::read(channel[0], answer, sizeof answer));
+        ::close(channel[0]);
+        ::waitpid(child, nullptr, 0);
+        return {HRESULT(answer[0]), VelmoraCOMMON::FileReplaceRefusal(answer[1])};
+    }
+
+    static std::vector<std::string> Entries(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path root_;
+};
+
+// A lock file that a killed save of the other user left (0644, so the saver
+// cannot open it for writing) is no save under way: it is replaced at once,
+// in a folder open to all and in a group folder; the project keeps its group.
+TEST_F(SharedFolderTest, LockLeftByAnotherUsersKilledSaveIsReplaced) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+    } cases[] = {{"open", 0777, 0}, {"group", 02775, kGroup}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Folder(c.name, c.mode, 0, c.group);
+        const fs::path file = folder / "p.mbxproj";
+        testsupport::writeFile(file, "A's");
+        Own(file, kUserA, kGroup, 0664);
+        LeftLock(folder, kUserA, kGroup);
+        const auto [hr, refusal] = SaveAs(kUserB, kUserB, {kGroup}, file, "B's");
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ("B's", testsupport::readFile(file));
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        EXPECT_EQ(kGroup, st.st_gid);
+        EXPECT_EQ(0664u, st.st_mode & 07777);
+        EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries(folder));
+    }
+}
+
+// A lock file of another user that a running save holds is waited for and
+// then refused as busy, never replaced; nothing is written.
+TEST_F(SharedFolderTest, LockHeldByAnotherUserIsWaitedFor) {
+    const fs::path folder = Folder("open", 0777, 0, 0);
+    const fs::path file = folder / "p.mbxproj";
+    testsupport::writeFile(file, "A's");
+    Own(file, kUserA, kGroup, 0666);
+    const fs::path lock = LeftLock(folder, kUserA, kGroup);
+    const int fd = ::open(lock.c_str(), O_RDWR);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &whole));
+    const auto [hr, refusal] = SaveAs(kUserB, kUserB, {}, file, "B's");
+    ::close(fd);
+    EXPECT_EQ(STG_E_LOCKVIOLATION, hr);
+    EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::Busy, refusal);
+    EXPECT_EQ("A's", testsupport::readFile(file));
+    EXPECT_EQ((std::vector<std::string>{lock.filename().string(), "p.mbxproj"}), Entries(folder));
+}
+
+// A save keeps the file's owner and group: root's save of a user's project
+// leaves it the user's, so the user's next save in a sticky folder works; a
+// user keeps a group of the file that is not the user's primary one.
+TEST_F(SharedFolderTest, SaveKeepsTheFilesOwnerAndGroup) {
+    const fs::path sticky = Folder("sticky", 01777, 0, 0);
+    const fs::path file = sticky / "p.mbxproj";
+    testsupport::writeFile(file, "A's");
+    Own(file, kUserA, kGroup, 0644);
+    ASSERT_TRUE(ReplaceFile(QString::fromStdString(file.string()), "root's").ok());
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    EXPECT_EQ(kUserA, st.st_uid);
+    EXPECT_EQ(kGroup, st.st_gid);
+    EXPECT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup}, file, "A's again").first);
+    EXPECT_EQ("A's again", testsupport::readFile(file));
+
+    const fs::path open = Folder("open", 0777, 0, 0);
+    const fs::path other = open / "p.mbxproj";
+    testsupport::writeFile(other, "A's");
+    Own(other, kUserA, kOtherGroup, 0664);
+    EXPECT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup, kOtherGroup}, other, "A's again").first);
+    ::stat(other.c_str(), &st);
+    EXPECT_EQ(kUserA, st.st_uid);
+    EXPECT_EQ(kOtherGroup, st.st_gid);
+}
+
+// In a sticky folder only the file's owner (or the folder's) may replace it,
+// whatever the file's mode: another user's save is refused as such, and the
+// file and the folder stay as they were.
+TEST_F(SharedFolderTest, StickyFolderRefusesAnotherUsersSave) {
+    const fs::path folder = Folder("sticky", 01777, 0, 0);
+    const fs::path file = folder / "p.mbxproj";
+    testsupport::writeFile(file, "root's");
+    Own(file, 0, 0, 0666);
+    for (bool leftLock : {false, true}) {
+        SCOPED_TRACE(leftLock ? "with root's left lock file" : "without a lock file");
+        if (leftLock) LeftLock(folder, 0, 0);
+        const auto [hr, refusal] = SaveAs(kUserB, kUserB, {}, file, "B's");
+        EXPECT_EQ(E_ACCESSDENIED, hr);
+        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::StickyFolder, refusal);
+        EXPECT_EQ("root's", testsupport::readFile(file));
+        const std::vector<std::string> entries = Entries(folder);
+        EXPECT_EQ(leftLock ? 2u : 1u, entries.size());
+    }
 }
 
 }  // namespace

@@ -375,6 +375,76 @@ TEST_F(MaintenancePageTest, SearchWithUnsavedEditsAsksAndCancelKeepsTheRows) {
     }
 }
 
+// Every read of the project file keeps the saved state in step. Opened as A,
+// the file is saved as B by another program and a search reloads B; an edit
+// whose save fails and is then dropped (いいえ) puts the project back to B,
+// not A, and the next save keeps B's change without a question. A reload
+// after a failed save (an edit starting) keeps the page's edits: the next
+// save writes them.
+TEST_F(MaintenancePageTest, EveryReloadKeepsTheSavedStateInStep) {
+    Project()->GetFileIndividualSets()->DeleteAll();
+    Begin();
+    {
+        VelmoraLib::IMBXProjectPtr other;
+        ASSERT_EQ(S_OK, other.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
+        other->PutProjectDirectory(ToBstr(Q(dir_)));
+        other->PutProjectName(ToBstr(QStringLiteral("p")));
+        ASSERT_EQ(S_OK, other->Open());
+        VelmoraLib::IFileIndividualSetPtr record;
+        ASSERT_EQ(S_OK, record.CreateInstance(__uuidof(VelmoraLib::FileIndividualSet)));
+        other->GetFileIndividualSets()->Add(record);
+        record->PutFileName(ToBstr(QStringLiteral("y.dat")));
+        record->PutIndividualSetCD(ToBstr(QStringLiteral("TXT00001")));
+        record->PutImgComSetFlag(ToBstr(QStringLiteral("0")));
+        ASSERT_EQ(S_OK, other->Save());
+    }
+    const Record theOthers{QStringLiteral("TXT00001"), {}, {}, QStringLiteral("0")};
+    const std::string fileB = testsupport::readFile(dir_ / "p.mbxproj");
+    Search();
+    EXPECT_EQ(Grid().GetTextMatrix(RowOf(QStringLiteral("y.dat")), 3), QStringLiteral("TXT00001-csv形式"));
+
+    // A value no project file can carry makes the save fail; the file stays
+    // B. Dropped, the edit leaves the project as B, the file's state.
+    const int row = RowOf(QStringLiteral("A.BMP"));
+    Grid().PutTextMatrix(row, 1, QStringLiteral("bell\a"));
+    page_.OnBnClickedBtnSave();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), QStringLiteral("30|保存に失敗しました"));
+    EXPECT_TRUE(page_.HasUnsavedEdits());
+    EXPECT_EQ(testsupport::readFile(dir_ / "p.mbxproj"), fileB);
+    boxes.clear();
+    answers = {IDNO};
+    EXPECT_EQ(page_.Save(TRUE), IDNO);
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("33|更新されています。保存しますか？")});
+    EXPECT_EQ(Grid().GetTextMatrix(row, 1), QString());
+    EXPECT_EQ(Grid().GetTextMatrix(RowOf(QStringLiteral("y.dat")), 3), QStringLiteral("TXT00001-csv形式"));
+
+    // The next save writes an edit over the file as it is, asking nothing.
+    Grid().PutTextMatrix(RowOf(QStringLiteral("x.txt")), 3, QStringLiteral("TXT00002-固定長"));
+    boxes.clear();
+    page_.OnBnClickedBtnSave();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Stored(QStringLiteral("x.txt")), (Record{QStringLiteral("TXT00002"), {}, {}, QStringLiteral("0")}));
+    EXPECT_EQ(Stored(QStringLiteral("y.dat")), theOthers);
+
+    // After another failed save an edit starts (the extension check reloads
+    // the file); the value is mended and saved with the other edits.
+    Grid().PutTextMatrix(row, 1, QStringLiteral("bell\a"));
+    Grid().PutTextMatrix(row, 2, QStringLiteral("second"));
+    page_.OnBnClickedBtnSave();
+    bool cancel = false;
+    page_.BeforeEditVsflexgridl(row, 1, cancel);
+    EXPECT_FALSE(cancel);
+    Grid().PutTextMatrix(row, 1, QStringLiteral("mended"));
+    boxes.clear();
+    page_.OnBnClickedBtnSave();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Stored(QStringLiteral("A.BMP")),
+              (Record{{}, QStringLiteral("mended"), QStringLiteral("second"), QStringLiteral("1")}));
+    EXPECT_EQ(Stored(QStringLiteral("y.dat")), theOthers);
+    EXPECT_EQ(Stored(QStringLiteral("x.txt")), (Record{QStringLiteral("TXT00002"), {}, {}, QStringLiteral("0")}));
+}
+
 TEST_F(MaintenancePageTest, EmptyOrMissingFolderIsRefused) {
     Begin();
     page_.m_edtFolder->clear();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "NoRecordLocks.h"
 #include "ProjectTest.h"
 #include "model/project/IMBXProjectFile.h"
 
@@ -287,7 +288,7 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFile) {
              fs::remove(FileOf());
              testsupport::writeFile(FileOf() / "inside.txt", "keep");
          },
-         u"同じ名前のフォルダがあります"_qs},
+         u"プロジェクトファイルの場所にフォルダがあるため保存していません。"_qs},
         {"the folder does not exist",
          [&](IMBXProject* p) { p->put_ProjectDirectory(B(QString::fromStdString((dir_ / "missing").string()))); },
          u"ファイルまたはフォルダが見つかりません"_qs},
@@ -478,12 +479,13 @@ TEST_F(ProjectFileTest, KilledSavesLeaveNothingAfterTheNextSave) {
 
 const QString kChangedElsewhere =
     u"読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。"
-    "上書きするとその変更が失われるため保存していません。プロジェクト選択（Ctrl+O）で開き直してください。"_qs;
+    "上書きするとその変更が失われるため保存していません。"_qs;
 
 // Two programs on one project file save in turn: a save never overwrites
 // what the other saved since this one read or wrote the file. It fails with
-// the reason in the box and the log and leaves the file alone, until the
-// project is opened again.
+// the reason in the log, without a box (the program asks whether to write
+// over the change), and leaves the file alone, until the project is opened
+// again.
 TEST_F(ProjectFileTest, SaveNeverUndoesAnotherProgramsSave) {
     ProjectPtr a = NewProject();
     a->put_ExtensionsTxt(B(u"txt"_qs));
@@ -499,9 +501,7 @@ TEST_F(ProjectFileTest, SaveNeverUndoesAnotherProgramsSave) {
         testsupport::ModalRecorder boxes;
         b->put_ExtensionsImg(B(u"png"_qs));
         EXPECT_EQ(E_FAIL, b->Save());
-        ASSERT_EQ(1u, boxes.seen.size());
-        EXPECT_EQ(u"Save Error: 80030102\n"_qs + file + u": "_qs + kChangedElsewhere + u"\n"_qs, boxes.seen[0].text);
-        EXPECT_TRUE(boxes.seen[0].flags & MB_ICONSTOP);
+        EXPECT_TRUE(boxes.seen.empty());
         EXPECT_EQ(saved, testsupport::readFile(FileOf()));
     }
     EXPECT_TRUE(LogText().contains(u"\tCMBXProject::WriteXML_Comerr\t"_qs + file + u": "_qs + kChangedElsewhere + u'\n'));
@@ -549,7 +549,7 @@ TEST_F(ProjectFileTest, SaveOverWritesOverAnotherProgramsChangeOnPurpose) {
     EXPECT_FALSE(LogText().contains(u"WriteXML_Overwrite"_qs));
     ASSERT_EQ(S_OK, FileInterface(b)->SaveOver());
     EXPECT_FALSE(SaveRefusedForChange(b));
-    EXPECT_EQ(1u, boxes.seen.size()) << "only the refusal's box";
+    EXPECT_TRUE(boxes.seen.empty()) << "the refusal shows no box";
     ProjectPtr read = NewProject();
     ASSERT_EQ(S_OK, read->Open());
     EXPECT_EQ(Describe(b), Describe(read));
@@ -597,7 +597,8 @@ TEST_F(ProjectFileTest, OnlyOtherBytesStopASave) {
         testsupport::ModalRecorder boxes;
         p->put_ExtensionsImg(B(u"png"_qs));
         EXPECT_EQ(c.refused ? E_FAIL : S_OK, p->Save()) << c.behaviour;
-        EXPECT_EQ(c.refused ? 1u : 0u, boxes.seen.size()) << c.behaviour;
+        EXPECT_EQ(c.refused, SaveRefusedForChange(p)) << c.behaviour;
+        EXPECT_TRUE(boxes.seen.empty()) << c.behaviour;
     }
 
     // A project found missing, whose file another program made meanwhile.
@@ -745,6 +746,93 @@ TEST_F(ProjectFileTest, OversizedProjectFileIsRefusedBeforeItIsRead) {
                   boxes.seen[0].text);
         EXPECT_EQ(size, fs::file_size(FileOf()));
     }
+}
+
+// A folder or a FIFO where the project file should be is no new project:
+// Open fails with a box naming the path and what is there, and changes
+// nothing; a save never replaces it.
+TEST_F(ProjectFileTest, FolderOrFifoAtTheProjectsPathIsRefused) {
+    const struct {
+        const char* kind;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"フォルダ", [](const fs::path& path) { fs::create_directory(path); }},
+        {"名前付きパイプ（FIFO）", [](const fs::path& path) { ::mkfifo(path.c_str(), 0666); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.make(FileOf());
+        const fs::file_type type = fs::status(FileOf()).type();
+        ProjectPtr p = NewProject();
+        p->put_ExtensionsTxt(B(u"txt"_qs));
+        testsupport::ModalRecorder boxes;
+        EXPECT_EQ(E_FAIL, p->Open());
+        ASSERT_EQ(1u, boxes.seen.size());
+        EXPECT_EQ(u"Open Error: 800700DE\n"_qs + QString::fromStdString(FileOf().string()) +
+                      u": プロジェクトファイルの場所に"_qs + QString::fromUtf8(c.kind) + u"があるため開けません。\n"_qs,
+                  boxes.seen[0].text);
+        EXPECT_TRUE(boxes.seen[0].flags & MB_ICONSTOP);
+        EXPECT_EQ(u"txt txt"_qs, Describe(p)[2]) << "nothing changed";
+        EXPECT_EQ(E_FAIL, p->Save());
+        EXPECT_EQ(type, fs::status(FileOf()).type());
+        EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
+        fs::remove(FileOf());
+    }
+}
+
+// Going back to the project as last read or saved: the state follows every
+// read of the file (also an extension check's reload of a file another
+// program wrote), is no read of the file, and keeps folder and name.
+TEST_F(ProjectFileTest, RevertGoesBackToTheProjectAsLastReadOrSaved) {
+    ProjectPtr p = NewProject();
+    EXPECT_EQ(S_FALSE, FileInterface(p)->RevertToSaved()) << "nothing read or saved yet";
+    p->put_ExtensionsTxt(B(u"txt"_qs));
+    ASSERT_EQ(S_OK, p->Save());
+    const QStringList saved = Describe(p);
+    p->put_ExtensionsTxt(B(u"edited"_qs));
+    ASSERT_EQ(S_OK, FileInterface(p)->RevertToSaved());
+    EXPECT_EQ(saved, Describe(p));
+
+    ProjectPtr other = NewProject();
+    ASSERT_EQ(S_OK, other->Open());
+    other->put_ExtensionsImg(B(u"gif"_qs));
+    ASSERT_EQ(S_OK, other->Save());
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, p->CheckFileExtensionImg(B(u"a.gif"_qs), &answer));  // reloads the other's file
+    EXPECT_EQ(VARIANT_TRUE, answer);
+    p->put_ExtensionsImg(B(u"edited"_qs));
+    testsupport::writeFile(FileOf(), "no longer read");
+    ASSERT_EQ(S_OK, FileInterface(p)->RevertToSaved());
+    EXPECT_EQ(Describe(other), Describe(p));
+    p->put_ExtensionsTxt(B(u"csv"_qs));
+    testsupport::ModalRecorder boxes;
+    EXPECT_EQ(E_FAIL, p->Save()) << "the file changed since the reload";
+    EXPECT_TRUE(SaveRefusedForChange(p));
+}
+
+// Storage without record locks saves, guarded by the change check alone:
+// an "E" line says the save ran without a lock and why, no lock file stays,
+// and another program's change still refuses the save.
+TEST_F(ProjectFileTest, StorageWithoutLocksSavesAndSaysSo) {
+    ProjectPtr p = NewProject();
+    ASSERT_EQ(S_OK, p->Save());
+    const NoRecordLocks noLocks;
+    p->put_ExtensionsTxt(B(u"txt"_qs));
+    testsupport::ModalRecorder boxes;
+    ASSERT_EQ(S_OK, p->Save());
+    EXPECT_TRUE(boxes.seen.empty());
+    const QString file = QString::fromStdString(FileOf().string());
+    EXPECT_TRUE(LogText().contains(u"\tCMBXProject::WriteXML_Unlocked\t"_qs + file +
+                                   u": 保存先にロックがないため、ロックせずに保存しました（No locks available）\n"_qs));
+    EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
+    ProjectPtr read = NewProject();
+    ASSERT_EQ(S_OK, read->Open());
+    EXPECT_EQ(Describe(p), Describe(read));
+
+    testsupport::writeFile(FileOf(), "<MBXPROJECTS/>");
+    EXPECT_EQ(E_FAIL, p->Save());
+    EXPECT_TRUE(SaveRefusedForChange(p));
+    EXPECT_EQ("<MBXPROJECTS/>", testsupport::readFile(FileOf()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "ProjectTest.h"
 #include "com/com.h"
+#include "model/project/IMBXProjectFile.h"
 #include "win/modal.h"
 
 namespace projecttest {
@@ -279,6 +280,22 @@ TEST_F(ProjectTraceTest, SettingOfAnUnregisteredClassIsSkippedSilently) {
               Describe(p));
     EXPECT_TRUE(boxes.seen.empty());
     for (const QString& line : logMessages(QString())) EXPECT_FALSE(line.startsWith(u"E "_qs)) << line.toStdString();
+}
+
+// Going back to the project as last read or saved writes no line: it is no
+// reading of the file, and the settings it makes anew do not trace either.
+TEST_F(ProjectTraceTest, RevertWritesNoLines) {
+    ProjectPtr p = NewProject();
+    Fill(p);
+    ASSERT_EQ(S_OK, p->Save());
+    p->put_ExtensionsTxt(B(u"edited"));
+    const _com_ptr_t<IMBXProjectFile> file(p.GetInterfacePtr());
+    testsupport::clearLog();
+    ASSERT_EQ(S_OK, file->RevertToSaved());
+    EXPECT_EQ(QStringList{}, logMessages(QString()));
+    ProjectPtr read = NewProject();
+    ASSERT_EQ(S_OK, read->Open());
+    EXPECT_EQ(Describe(read), Describe(p));
 }
 
 }  // namespace

@@ -164,10 +164,10 @@ TEST_F(DocumentTest, SaveGoesToTheFileTheProjectWasOpenedFrom) {
 }
 
 // Two programs on one project: the second one's save after the first one's
-// fails with the library's box naming the reason, then asks whether to write
-// over the first one's change, naming the file. いいえ keeps the file as the
-// first one saved it (the document's failure box follows, and every later
-// save asks again); はい writes the second one's project over it and logs it.
+// asks, in one box, whether to write over the first one's change, naming the
+// file and what はい loses. いいえ keeps the file as the first one saved it
+// (no failure box follows; every later save asks again); はい writes the
+// second one's project over it and logs it.
 TEST_F(DocumentTest, SaveAfterAnotherProgramsSaveAsksToOverwrite) {
     CMOBRIXDoc first, second;
     for (CMOBRIXDoc* document : {&first, &second}) {
@@ -185,12 +185,10 @@ TEST_F(DocumentTest, SaveAfterAnotherProgramsSaveAsksToOverwrite) {
         boxes.clear();
         answerBox = [](const QString& text) { return text.contains(u"上書きしますか") ? IDNO : IDOK; };
         EXPECT_FALSE(second.SaveProject());
-        ASSERT_EQ(boxes.size(), 3u);
-        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("10|Save Error: 80030102\n") + file +
-                                        QStringLiteral(": 読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。")))
-            << boxes[0].toStdString();
-        EXPECT_TRUE(boxes[1].startsWith(question + u'\n')) << boxes[1].toStdString();
-        EXPECT_EQ(boxes[2], QStringLiteral("30|保存に失敗しました"));
+        // One question, naming the file and what はい loses; いいえ is no failure.
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], question + QStringLiteral("\n\nはい: この画面の設定で上書きします（他のプログラムの変更は失われます）。\n"
+                                                      "いいえ: 保存しません（編集内容は画面に残ります）。"));
         EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("shared"))), saved);
     }
     EXPECT_FALSE(LogText().contains(u"CMBXProject::WriteXML_Overwrite"_qs));
@@ -198,8 +196,8 @@ TEST_F(DocumentTest, SaveAfterAnotherProgramsSaveAsksToOverwrite) {
     boxes.clear();
     answerBox = [](const QString& text) { return text.contains(u"上書きしますか") ? IDYES : IDOK; };
     EXPECT_TRUE(second.SaveProject());
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[1].startsWith(question)) << boxes[1].toStdString();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].startsWith(question)) << boxes[0].toStdString();
     const std::string overwritten = testsupport::readFile(ProjectFile(QStringLiteral("shared")));
     EXPECT_NE(overwritten.find("<Imgs>png</Imgs>"), std::string::npos);
     EXPECT_EQ(overwritten.find("txt:csv"), std::string::npos);
@@ -212,7 +210,7 @@ TEST_F(DocumentTest, SaveAfterAnotherProgramsSaveAsksToOverwrite) {
     EXPECT_TRUE(boxes.empty());
     answerBox = [](const QString& text) { return text.contains(u"上書きしますか") ? IDNO : IDOK; };
     EXPECT_FALSE(first.SaveProject());
-    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("shared"))), overwritten);
 }
 

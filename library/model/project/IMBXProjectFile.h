@@ -1,6 +1,7 @@
 // An interface of the project object that the type library does not list:
 // what the program needs after a save was refused because another program
-// changed the project file. Asked for with QueryInterface on the project.
+// changed the project file, and to drop edits that were not saved. Asked
+// for with QueryInterface on the project.
 #pragma once
 
 #include "com/types.h"
@@ -14,6 +15,12 @@ struct IMBXProjectFile : IUnknown {
     // present contents are given up, and an "E" line names the file. Every
     // other refusal and error of Save stays.
     STDMETHOD(SaveOver)() PURE;
+    // Puts the object back to the project as it last read it from its file
+    // or saved it (every read counts: Open and the extension checks' reload),
+    // without reading the file and without trace lines; folder, name and
+    // ExtensionFlag stay. S_FALSE and nothing changed while no such state is
+    // known (nothing read or saved yet).
+    STDMETHOD(RevertToSaved)() PURE;
 
 protected:
     ~IMBXProjectFile() = default;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <libxml/tree.h>
 
 #include "model/project/IMBXProjectFile.h"
 #include "model/project/ProjectFileState.h"
@@ -50,6 +51,7 @@ public:
     STDMETHOD(CheckFileExtensionImg)(BSTR bstrFileName, VARIANT_BOOL* pVal) override;
     STDMETHOD(get_SaveRefusedForChange)(VARIANT_BOOL* pVal) override;
     STDMETHOD(SaveOver)() override;
+    STDMETHOD(RevertToSaved)() override;
 
     // The project file: the folder, "/", the name and ".mbxproj", untrimmed.
     QString CreatProjectFileName();
@@ -69,6 +71,9 @@ public:
     HRESULT ReadXML();
 
 private:
+    // Empties the project and refills it from the document's root element,
+    // folder and name kept.
+    void FillFrom(xmlNodePtr root);
     // CreatProjectFileName without its trace line.
     QString ProjectFilePath() const;
     // ReadXML for the extension checks. When the object holds exactly what

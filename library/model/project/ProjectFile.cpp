@@ -2,10 +2,12 @@
 // reader behind Open and the two extension checks. Element access goes
 // through the XML node helpers; new settings read from the file are created
 // through COM by class identifier.
+#include <QFile>
 #include <QHash>
 #include <cerrno>
 #include <QStringList>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 #include "common/ComError.h"
@@ -28,11 +30,17 @@ QString Label(const char* member) { return QStringLiteral("CMBXProject::") + QLa
 // Why a save leaves the file alone that another program changed meanwhile.
 const QString kChangedElsewhere = QStringLiteral(
     "読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。"
-    "上書きするとその変更が失われるため保存していません。プロジェクト選択（Ctrl+O）で開き直してください。");
+    "上書きするとその変更が失われるため保存していません。");
 
 // Why a save waited for another save of the same project and gave up.
 const QString kAnotherSaveRunning = QStringLiteral(
     "このプロジェクトの別の保存が実行中のため保存していません。しばらくしてからもう一度保存してください。");
+
+// Why a save leaves another user's file alone in a sticky folder.
+QString StickyFolder(const QString& folder) {
+    return QStringLiteral("このフォルダ（%1）では、ファイルの所有者かフォルダの所有者しかファイルを置き換えられないため保存していません。")
+        .arg(folder);
+}
 
 // Why a save leaves the file alone in a folder where no file can be made.
 QString FolderNotWritable(const QString& folder) {
@@ -53,6 +61,9 @@ QString ReplaceFailureReason(const FileReplaceResult& result) {
     switch (result.refusal) {
     case FileReplaceRefusal::Busy: return kAnotherSaveRunning;
     case FileReplaceRefusal::FolderNotWritable: return FolderNotWritable(result.folder);
+    case FileReplaceRefusal::StickyFolder: return StickyFolder(result.folder);
+    case FileReplaceRefusal::NotAFile:
+        return QStringLiteral("プロジェクトファイルの場所に%1があるため保存していません。").arg(result.reason);
     case FileReplaceRefusal::None: break;
     }
     return result.reason;
@@ -436,7 +447,17 @@ HRESULT CMBXProject::WriteXML(bool overChange) {
             return refused;
         });
         m_bSaveRefusedForChange = written.hr == STG_E_NOTCURRENT;
+        if (!written.ok()) m_fileState.SaveFailed(bytes);
+        if (m_bSaveRefusedForChange) {
+            // The program asks whether to write over the change: no box here.
+            WriteLog(QStringLiteral("E"), Label("WriteXML_Comerr") + u'\t' + fileName + QStringLiteral(": ") + written.reason);
+            return E_FAIL;
+        }
         if (!written.ok()) throw ComError(written.hr, ReplaceFailureReason(written));
+        if (!written.unlockedReason.isEmpty())
+            WriteLog(QStringLiteral("E"), Label("WriteXML_Unlocked") + u'\t' + fileName +
+                                              QStringLiteral(": 保存先にロックがないため、ロックせずに保存しました（") +
+                                              written.unlockedReason + u'）');
         if (overwrote)
             WriteLog(QStringLiteral("E"), Label("WriteXML_Overwrite") + u'\t' + fileName +
                                               QStringLiteral(": 別のプログラムによる変更の上に保存しました"));
@@ -463,6 +484,13 @@ HRESULT CMBXProject::ReadXML() {
         const int readError = ReadFileWithIdentity(fileName, bytes, identity, project::kMaxProjectFileBytes);
         m_fileState.Read(fileName, readError, identity, bytes);
         if (readError == EFBIG) throw ComError(HRESULT_FROM_WIN32(223), fileName + QStringLiteral(": ") + kTooLargeToOpen);
+        // A folder or a FIFO where the file should be is no new project.
+        struct stat st {};
+        if (readError && readError != ENOENT && ::stat(QFile::encodeName(fileName).constData(), &st) == 0 &&
+            !S_ISREG(st.st_mode))
+            throw ComError(HRESULT_FROM_WIN32(222),  // ERROR_BAD_FILE_TYPE
+                           fileName + QStringLiteral(": プロジェクトファイルの場所に%1があるため開けません。")
+                                          .arg(FileKindName(st.st_mode)));
         XmlDocument document(readError ? nullptr : ParseXmlMemory(bytes));
         if (!document) {
             m_pImageCommonSet->ClearData();
@@ -476,62 +504,9 @@ HRESULT CMBXProject::ReadXML() {
             WriteLog(QStringLiteral("E"), Label("ReadXM_ErrL") + u'\t' + QStringLiteral("形式の違うXMLファイルです"));
             return E_FAIL;
         }
-
-        // Neither the folder nor the name is taken from the file: a project is
-        // the file it was opened from (a copied file is a project of its own),
-        // so the next save goes back to that file.
-        const QString directory = m_strProjectDirectory;
-        const QString name = m_strProjectName;
-        ClearData();
-        m_strProjectDirectory = directory;
-        m_strProjectName = name;
-        Trace(Label("ReadXML_ProjectSetData_Start"));
-        for (xmlNodePtr projectSet : SelectNodes(root, "ProjectSet")) {
-            m_strExtensionsTxt = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Txts"));
-            m_strExtensionsImg = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Imgs"));
-            const QString none = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/TxtNone"));
-            m_ExtensionsTxtNone = none == u"0" ? VARIANT_FALSE : VARIANT_TRUE;
-        }
-
-        Trace(Label("ReadXML_TextSets_Start"));
-        for (xmlNodePtr element : SelectNodes(root, "TextSets/TextSet")) {
-            ComRef<ITextSet> set;
-            CreateItem(CLSID_TextSet, set);
-            if (!set) continue;
-            ReadTextSet(set.get(), element);
-            m_pTextSets->Add(set.get());
-        }
-
-        Trace(Label("ReadXML_ImageCommonSet_Start"));
-        for (xmlNodePtr element : SelectNodes(root, "ImageSet/ImageCommonSet"))
-            AddSetRects(m_pImageCommonSet.get(), element);
-
-        Trace(Label("ReadXML_IndividualSets_Start"));
-        for (xmlNodePtr element : SelectNodes(root, "ImageSet/ImageIndividualSets/ImageIndividualSet")) {
-            ComRef<IImageIndividualSet> set;
-            CreateItem(CLSID_ImageIndividualSet, set);
-            if (!set) continue;
-            PutText(set.get(), &IImageIndividualSet::put_CD, element, "CD");
-            PutText(set.get(), &IImageIndividualSet::put_Name, element, "Name");
-            AddSetRects(set.get(), element);
-            m_pImageIndividualSets->Add(set.get());
-        }
-
-        Trace(Label("ReadXML_Setdata_Start"));
-        for (xmlNodePtr element : SelectNodes(root, "FileIndividualSets/FileIndividualSet")) {
-            ComRef<IFileIndividualSet> set;
-            CreateItem(CLSID_FileIndividualSet, set);
-            if (!set) continue;
-            PutText(set.get(), &IFileIndividualSet::put_FileName, element, "FileName");
-            PutText(set.get(), &IFileIndividualSet::put_IndividualSetCD, element, "IndividualSetCD");
-            PutText(set.get(), &IFileIndividualSet::put_EvidenceString1, element, "EvidenceString1");
-            PutText(set.get(), &IFileIndividualSet::put_EvidenceString2, element, "EvidenceString2");
-            PutText(set.get(), &IFileIndividualSet::put_ImgComSetFlag, element, "IMGComSetFlas");
-            m_pFileIndividualSets->Add(set.get());
-        }
-
+        FillFrom(root);
         document.reset();
-        m_fileState.Loaded(ModelChangeCount());
+        m_fileState.Loaded(ModelChangeCount(), bytes);
         Trace(Label("ReadXML"));
         return S_OK;
     } catch (const ComError& error) {
@@ -539,6 +514,78 @@ HRESULT CMBXProject::ReadXML() {
         WriteLog(QStringLiteral("E"), Label("ReadXML_ComErr") + u'\t' + error.ErrorMessage());
     } catch (const std::exception& e) {
         TraceCaught(Label("ReadXML"), e);
+    }
+    return E_FAIL;
+}
+
+void CMBXProject::FillFrom(xmlNodePtr root) {
+    // Neither the folder nor the name is taken from the file: a project is
+    // the file it was opened from (a copied file is a project of its own),
+    // so the next save goes back to that file.
+    const QString directory = m_strProjectDirectory;
+    const QString name = m_strProjectName;
+    ClearData();
+    m_strProjectDirectory = directory;
+    m_strProjectName = name;
+    Trace(Label("ReadXML_ProjectSetData_Start"));
+    for (xmlNodePtr projectSet : SelectNodes(root, "ProjectSet")) {
+        m_strExtensionsTxt = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Txts"));
+        m_strExtensionsImg = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/Imgs"));
+        const QString none = SelectNodeAndGetString(projectSet, QStringLiteral("ExtensionSet/TxtNone"));
+        m_ExtensionsTxtNone = none == u"0" ? VARIANT_FALSE : VARIANT_TRUE;
+    }
+
+    Trace(Label("ReadXML_TextSets_Start"));
+    for (xmlNodePtr element : SelectNodes(root, "TextSets/TextSet")) {
+        ComRef<ITextSet> set;
+        CreateItem(CLSID_TextSet, set);
+        if (!set) continue;
+        ReadTextSet(set.get(), element);
+        m_pTextSets->Add(set.get());
+    }
+
+    Trace(Label("ReadXML_ImageCommonSet_Start"));
+    for (xmlNodePtr element : SelectNodes(root, "ImageSet/ImageCommonSet"))
+        AddSetRects(m_pImageCommonSet.get(), element);
+
+    Trace(Label("ReadXML_IndividualSets_Start"));
+    for (xmlNodePtr element : SelectNodes(root, "ImageSet/ImageIndividualSets/ImageIndividualSet")) {
+        ComRef<IImageIndividualSet> set;
+        CreateItem(CLSID_ImageIndividualSet, set);
+        if (!set) continue;
+        PutText(set.get(), &IImageIndividualSet::put_CD, element, "CD");
+        PutText(set.get(), &IImageIndividualSet::put_Name, element, "Name");
+        AddSetRects(set.get(), element);
+        m_pImageIndividualSets->Add(set.get());
+    }
+
+    Trace(Label("ReadXML_Setdata_Start"));
+    for (xmlNodePtr element : SelectNodes(root, "FileIndividualSets/FileIndividualSet")) {
+        ComRef<IFileIndividualSet> set;
+        CreateItem(CLSID_FileIndividualSet, set);
+        if (!set) continue;
+        PutText(set.get(), &IFileIndividualSet::put_FileName, element, "FileName");
+        PutText(set.get(), &IFileIndividualSet::put_IndividualSetCD, element, "IndividualSetCD");
+        PutText(set.get(), &IFileIndividualSet::put_EvidenceString1, element, "EvidenceString1");
+        PutText(set.get(), &IFileIndividualSet::put_EvidenceString2, element, "EvidenceString2");
+        PutText(set.get(), &IFileIndividualSet::put_ImgComSetFlag, element, "IMGComSetFlas");
+        m_pFileIndividualSets->Add(set.get());
+    }
+}
+
+STDMETHODIMP CMBXProject::RevertToSaved() {
+    const QByteArray* saved = m_fileState.SavedBytes();
+    if (!saved) return S_FALSE;
+    LogLines quiet;  // going back is no reading of the file: its lines are dropped
+    const LogBatch kept(quiet);
+    try {
+        const XmlDocument document(ParseXmlMemory(*saved));
+        xmlNodePtr root = document ? FindElement(document->children, "MBXPROJECTS") : nullptr;
+        if (!root) return E_FAIL;
+        FillFrom(root);
+        return S_OK;
+    } catch (const std::exception&) {
+    } catch (const ComError&) {
     }
     return E_FAIL;
 }

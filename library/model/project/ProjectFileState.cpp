@@ -20,17 +20,27 @@ void ProjectFileState::Read(const QString& path, int error, const FileIdentity& 
     }
 }
 
-void ProjectFileState::Loaded(std::uint64_t changeCount) {
+void ProjectFileState::Loaded(std::uint64_t changeCount, const QByteArray& bytes) {
     m_bLoaded = true;
     m_loadedAt = changeCount;
+    m_savedBytes = bytes;
+    m_bSavedKnown = true;
 }
 
 void ProjectFileState::Wrote(const QString& path, const FileIdentity& identity, const QByteArray& bytes) {
     m_stamp = FileStamp::Of(path, identity, bytes);
+    m_savedBytes = bytes;
+    m_bSavedKnown = true;
     m_bLoaded = false;
     m_bSameAgain = false;
     m_reloadTrace = {};
     m_bHasReloadTrace = false;
+}
+
+void ProjectFileState::SaveFailed(const QByteArray& bytes) {
+    if (m_bSavedKnown) return;
+    m_savedBytes = bytes;
+    m_bSavedKnown = true;
 }
 
 bool ProjectFileState::ChangedElsewhere(const QString& path) {
