@@ -355,11 +355,13 @@ TEST_F(FileReplaceTest, ChangeWhileWritingIsSeenBeforeTheRename) {
 TEST_F(FileReplaceTest, StorageWithoutLocksSavesGuardedByTheCheckAlone) {
     const struct {
         int error;
-        const char* reason;
-    } cases[] = {{ENOLCK, "No locks available"}, {EOPNOTSUPP, "Operation not supported"}, {ENOSYS, "Function not implemented"}};
+        const char16_t* reason;
+    } cases[] = {{ENOLCK, u"ファイルのロックを使用できません"},
+                 {EOPNOTSUPP, u"この操作はサポートされていません"},
+                 {ENOSYS, u"この操作はサポートされていません"}};
     const fs::path file = dir_ / "p.mbxproj";
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(std::strerror(c.error));
         for (const fs::path& entry : fs::directory_iterator(dir_)) fs::remove(entry);
         testsupport::writeFile(file, "old");
         const std::string left = KilledReplacement(file);
@@ -371,7 +373,7 @@ TEST_F(FileReplaceTest, StorageWithoutLocksSavesGuardedByTheCheckAlone) {
         });
         EXPECT_TRUE(result.ok());
         EXPECT_EQ(2, checks);
-        EXPECT_EQ(QString::fromLatin1(c.reason), result.unlockedReason);
+        EXPECT_EQ(QString::fromUtf16(c.reason), result.unlockedReason);
         EXPECT_EQ("new", testsupport::readFile(file));
         // Unlocked, a killed save's temporary cannot be told from a running one's: it stays.
         EXPECT_EQ((std::vector<std::string>{left, "p.mbxproj"}), Entries());

@@ -823,7 +823,7 @@ TEST_F(ProjectFileTest, StorageWithoutLocksSavesAndSaysSo) {
     EXPECT_TRUE(boxes.seen.empty());
     const QString file = QString::fromStdString(FileOf().string());
     EXPECT_TRUE(LogText().contains(u"\tCMBXProject::WriteXML_Unlocked\t"_qs + file +
-                                   u": 保存先にロックがないため、ロックせずに保存しました（No locks available）\n"_qs));
+                                   u": 保存先にロックがないため、ロックせずに保存しました（ファイルのロックを使用できません）\n"_qs));
     EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
     ProjectPtr read = NewProject();
     ASSERT_EQ(S_OK, read->Open());

@@ -22,6 +22,9 @@ TEST(SystemReasonTest, CommonCausesHaveOneJapaneseWording) {
         {ENOENT, u"ファイルまたはフォルダが見つかりません"},
         {EISDIR, u"同じ名前のフォルダがあります"},
         {ENAMETOOLONG, u"名前が長すぎます"},
+        {ENOLCK, u"ファイルのロックを使用できません"},
+        {EOPNOTSUPP, u"この操作はサポートされていません"},
+        {ENOSYS, u"この操作はサポートされていません"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(win::SystemReason(c.error), QString::fromUtf16(c.reason)) << std::strerror(c.error);

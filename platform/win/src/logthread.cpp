@@ -167,11 +167,15 @@ Timer& timer() {
     return *instance;
 }
 
+// The timer writes lines a little before they have been held for
+// kHoldLinesFor, so that its waking late still keeps the promise.
+constexpr std::int64_t kTimerWritesAfter = kHoldLinesFor * 9 / 10;
+
 // Writes a holder's lines if they are due; else answers when they will be (0: none held).
 std::int64_t writeIfDue(HeldLines& held, std::int64_t now) {
     const std::int64_t since = held.since.load();
     if (since == 0) return 0;
-    if (now - since < kHoldLinesFor) return since + kHoldLinesFor;
+    if (now - since < kTimerWritesAfter) return since + kTimerWritesAfter;
     const HeldLinesAppender append = heldLinesAppender.load();
     if (!append || !becomeWriter(held, kTimer)) return now + kHoldLinesFor / 10;
     const Unwritten lines = unwrittenOf(held);
@@ -185,7 +189,7 @@ std::int64_t writeIfDue(HeldLines& held, std::int64_t now) {
     if (unwrittenOf(held).last > held.writtenCount.load()) held.since.compare_exchange_strong(none, now);
     const std::int64_t heldAgain = held.since.load();
     held.writer.store(kNobody);
-    return heldAgain == 0 ? 0 : heldAgain + kHoldLinesFor;
+    return heldAgain == 0 ? 0 : heldAgain + kTimerWritesAfter;
 }
 
 void runTimer() {

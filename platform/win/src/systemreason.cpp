@@ -15,6 +15,9 @@ QString SystemReason(int error) {
     case ENOENT: return QStringLiteral("ファイルまたはフォルダが見つかりません");
     case EISDIR: return QStringLiteral("同じ名前のフォルダがあります");
     case ENAMETOOLONG: return QStringLiteral("名前が長すぎます");
+    case ENOLCK: return QStringLiteral("ファイルのロックを使用できません");
+    case EOPNOTSUPP:
+    case ENOSYS: return QStringLiteral("この操作はサポートされていません");
     default: return QString::fromLocal8Bit(std::strerror(error));
     }
 }
