@@ -4,7 +4,7 @@
 
 #include <QDialog>
 #include <QLabel>
-#include <QProcess>
+#include <cstdio>
 #include <cstdlib>
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -107,12 +107,19 @@ std::filesystem::path dataFolder() {
 
 void enableTracing() { writeFile(dataFolder() / "MOBRIX.INI", "[SetMOBRIX]\nLogLevel=FLOW\n"); }
 
+// Through popen, not QProcess: QProcess makes its child with clone(CLONE_VM|CLONE_VFORK), and
+// that child's libc calls pass through ThreadSanitizer's interceptors in this process's memory,
+// which broke its records of the test's threads (false reports after the first checker run).
 QByteArray runChecker(const QString& script, const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(MOBRIX_PYTHON), QStringList{script} + args);
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
+    auto quoted = [](const QString& a) { return u'\'' + QString(a).replace(u'\'', QStringLiteral("'\\''")) + u'\''; };
+    QString command = quoted(QStringLiteral(MOBRIX_PYTHON)) + u' ' + quoted(script);
+    for (const QString& a : args) command += u' ' + quoted(a);
+    FILE* pipe = ::popen(command.toLocal8Bit().constData(), "r");
+    QByteArray out;
+    char chunk[4096];
+    for (size_t n; pipe && (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, qsizetype(n));
+    EXPECT_EQ(pipe ? ::pclose(pipe) : -1, 0);
+    return out;
 }
 
 void clearLog() { std::filesystem::remove(dataFolder() / "Log" / "KORVANE MO-BRIX.txt"); }
