@@ -215,7 +215,9 @@ TEST_F(FileReplaceTest, NextReplacementRemovesWhatKilledOnesLeft) {
     std::string own;
     for (int kill = 0; kill < 3; ++kill) {
         const std::string left = KilledReplacement(file);
-        if (!own.empty()) EXPECT_EQ(own.substr(0, own.size() - 6), left.substr(0, left.size() - 6)) << "one prefix a file";
+        if (!own.empty()) {
+            EXPECT_EQ(own.substr(0, own.size() - 6), left.substr(0, left.size() - 6)) << "one prefix a file";
+        }
         own = left;
         std::vector<std::string> entries{own, own.substr(0, own.size() - 6) + "lock", "p.mbxproj"};
         std::sort(entries.begin(), entries.end());

@@ -413,6 +413,12 @@ INSTANTIATE_TEST_SUITE_P(
 class LogEndingSignalTest : public LogTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LogEndingSignalTest, HeldLinesReachTheFileAndTheSignalEndsTheProcess) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer takes a signal sent from outside and runs the program's handler later, from
+    // its own code; in this forked child it now and then takes the signal and never runs the
+    // handler (seen: the child left in pause() with nothing pending and no handler called).
+    GTEST_SKIP() << "signals sent from outside are not delivered reliably under ThreadSanitizer";
+#endif
     const int signal = GetParam();
     loadSettings("[SetMOBRIX]\nLogLevel=FLOW\n");
     std::filesystem::create_directories(logDir());

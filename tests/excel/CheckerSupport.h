@@ -5,19 +5,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
 #include <filesystem>
 
+#include "TestSupport.h"
+
 namespace exceltest {
 
+// A checker that fails gives "error" (its messages are in the test's output).
 inline QJsonObject runChecker(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(EXCEL_CHECKER)} + args);
-    p.waitForFinished(120000);
-    const QByteArray out = p.readAllStandardOutput();
-    if (p.exitCode() != 0) return QJsonObject{{"error", QString::fromUtf8(p.readAllStandardError())}};
-    return out.isEmpty() ? QJsonObject{} : QJsonDocument::fromJson(out).object();
+    const testsupport::CheckerRun run = testsupport::runPython(QStringLiteral(EXCEL_CHECKER), args);
+    if (run.status != 0) return QJsonObject{{"error", QStringLiteral("the checker failed with status %1").arg(run.status)}};
+    return run.out.isEmpty() ? QJsonObject{} : QJsonDocument::fromJson(run.out).object();
 }
 
 inline QJsonObject dumpWorkbook(const std::filesystem::path& file) {

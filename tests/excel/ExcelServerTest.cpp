@@ -369,9 +369,7 @@ TEST_F(ExcelServer, PicturesAlreadyCompressedAreStoredAsTheyAreAndABitmapBecomes
     EXPECT_TRUE(fs::is_empty(temp));
 
     // Each media part: how it is packed, whether its bytes are a.png's, whether its pixels are b.bmp's.
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QStringLiteral(R"(
+    const QByteArray media = testsupport::runChecker(QStringLiteral("-c"), {QStringLiteral(R"(
 import sys, zipfile, io
 from PIL import Image
 z = zipfile.ZipFile(sys.argv[1])
@@ -386,10 +384,7 @@ for i in sorted(z.infolist(), key=lambda i: i.filename):
 )"),
              QString::fromStdString((dir / "out.xlsx").string()), QString::fromStdString(png.string()),
              QString::fromStdString((dir / "b.bmp").string())});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
-              u"xl/media/image1.png 0 True False\nxl/media/image2.png 0 False True\n")
-        << p.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(media), u"xl/media/image1.png 0 True False\nxl/media/image2.png 0 False True\n");
 }
 
 // A picture is read as the comparison reads it: one it cannot read, or one

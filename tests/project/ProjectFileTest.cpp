@@ -422,15 +422,12 @@ TEST_F(ProjectFileTest, NameInTheFileIsNeverTaken) {
 // Saves killed in the middle (kill -9) may leave a temporary each; the next
 // save removes it, and each killed one removed the one before.
 // Saves in child processes, each killed at a random moment of its saves:
-// a child makes its first save (which pays for the fork), signals, then
-// goes on with `save(i)` for i = 1, 2, ...; the kill lands up to two saves'
-// time after the signal. `check` looks at the files after each kill and
-// answers whether to go on.
-void KillSavesAtRandom(IMBXProject* p, int kills, const std::function<void(int)>& save,
-                       const std::function<bool(int kill)>& check) {
-    const auto start = std::chrono::steady_clock::now();
-    p->Save();
-    const auto oneSave = std::chrono::steady_clock::now() - start;
+// a child makes its first save (which pays for the fork), tells how long it
+// took, then goes on with `save(i)` for i = 1, 2, ...; the kill lands up to
+// two of those saves' time later (the child's own: under a sanitizer a forked
+// child's saves may take longer than the parent's). `check` looks at the files
+// after each kill and answers whether to go on.
+void KillSavesAtRandom(int kills, const std::function<void(int)>& save, const std::function<bool(int kill)>& check) {
     for (int kill = 0; kill < kills; ++kill) {
         int started[2];
         ASSERT_EQ(0, ::pipe(started));
@@ -439,14 +436,15 @@ void KillSavesAtRandom(IMBXProject* p, int kills, const std::function<void(int)>
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+            const auto start = std::chrono::steady_clock::now();
             save(0);
-            const char byte = 1;
-            (void)!::write(started[1], &byte, 1);
+            const std::chrono::steady_clock::duration oneSave = std::chrono::steady_clock::now() - start;
+            (void)!::write(started[1], &oneSave, sizeof oneSave);
             for (int i = 1;; ++i) save(i);
         }
         ::close(started[1]);
-        char byte = 0;
-        (void)!::read(started[0], &byte, 1);
+        std::chrono::steady_clock::duration oneSave{};
+        (void)!::read(started[0], &oneSave, sizeof oneSave);
         ::close(started[0]);
         std::this_thread::sleep_for(oneSave * QRandomGenerator::global()->bounded(200) / 100);
         ::kill(child, SIGKILL);
@@ -465,7 +463,7 @@ TEST_F(ProjectFileTest, KilledSavesLeaveNothingAfterTheNextSave) {
         return count;
     };
     int left = 0;
-    KillSavesAtRandom(p, 2000, [&](int) { p->Save(); }, [&](int) {
+    KillSavesAtRandom(2000, [&](int) { p->Save(); }, [&](int) {
         left = temporaries();
         return left == 0;
     });
@@ -666,7 +664,7 @@ TEST_F(ProjectFileTest, KilledSavesLeaveTheOldOrTheNewProject) {
     const QStringList renamed = Describe(p);
     NameTextSets(p, u"old"_qs);
     ASSERT_EQ(S_OK, p->Save());
-    KillSavesAtRandom(p, 20,
+    KillSavesAtRandom(20,
                       [&](int i) {
                           NameTextSets(p, i % 2 ? u"new"_qs : u"old"_qs);
                           p->Save();
@@ -724,7 +722,7 @@ TEST_F(ProjectFileTest, FolderThatCannotBeWrittenRefusesTheSave) {
                   u"）に書き込めないため保存していません。プロジェクトファイルは新しいファイルを書き終えてから置き換えるため、"
                   "フォルダへの書き込みが必要です。\n"_qs,
               boxes.seen[0].text);
-    KillSavesAtRandom(p, 10, [&](int) { p->Save(); }, [&](int kill) {
+    KillSavesAtRandom(10, [&](int) { p->Save(); }, [&](int kill) {
         EXPECT_EQ(before, testsupport::readFile(FileOf())) << "kill " << kill;
         return true;
     });

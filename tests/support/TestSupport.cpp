@@ -108,18 +108,24 @@ std::filesystem::path dataFolder() {
 void enableTracing() { writeFile(dataFolder() / "MOBRIX.INI", "[SetMOBRIX]\nLogLevel=FLOW\n"); }
 
 // Through popen, not QProcess: QProcess makes its child with clone(CLONE_VM|CLONE_VFORK), and
-// that child's libc calls pass through ThreadSanitizer's interceptors in this process's memory,
-// which broke its records of the test's threads (false reports after the first checker run).
-QByteArray runChecker(const QString& script, const QStringList& args) {
+// that child's libc calls pass through ThreadSanitizer's interceptors in this process's memory:
+// afterwards the test's thread took locks that ThreadSanitizer no longer saw (false reports).
+CheckerRun runPython(const QString& script, const QStringList& args) {
     auto quoted = [](const QString& a) { return u'\'' + QString(a).replace(u'\'', QStringLiteral("'\\''")) + u'\''; };
     QString command = quoted(QStringLiteral(MOBRIX_PYTHON)) + u' ' + quoted(script);
     for (const QString& a : args) command += u' ' + quoted(a);
     FILE* pipe = ::popen(command.toLocal8Bit().constData(), "r");
-    QByteArray out;
+    CheckerRun run;
     char chunk[4096];
-    for (size_t n; pipe && (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, qsizetype(n));
-    EXPECT_EQ(pipe ? ::pclose(pipe) : -1, 0);
-    return out;
+    for (size_t n; pipe && (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.out.append(chunk, qsizetype(n));
+    run.status = pipe ? ::pclose(pipe) : -1;
+    return run;
+}
+
+QByteArray runChecker(const QString& script, const QStringList& args) {
+    CheckerRun run = runPython(script, args);
+    EXPECT_EQ(run.status, 0);
+    return run.out;
 }
 
 void clearLog() { std::filesystem::remove(dataFolder() / "Log" / "KORVANE MO-BRIX.txt"); }

@@ -52,8 +52,14 @@ std::filesystem::path dataFolder();
 // Writes the settings file with the log level FLOW, so that the library,
 // when loaded, writes its trace lines.
 void enableTracing();
-// Runs the Python script `script` with `args` under the interpreter that has
-// openpyxl and returns its standard output; a failure unless it exits with 0.
+// Runs the Python script `script` (or "-c" and a program) with `args` under the
+// interpreter that has openpyxl; its errors go to the test's own.
+struct CheckerRun {
+    QByteArray out;
+    int status = -1;  // as pclose gives it: 0 when it exited with 0
+};
+CheckerRun runPython(const QString& script, const QStringList& args);
+// The same, with a failure unless it exits with 0; gives its standard output.
 QByteArray runChecker(const QString& script, const QStringList& args);
 
 // Removes the log file, so that a test reads its own lines only, also when
