@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -139,6 +142,14 @@ TEST_F(ToolkitTexts, PickersSpeakJapaneseAndShowWholeColumns) {
         seen.sort();
         EXPECT_EQ(seen, (QStringList{QStringLiteral("folder||フォルダ"), QStringLiteral("sample.txt|44.92 KiB|"),
                                      QStringLiteral("short.txt|85 バイト|")}));
+        // Its date as the program's language writes one, not the machine's locale.
+        for (int row = 0; row < model.rowCount(list->rootIndex()); ++row) {
+            const QString name = model.index(row, 0, list->rootIndex()).data().toString();
+            const QDateTime modified = QFileInfo(dir.filePath(name)).lastModified();
+            EXPECT_EQ(model.index(row, 3, list->rootIndex()).data().toString(),
+                      QLocale(QLocale::Japanese, QLocale::Japan).toString(modified, QLocale::ShortFormat))
+                << name.toStdString();
+        }
         for (int column = 1; column < list->header()->count(); ++column)
             EXPECT_GE(list->header()->sectionSize(column), static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(column)) << column;
         checked = true;

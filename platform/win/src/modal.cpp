@@ -193,18 +193,21 @@ public:
     }
 };
 
-// The size column of a picker's list in Japanese units ("85 バイト"): Qt
-// takes them from the machine's locale, not from the program's language.
-class JapaneseFileSizes : public QIdentityProxyModel {
+// The size and date columns of a picker's list in Japanese ("85 バイト",
+// "2026/12/15 15:22"): Qt takes their units and format from the machine's
+// locale, not from the program's language.
+class JapaneseSizesAndDates : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role) const override {
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (!files || index.column() != 1 || role != Qt::DisplayRole) return QIdentityProxyModel::data(index, role);
+        if (!files || role != Qt::DisplayRole) return QIdentityProxyModel::data(index, role);
         const QModelIndex file = mapToSource(index);
-        if (files->isDir(file)) return QIdentityProxyModel::data(index, role);
-        return QLocale(QLocale::Japanese, QLocale::Japan).formattedDataSize(files->size(file));
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        if (index.column() == 1 && !files->isDir(file)) return japanese.formattedDataSize(files->size(file));
+        if (index.column() == 3) return japanese.toString(files->lastModified(file), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
     }
 };
 
@@ -218,7 +221,7 @@ int showPicker(const win::ModalRequest& request) {
     JapaneseFileTypes types;
     QFileDialog dialog(request.owner, request.caption, request.start);
     dialog.setIconProvider(&types);
-    dialog.setProxyModel(new JapaneseFileSizes(&dialog));
+    dialog.setProxyModel(new JapaneseSizesAndDates(&dialog));
     openAbove(dialog, request.owner);
     if (request.kind == win::ModalRequest::Kind::FolderPicker) {
         dialog.setFileMode(QFileDialog::Directory);
