@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -121,38 +123,83 @@ void GiveOwnerAndGroup(int fd, const struct stat& old) {
 // lock service, some FUSE file systems).
 bool IsNoLockStorage(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
 
-// Whether a record lock is held on the file by anyone: asked through a
-// descriptor opened for reading, which any reader of the lock file has.
-// False also when it cannot be told (the lock file is gone).
-bool IsLockedByAnyone(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno != ENOENT;  // cannot be read: count it as held
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    const bool held = FileReplaceSystemCalls().lockRecord(fd, F_OFD_GETLK, &probe) != 0
-                          ? !IsNoLockStorage(errno)
-                          : probe.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
+// A new hidden file beside the target, or -1 with errno set.
+int CreateTemporary(const QString& folder, const QByteArray& prefix, QByteArray* name) {
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        QByteArray suffix(kSuffixLength, '\0');
+        for (char& c : suffix) c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        *name = QFile::encodeName(folder) + '/' + prefix + suffix;
+        const int fd = FileReplaceSystemCalls().open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
-// The exclusive lock of one target for one replacement: a record lock on
-// the target's lock file, which goes with the lock. The lock file is made
-// with the target's owner, group and permission bits where the system lets
-// the saver, so that every writer of the target can lock it. A lock file
-// that another user left unlocked (a killed replacement) is removed and made
-// anew; one that is held is waited for a few seconds. On storage without
-// record locks the replacement runs without one (unlocked()) and leaves no
-// lock file. Not held otherwise; error() then tells why.
+// How long a lock file whose maker cannot be asked counts as a save under way.
+constexpr time_t kLeftLockSeconds = 30;
+
+bool IsRecent(const struct stat& st) { return st.st_mtime > std::time(nullptr) - kLeftLockSeconds; }
+
+QByteArray HostName() {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// What a lock file holds: its maker, "host process".
+QByteArray HolderLine() { return HostName() + ' ' + QByteArray::number(qint64(::getpid())) + '\n'; }
+
+// Whether the maker of the lock file open as fd may still run: its process,
+// when it ran on this host; else whether the file is recent.
+bool HolderMayRun(int fd, const struct stat& st) {
+    char text[300] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    const QList<QByteArray> words = QByteArray(text, n > 0 ? int(n) : 0).trimmed().split(' ');
+    bool isNumber = false;
+    const qint64 pid = words.size() == 2 ? words[1].toLongLong(&isNumber) : 0;
+    if (isNumber && pid > 0 && words[0] == HostName()) return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    return IsRecent(st);
+}
+
+// 0 or the error of taking an exclusive record lock on the whole file.
+int LockRecord(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return FileReplaceSystemCalls().lockRecord(fd, F_OFD_SETLK, &whole) == 0 ? 0 : errno;
+}
+
+bool IsSameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The exclusive lock of one target for one replacement: the target's lock
+// file, which goes with the lock. A lock file is published only complete:
+// made under a temporary name, given mode 0666 (so that every writer of the
+// target can open and lock it, whatever the umask of its maker) and the
+// target's owner and group where the system lets the saver, record-locked,
+// and then linked to its name. So a lock file nobody holds is one that a
+// killed replacement left; it is locked and used as it is. One the saver
+// cannot open for writing (an earlier version's, or a foreign one) is
+// looked at: held, it is waited for; left, it is removed and made anew.
+//
+// Storage without record locks is locked by the lock file itself: whoever
+// links it holds the lock. Such a lock file names its maker (host and
+// process); it is left when that process is gone, or, made on another host,
+// once it is older than kLeftLockSeconds.
+//
+// A left lock file is removed by one replacement at a time: it first makes
+// the marker "<lock file>-<inode>"; the marker of a killed one goes when it
+// is old. Waiting ends after a few seconds (error() EWOULDBLOCK).
 class ReplaceLock {
 public:
-    ReplaceLock(QByteArray path, const struct stat* target) : path_(std::move(path)), target_(target) {
+    ReplaceLock(const QString& folder, const QByteArray& prefix, const struct stat* target)
+        : folder_(folder), prefix_(prefix), path_(QFile::encodeName(folder) + '/' + prefix + "lock"), target_(target) {
         using namespace std::chrono;
         const auto giveUp = steady_clock::now() + seconds(5);
         for (;;) {
             if (TryOnce()) return;
-            if (error_ != EWOULDBLOCK) return;
             if (steady_clock::now() > giveUp) return;
             std::this_thread::sleep_for(milliseconds(10));
         }
@@ -160,75 +207,154 @@ public:
     ReplaceLock(const ReplaceLock&) = delete;
     ReplaceLock& operator=(const ReplaceLock&) = delete;
     ~ReplaceLock() {
-        // Removed while still locked: a waiting replacement finds it gone and opens a new one.
-        if (held_) ::unlink(path_.constData());
+        // Removed while still held: a waiting replacement finds it gone and makes a new one.
+        if (held_ && IsTheFileAtPath()) ::unlink(path_.constData());
         Close();
     }
     bool held() const { return held_; }
-    // The storage offers no record locks: the replacement goes on without
-    // one, guarded by its check alone; error() tells the system's reason.
-    bool unlocked() const { return unlocked_; }
+    // Held on storage without record locks: their error (ENOLCK), else 0.
+    int noRecordLocks() const { return noRecordLocks_; }
     // Why the lock is not held: EWOULDBLOCK when another replacement keeps
-    // it, else the error of opening, replacing or locking the lock file.
+    // it, else the error of making, locking or removing the lock file.
     int error() const { return error_; }
+    // What is at the lock file's name instead of a file (its mode), else 0.
+    mode_t inTheWay() const { return inTheWay_; }
+    // A left lock file that the saver can neither use nor remove.
+    bool stuck() const { return stuck_; }
+    QString path() const { return QFile::decodeName(path_); }
 
 private:
-    // One attempt: true when it is decided (held, unlocked or failed for
-    // good), false with error_ EWOULDBLOCK to try again.
+    // One attempt: true when it is decided (held or failed for good), false
+    // to try again.
     bool TryOnce() {
-        // Without O_CREAT first: fs.protected_regular refuses opening another
+        // Without O_CREAT: fs.protected_regular refuses opening another
         // user's file in a sticky folder with O_CREAT, even where it may be written.
-        fd_ = FileReplaceSystemCalls().open(path_.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
-        if (fd_ < 0 && errno == ENOENT) {
-            fd_ = FileReplaceSystemCalls().open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                                0666);
-            if (fd_ < 0 && errno == EEXIST) return Retry();
-        }
-        if (fd_ < 0) {
-            error_ = errno;
-            if (error_ != EACCES && error_ != EPERM) return true;
+        fd_ = FileReplaceSystemCalls().open(path_.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+        if (fd_ >= 0) return LockTheFileAtPath();
+        error_ = errno;
+        if (error_ == ENOENT) return Publish();
+        if (error_ == EACCES || error_ == EPERM) {
             if (::access(path_.constData(), F_OK) != 0) return true;  // the folder is closed to the saver
-            // Another user's lock file that the saver cannot write: held, or
-            // left by a killed replacement and then replaced.
-            if (IsLockedByAnyone(path_.constData())) return Retry();
-            if (::unlink(path_.constData()) != 0 && errno != ENOENT) {
-                error_ = errno;
-                return true;
-            }
-            return Retry();
+            return LookAtForeignLock();
         }
-        ShareWithTheTargetsWriters();
-        struct flock whole {};
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        if (FileReplaceSystemCalls().lockRecord(fd_, F_OFD_SETLK, &whole) == 0) {
-            if (!IsTheFileAtPath()) {
-                Close();  // removed by the replacement that held it: lock the new one
-                return Retry();
-            }
+        struct stat st {};
+        if (::lstat(path_.constData(), &st) == 0 && !S_ISREG(st.st_mode)) inTheWay_ = st.st_mode;
+        return true;
+    }
+    bool LockTheFileAtPath() {
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
+            inTheWay_ = st.st_mode;
+            Close();
+            return true;
+        }
+        const int error = LockRecord(fd_);
+        if (error == 0) {
+            if (!IsTheFileAtPath()) return Retry();  // removed by the replacement that held it
             held_ = true;
             return true;
         }
-        error_ = errno;
-        if (IsNoLockStorage(error_)) {
+        if (IsNoLockStorage(error)) {
+            noRecordLocks_ = error;
+            const bool mayRun = HolderMayRun(fd_, st);
             Close();
-            ::unlink(path_.constData());
-            unlocked_ = true;
-            return true;
+            return mayRun ? Retry() : RemoveLeft(st);
         }
         Close();
-        if (error_ == EAGAIN || error_ == EACCES || error_ == EINTR) return Retry();
+        if (error == EAGAIN || error == EACCES || error == EINTR) return Retry();
+        error_ = error;
         return true;
+    }
+    // A lock file the saver cannot open for writing.
+    bool LookAtForeignLock() {
+        struct stat st {};
+        const Fd fd(::open(path_.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() < 0) {
+            if (::lstat(path_.constData(), &st) != 0) return Retry();
+            // Unreadable, so no lock file of this version: its age tells.
+            return IsRecent(st) ? Retry() : RemoveLeft(st);
+        }
+        ::fstat(fd.get(), &st);
+        if (!S_ISREG(st.st_mode)) {
+            inTheWay_ = st.st_mode;
+            return true;
+        }
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        bool mayRun = true;
+        if (FileReplaceSystemCalls().lockRecord(fd.get(), F_OFD_GETLK, &probe) == 0) {
+            mayRun = probe.l_type != F_UNLCK;
+        } else if (IsNoLockStorage(errno)) {
+            noRecordLocks_ = errno;
+            mayRun = HolderMayRun(fd.get(), st);
+        }
+        return mayRun ? Retry() : RemoveLeft(st);
+    }
+    // Removes the left lock file `left` unless another replacement does.
+    bool RemoveLeft(const struct stat& left) {
+        const QByteArray marker = path_ + '-' + QByteArray::number(qulonglong(left.st_ino), 16);
+        const int fd = ::open(marker.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            struct stat st {};
+            if (errno == EEXIST && ::lstat(marker.constData(), &st) == 0 && !IsRecent(st)) ::unlink(marker.constData());
+            return Retry();
+        }
+        ::close(fd);
+        struct stat now {};
+        if (::lstat(path_.constData(), &now) == 0 && IsSameFile(now, left) && ::unlink(path_.constData()) != 0 &&
+            errno != ENOENT) {
+            error_ = errno;
+            stuck_ = true;
+        }
+        ::unlink(marker.constData());
+        return stuck_ || Retry();
+    }
+    // Makes the lock file, complete and locked, where there is none.
+    bool Publish() {
+        QByteArray made;
+        const int fd = CreateTemporary(folder_, prefix_, &made);
+        if (fd < 0) {
+            error_ = errno;
+            return true;
+        }
+        fd_ = fd;
+        const QByteArray holder = HolderLine();
+        (void)!::write(fd_, holder.constData(), size_t(holder.size()));
+        if (target_) GiveOwnerAndGroup(fd_, *target_);
+        ::fchmod(fd_, 0666);
+        const int error = LockRecord(fd_);
+        if (error && !IsNoLockStorage(error)) {
+            ::unlink(made.constData());
+            error_ = error;
+            Close();
+            return true;
+        }
+        noRecordLocks_ = error;
+        const int linkError = Link(made);
+        if (linkError == EEXIST || linkError == ENOENT) return Retry();  // another one's, or taken as a killed one's temporary
+        if (linkError) {
+            error_ = linkError;
+            Close();
+            return true;
+        }
+        held_ = true;
+        return true;
+    }
+    // Gives the lock file its name, never over another one; 0 or the error.
+    int Link(const QByteArray& made) {
+        int error = ::link(made.constData(), path_.constData()) == 0 ? 0 : errno;
+        if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {  // no hard links (FAT)
+            error = ::renameat2(AT_FDCWD, made.constData(), AT_FDCWD, path_.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+            if (!error) return 0;
+        }
+        ::unlink(made.constData());
+        return error;
     }
     bool Retry() {
         Close();
         error_ = EWOULDBLOCK;
         return false;
-    }
-    void ShareWithTheTargetsWriters() {
-        if (!target_) return;
-        GiveOwnerAndGroup(fd_, *target_);
-        ::fchmod(fd_, target_->st_mode & 0666);
     }
     bool IsTheFileAtPath() const {
         struct stat open {}, named {};
@@ -240,12 +366,16 @@ private:
         fd_ = -1;
     }
 
+    QString folder_;
+    QByteArray prefix_;
     QByteArray path_;
     const struct stat* target_;  // the target's status; null when there is none yet
     int fd_ = -1;
     int error_ = 0;
+    int noRecordLocks_ = 0;
+    mode_t inTheWay_ = 0;
     bool held_ = false;
-    bool unlocked_ = false;
+    bool stuck_ = false;
 };
 
 // Removes what killed replacements of the target left in the folder: its
@@ -282,7 +412,8 @@ FileReplaceResult Refused(FileReplaceRefusal refusal, const QString& folder, int
     result.refusal = refusal;
     result.folder = folder;
     if (refusal == FileReplaceRefusal::Busy) result.hr = STG_E_LOCKVIOLATION;
-    if (refusal == FileReplaceRefusal::FolderNotWritable || refusal == FileReplaceRefusal::StickyFolder)
+    if (refusal == FileReplaceRefusal::FolderNotWritable || refusal == FileReplaceRefusal::StickyFolder ||
+        refusal == FileReplaceRefusal::LockLeft)
         result.hr = E_ACCESSDENIED;
     return result;
 }
@@ -290,23 +421,17 @@ FileReplaceResult Refused(FileReplaceRefusal refusal, const QString& folder, int
 // Why the lock could not be taken, as the replacement's result.
 FileReplaceResult LockFailure(const ReplaceLock& lock, const QString& folder) {
     if (lock.error() == EWOULDBLOCK) return Refused(FileReplaceRefusal::Busy, folder, EWOULDBLOCK);
-    if (lock.error() == EPERM && IsStickyFolder(folder)) return Refused(FileReplaceRefusal::StickyFolder, folder, EPERM);
+    if (lock.inTheWay() || lock.stuck()) {
+        FileReplaceResult result = lock.stuck() ? Refused(FileReplaceRefusal::LockLeft, folder, lock.error())
+                                                : Refused(FileReplaceRefusal::LockInTheWay, folder, EINVAL);
+        if (lock.inTheWay()) result.reason = FileKindName(lock.inTheWay());
+        result.lockFile = lock.path();
+        return result;
+    }
     if (IsAccessError(lock.error())) return Refused(FileReplaceRefusal::FolderNotWritable, folder, lock.error());
     FileReplaceResult result = Failure(lock.error());
     result.folder = folder;
     return result;
-}
-
-// A new hidden file beside the target, or -1 with errno set.
-int CreateTemporary(const QString& folder, const QByteArray& prefix, QByteArray* name) {
-    for (int attempt = 0; attempt < 32; ++attempt) {
-        QByteArray suffix(kSuffixLength, '\0');
-        for (char& c : suffix) c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-        *name = QFile::encodeName(folder) + '/' + prefix + suffix;
-        const int fd = FileReplaceSystemCalls().open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
 }
 
 // The identity of the open file, or the error.
@@ -357,14 +482,16 @@ FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, cons
         result.reason = FileKindName(old.st_mode);
         return result;
     }
-    const ReplaceLock lock(QFile::encodeName(folder) + '/' + prefix + "lock", exists ? &old : nullptr);
-    if (!lock.held() && !lock.unlocked()) return LockFailure(lock, folder);
+    // Only the file's owner (or the folder's) may replace it in a sticky folder.
+    if (exists && old.st_uid != ::geteuid() && ::geteuid() != 0 && IsStickyFolder(folder))
+        return Refused(FileReplaceRefusal::StickyFolder, folder, EPERM);
+    const ReplaceLock lock(folder, prefix, exists ? &old : nullptr);
+    if (!lock.held()) return LockFailure(lock, folder);
     if (check) {
         FileReplaceResult refused = check();
         if (!refused.ok()) return refused;
     }
-    // Unlocked, a running replacement's temporary cannot be told from a killed one's.
-    if (lock.held()) RemoveStaleTemporaries(folder, prefix);
+    RemoveStaleTemporaries(folder, prefix);
 
     QByteArray temporary;
     Fd file(CreateTemporary(folder, prefix, &temporary));
@@ -394,14 +521,11 @@ FileReplaceResult ReplaceFile(const QString& path, const QByteArray& bytes, cons
     if (!error && FileReplaceSystemCalls().rename(temporary.constData(), nativeTarget.constData()) != 0) error = errno;
     if (error) {
         ::unlink(temporary.constData());
-        // Only the file's owner (or the folder's) may replace it in a sticky folder.
-        if (error == EPERM && exists && old.st_uid != ::geteuid() && IsStickyFolder(folder))
-            return Refused(FileReplaceRefusal::StickyFolder, folder, error);
         return Failure(error);
     }
     SyncFolder(folder);
     FileReplaceResult result;
-    if (lock.unlocked()) result.unlockedReason = win::SystemReason(lock.error());
+    if (lock.noRecordLocks()) result.noRecordLocksReason = win::SystemReason(lock.noRecordLocks());
     Identify(written.get(), &result.written);  // left empty, it only costs the next look a read
     return result;
 }

@@ -11,23 +11,29 @@
 // Temporary names are short, so they fit whatever the target's name, and
 // tell which file they belong to: ".mbx-" + a hash of the target's name +
 // "." + six random characters. Replacements of one file take turns: each
-// holds an exclusive lock on the file ".mbx-" + that hash + ".lock" beside
-// it while it runs, opened for writing and locked as a record (an open file
-// description lock, which network shares honour where a lock on a folder
-// fails), and removes that file when it ends. The lock file gets the
-// target's owner, group and permission bits where the system lets the
-// saver, so that every user who may write the target may lock it. A lock
-// file the saver cannot open for writing is looked at through a read-only
-// descriptor: held, it is waited for; left unlocked by a killed replacement,
-// it is removed and made anew. A replacement that cannot take the lock
-// within a few seconds is refused (Busy); so temporaries of the same target
-// that a killed replacement left behind are removed by the next one, never
-// the temporary of a running one. Those of earlier versions (".mbx-XXXXXX",
+// holds the lock file ".mbx-" + that hash + ".lock" beside it while it runs
+// and removes it when it ends. A lock file is linked to its name only
+// complete: mode 0666 (every writer of the target can open it, whatever the
+// maker's umask), the target's owner and group where the system lets the
+// saver, and already locked as a record (an open file description lock,
+// which network shares honour where a lock on a folder fails). A lock file
+// nobody holds, left by a killed replacement, is locked and used as it is;
+// one the saver cannot open for writing (an earlier version's) is removed
+// once nobody holds it. A replacement that cannot take the lock within a
+// few seconds is refused (Busy); so temporaries of the same target that a
+// killed replacement left behind are removed by the next one, never the
+// temporary of a running one. Those of earlier versions (".mbx-XXXXXX",
 // which do not tell their file) are removed once they are a minute old.
 //
-// Storage without record locks at all (ENOLCK, EOPNOTSUPP, ENOSYS: NFS
-// without its lock service) is written without the lock, guarded by the
-// check alone; the result says so (unlockedReason) and no lock file stays.
+// On storage without record locks at all (ENOLCK, EOPNOTSUPP, ENOSYS: NFS
+// without its lock service) the lock file itself is the lock: whoever links
+// it holds it. It names its maker (host and process) and counts as left
+// when that process is gone (or, from another host, after 30 seconds); the
+// result says why no record lock was taken (noRecordLocksReason).
+//
+// Something other than a file at the lock file's name (LockInTheWay) and a
+// left lock file that can be neither used nor removed (LockLeft) are
+// refused, naming the lock file.
 //
 // A folder where no file can be created is refused (FolderNotWritable): the
 // file is never written in place, where a process killed midway would leave
@@ -68,6 +74,8 @@ enum class FileReplaceRefusal {
     FolderNotWritable,  // no file can be created in `folder` (E_ACCESSDENIED)
     StickyFolder,       // `folder` lets only the file's owner or its own replace the file (E_ACCESSDENIED)
     NotAFile,           // no regular file is at the path; the reason says what is (FileKindName)
+    LockInTheWay,       // no regular file is at `lockFile`; the reason says what is (FileKindName)
+    LockLeft,           // `lockFile`, left by a killed replacement, can be neither used nor removed (E_ACCESSDENIED)
 };
 
 // The outcome of a replacement: S_OK with the new file's identity, or a
@@ -76,9 +84,10 @@ struct FileReplaceResult {
     HRESULT hr = S_OK;
     QString reason;
     FileReplaceRefusal refusal = FileReplaceRefusal::None;
-    QString folder;  // the folder that was to hold the new file
+    QString folder;    // the folder that was to hold the new file
+    QString lockFile;  // the lock file that kept the replacement from running (LockInTheWay, LockLeft)
     FileIdentity written;
-    QString unlockedReason;  // written without the lock: the storage's reason ("No locks available")
+    QString noRecordLocksReason;  // locked by the lock file alone: why the storage has no record locks
     bool ok() const { return hr == S_OK; }
 };
 

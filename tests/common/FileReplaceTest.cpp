@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
+#include <map>
+#include <sys/mman.h>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -92,6 +94,21 @@ int FaultyLockRecord(int fd, int command, struct flock* lock) {
         return -1;
     }
     return real.lockRecord(fd, command, lock);
+}
+
+// The lock file's name, as a replacement of the file makes it (seen in its
+// check, which then refuses).
+std::string LockName(const fs::path& file) {
+    std::string name;
+    VelmoraCOMMON::FileReplaceResult refusal;
+    refusal.hr = E_ABORT;
+    ReplaceFile(QString::fromStdString(file.string()), "", [&] {
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            if (entry.path().string().ends_with(".lock")) name = entry.path().filename().string();
+        return refusal;
+    });
+    EXPECT_FALSE(name.empty());
+    return name;
 }
 
 class FileReplaceTest : public ::testing::Test {
@@ -351,10 +368,11 @@ TEST_F(FileReplaceTest, ChangeWhileWritingIsSeenBeforeTheRename) {
     EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries());
 }
 
-// Storage without record locks (NFS without its lock service) still saves,
-// guarded by the check alone: the result tells why no lock was taken, and
-// no lock file stays, not even one a killed save left.
-TEST_F(FileReplaceTest, StorageWithoutLocksSavesGuardedByTheCheckAlone) {
+// Storage without record locks (NFS without its lock service) is locked by
+// the lock file itself, which names its maker: one whose process is gone (or
+// from another host and old) is taken over, with the temporaries of killed
+// saves; one whose process runs is waited for. The change check still refuses.
+TEST_F(FileReplaceTest, StorageWithoutRecordLocksIsLockedByTheLockFile) {
     const struct {
         int error;
         const char16_t* reason;
@@ -366,8 +384,8 @@ TEST_F(FileReplaceTest, StorageWithoutLocksSavesGuardedByTheCheckAlone) {
         SCOPED_TRACE(std::strerror(c.error));
         for (const fs::path& entry : fs::directory_iterator(dir_)) fs::remove(entry);
         testsupport::writeFile(file, "old");
-        const std::string left = KilledReplacement(file);
         faults.lockError = c.error;
+        KilledReplacement(file);
         int checks = 0;
         auto result = ReplaceFile(QString::fromStdString(file.string()), "new", [&] {
             ++checks;
@@ -375,10 +393,9 @@ TEST_F(FileReplaceTest, StorageWithoutLocksSavesGuardedByTheCheckAlone) {
         });
         EXPECT_TRUE(result.ok());
         EXPECT_EQ(2, checks);
-        EXPECT_EQ(QString::fromUtf16(c.reason), result.unlockedReason);
+        EXPECT_EQ(QString::fromUtf16(c.reason), result.noRecordLocksReason);
         EXPECT_EQ("new", testsupport::readFile(file));
-        // Unlocked, a killed save's temporary cannot be told from a running one's: it stays.
-        EXPECT_EQ((std::vector<std::string>{left, "p.mbxproj"}), Entries());
+        EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries()) << "the killed save's files went";
 
         VelmoraCOMMON::FileReplaceResult refusal;
         refusal.hr = STG_E_NOTCURRENT;
@@ -387,14 +404,28 @@ TEST_F(FileReplaceTest, StorageWithoutLocksSavesGuardedByTheCheckAlone) {
         EXPECT_EQ("new", testsupport::readFile(file));
         faults = {};
     }
+
+    faults.lockError = ENOLCK;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const fs::path lock = dir_ / LockName(file);
+    const timespec longAgo[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    testsupport::writeFile(lock, "elsewhere 1\n");
+    ::utimensat(AT_FDCWD, lock.c_str(), longAgo, 0);
+    EXPECT_TRUE(ReplaceFile(QString::fromStdString(file.string()), "over an old lock of another host").ok());
+    testsupport::writeFile(lock, std::string(host) + ' ' + std::to_string(::getpid()) + '\n');
+    const auto result = ReplaceFile(QString::fromStdString(file.string()), "while a save runs");
+    EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::Busy, result.refusal);
+    EXPECT_EQ("over an old lock of another host", testsupport::readFile(file));
+    EXPECT_TRUE(fs::exists(lock));
 }
 
-// The lock file a save makes has the project file's group and permission
-// bits (not the saver's umask), so every writer of the project can lock it.
-TEST_F(FileReplaceTest, LockFileTakesTheTargetsGroupAndBits) {
+// The lock file a save makes has the project file's group and mode 0666,
+// whatever the saver's umask, so every writer of the project can lock it.
+TEST_F(FileReplaceTest, LockFileIsOpenToEveryWriter) {
     const fs::path file = dir_ / "p.mbxproj";
     const mode_t umaskBefore = ::umask(022);
-    for (const mode_t mode : {mode_t(0664), mode_t(0660), mode_t(0666)}) {
+    for (const mode_t mode : {mode_t(0664), mode_t(0660), mode_t(0600)}) {
         testsupport::writeFile(file, "old");
         ::chmod(file.c_str(), mode);
         struct stat target {};
@@ -407,10 +438,39 @@ TEST_F(FileReplaceTest, LockFileTakesTheTargetsGroupAndBits) {
             return VelmoraCOMMON::FileReplaceResult{};
         }).ok());
         ASSERT_TRUE(seen);
-        EXPECT_EQ(mode, lock.st_mode & 07777);
+        EXPECT_EQ(0666u, lock.st_mode & 07777);
         EXPECT_EQ(target.st_gid, lock.st_gid);
+        ::umask(077);
     }
     ::umask(umaskBefore);
+}
+
+// Something other than a file at the lock file's name refuses the save,
+// naming the lock file and what is there; it and the project file stay.
+TEST_F(FileReplaceTest, WhatIsAtTheLockFilesNameIsNamed) {
+    const fs::path file = dir_ / "p.mbxproj";
+    testsupport::writeFile(file, "old");
+    const fs::path lock = dir_ / LockName(file);
+    const struct {
+        const char* kind;
+        std::function<void()> make;
+    } cases[] = {
+        {"フォルダ", [&] { fs::create_directory(lock); }},
+        {"シンボリックリンク", [&] { fs::create_symlink(file, lock); }},
+        {"名前付きパイプ（FIFO）", [&] { ::mkfifo(lock.c_str(), 0666); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.make();
+        const auto result = ReplaceFile(QString::fromStdString(file.string()), "new");
+        EXPECT_EQ(STG_E_WRITEFAULT, result.hr);
+        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::LockInTheWay, result.refusal);
+        EXPECT_EQ(QString::fromStdString(lock.string()), result.lockFile);
+        EXPECT_EQ(QString::fromUtf8(c.kind), result.reason);
+        EXPECT_EQ("old", testsupport::readFile(file));
+        EXPECT_EQ(2u, Entries().size());
+        fs::remove(lock);
+    }
 }
 
 // A folder, a FIFO or a socket where the file should be is never replaced.
@@ -467,27 +527,13 @@ protected:
         EXPECT_EQ(0, ::chmod(path.c_str(), mode));
     }
     // The lock file of the project file p.mbxproj in folder, as a killed save
-    // of `uid` leaves it with a umask of 022.
-    static fs::path LeftLock(const fs::path& folder, uid_t uid, gid_t gid) {
+    // of `uid` by an earlier version leaves it with a umask of 022.
+    static fs::path LeftLock(const fs::path& folder, uid_t uid, gid_t gid, mode_t mode = 0644) {
         const fs::path file = folder / "p.mbxproj";
         const std::string lock = LockName(file);
         testsupport::writeFile(folder / lock, "");
-        Own(folder / lock, uid, gid, 0644);
+        Own(folder / lock, uid, gid, mode);
         return folder / lock;
-    }
-    // The lock file's name, as a save of the file makes it (seen in its
-    // check, which then refuses).
-    static std::string LockName(const fs::path& file) {
-        std::string name;
-        VelmoraCOMMON::FileReplaceResult refusal;
-        refusal.hr = E_ABORT;
-        ReplaceFile(QString::fromStdString(file.string()), "", [&] {
-            for (const auto& entry : fs::directory_iterator(file.parent_path()))
-                if (entry.path().string().ends_with(".lock")) name = entry.path().filename().string();
-            return refusal;
-        });
-        EXPECT_FALSE(name.empty());
-        return name;
     }
 
     // Replaces the file with `bytes` as user uid (primary group gid, also in
@@ -500,8 +546,7 @@ protected:
         if (child == 0) {
             ::close(channel[0]);
             int answer[2] = {-1, -1};
-            if (::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
-                ::setresuid(uid, uid, uid) == 0) {
+            if (Become(uid, gid, groups)) {
                 ::umask(022);
                 const auto result = ReplaceFile(QString::fromStdString(file.string()), bytes);
                 answer[0] = int(result.hr);
@@ -518,6 +563,12 @@ protected:
         return {HRESULT(answer[0]), VelmoraCOMMON::FileReplaceRefusal(answer[1])};
     }
 
+    // Turns the process into user uid (primary group gid, also in `groups`).
+    static bool Become(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
+        return ::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+               ::setresuid(uid, uid, uid) == 0;
+    }
+
     static std::vector<std::string> Entries(const fs::path& folder) {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -528,22 +579,27 @@ protected:
     fs::path root_;
 };
 
-// A lock file that a killed save of the other user left (0644, so the saver
-// cannot open it for writing) is no save under way: it is replaced at once,
-// in a folder open to all and in a group folder; the project keeps its group.
+// A lock file that a killed save of the other user left by an earlier
+// version (0644, so the saver cannot open it for writing; or 0600, so it
+// cannot even be read, and old) is no save under way: it is replaced at
+// once, in a folder open to all and in a group folder; the project keeps its
+// group.
 TEST_F(SharedFolderTest, LockLeftByAnotherUsersKilledSaveIsReplaced) {
     const struct {
         const char* name;
         mode_t mode;
         gid_t group;
-    } cases[] = {{"open", 0777, 0}, {"group", 02775, kGroup}};
+        mode_t lockMode;
+    } cases[] = {{"open", 0777, 0, 0644}, {"group", 02775, kGroup, 0644}, {"unreadable", 0777, 0, 0600}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path folder = Folder(c.name, c.mode, 0, c.group);
         const fs::path file = folder / "p.mbxproj";
         testsupport::writeFile(file, "A's");
         Own(file, kUserA, kGroup, 0664);
-        LeftLock(folder, kUserA, kGroup);
+        const fs::path lock = LeftLock(folder, kUserA, kGroup, c.lockMode);
+        const timespec longAgo[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+        ::utimensat(AT_FDCWD, lock.c_str(), longAgo, 0);
         const auto [hr, refusal] = SaveAs(kUserB, kUserB, {kGroup}, file, "B's");
         EXPECT_EQ(S_OK, hr);
         EXPECT_EQ("B's", testsupport::readFile(file));
@@ -620,6 +676,191 @@ TEST_F(SharedFolderTest, StickyFolderRefusesAnotherUsersSave) {
         const std::vector<std::string> entries = Entries(folder);
         EXPECT_EQ(leftLock ? 2u : 1u, entries.size());
     }
+}
+
+// In a sticky folder the file's owner is never locked out by a lock file
+// nobody holds: one that a killed save of the folder's owner left is used;
+// an earlier version's that the owner can neither open nor remove refuses
+// the save, naming it.
+TEST_F(SharedFolderTest, StickyFolderNeverLocksTheOwnerOut) {
+    const struct {
+        const char* name;
+        mode_t lockMode;
+        HRESULT hr;
+        VelmoraCOMMON::FileReplaceRefusal refusal;
+    } cases[] = {{"left by a save", 0666, S_OK, VelmoraCOMMON::FileReplaceRefusal::None},
+                 {"left by an earlier version", 0644, E_ACCESSDENIED, VelmoraCOMMON::FileReplaceRefusal::LockLeft}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Folder(c.name, 01777, kUserB, kUserB);
+        const fs::path file = folder / "p.mbxproj";
+        testsupport::writeFile(file, "A's");
+        Own(file, kUserA, kGroup, 0644);
+        LeftLock(folder, kUserB, kUserB, c.lockMode);
+        const auto [hr, refusal] = SaveAs(kUserA, kGroup, {kGroup}, file, "A's again");
+        EXPECT_EQ(c.hr, hr);
+        EXPECT_EQ(c.refusal, refusal);
+        EXPECT_EQ(c.hr == S_OK ? "A's again" : "A's", testsupport::readFile(file));
+    }
+}
+
+// Several processes of two users save one project in turn, each appending
+// its line to what it read; a save is refused when the file changed since.
+class TakingTurnsTest : public SharedFolderTest {
+protected:
+    static constexpr int kSavers = 4;  // two processes of each user
+    static constexpr int kSaves = 15;  // per process
+
+    // What the savers of a run share.
+    struct Tally {
+        std::atomic<int> holders;   // saves between their first and their last check
+        std::atomic<int> overlaps;  // saves that found another one there
+        std::atomic<int> failures;  // saves refused or failed for another reason than the change
+        std::atomic<int> next[kSavers];  // the next save of each saver
+        std::atomic<bool> landed[kSavers][kSaves];
+    };
+    struct Run {
+        mode_t umask;
+        bool kills;          // saves kill themselves at random points
+        bool noRecordLocks;  // record locks fail with ENOLCK
+    };
+    struct Saver {
+        uid_t uid;
+        gid_t gid;
+    };
+
+    static QRandomGenerator& KillDraw() {
+        static QRandomGenerator draw;
+        return draw;
+    }
+
+    // The saver's next save: kills itself at a random point when asked to.
+    static void SaveOnce(int slot, const fs::path& file, Tally* tally, bool kills) {
+        const int n = tally->next[slot]++;
+        if (n >= kSaves) ::_exit(0);
+        struct stat read {}, after {};
+        std::string bytes;
+        do {
+            ::stat(file.c_str(), &read);
+            bytes = testsupport::readFile(file);
+            ::stat(file.c_str(), &after);
+        } while (!(VelmoraCOMMON::FileIdentity::Of(read) == VelmoraCOMMON::FileIdentity::Of(after)));
+        bytes += "s" + std::to_string(slot) + "-" + std::to_string(n) + "\n";
+        static int killAt;  // 1, 2: in that check; 3: while flushing
+        killAt = kills ? int(KillDraw().bounded(12)) : 0;
+        FileReplaceSystemCalls().fsync = [](int fd) {
+            if (killAt == 3) ::raise(SIGKILL);
+            return ::fsync(fd);
+        };
+        int checks = 0;
+        const auto result = ReplaceFile(QString::fromStdString(file.string()), QByteArray::fromStdString(bytes), [&] {
+            if (++checks == killAt) ::raise(SIGKILL);
+            if (checks == 1 && tally->holders++ != 0) ++tally->overlaps;
+            VelmoraCOMMON::FileReplaceResult answer;
+            struct stat now {};
+            ::stat(file.c_str(), &now);
+            if (!(VelmoraCOMMON::FileIdentity::Of(now) == VelmoraCOMMON::FileIdentity::Of(read)))
+                answer.hr = STG_E_NOTCURRENT;
+            if (checks == 2 || !answer.ok()) --tally->holders;
+            return answer;
+        });
+        if (result.ok()) tally->landed[slot][n] = true;
+        if (!result.ok() && result.hr != STG_E_NOTCURRENT) ++tally->failures;
+    }
+
+    // Starts saver `slot` in a child process, which saves until its saves are done.
+    static pid_t Start(int slot, const Saver& saver, const fs::path& file, Tally* tally, const Run& run) {
+        QRandomGenerator::global()->generate();
+        const pid_t child = ::fork();
+        if (child != 0) return child;
+        if (!Become(saver.uid, saver.gid, {kGroup})) ::_exit(1);
+        ::umask(run.umask);
+        KillDraw().seed(quint32(::getpid()));
+        if (run.noRecordLocks)
+            FileReplaceSystemCalls().lockRecord = [](int, int, struct flock*) {
+                errno = ENOLCK;
+                return -1;
+            };
+        for (;;) SaveOnce(slot, file, tally, run.kills);
+    }
+
+    // Runs the savers until each made its saves; answers the project's lines.
+    static std::string SaveInTurns(const Saver (&savers)[2], const fs::path& file, Tally* tally, const Run& run) {
+        std::map<pid_t, int> running;
+        for (int slot = 0; slot < kSavers; ++slot) running[Start(slot, savers[slot % 2], file, tally, run)] = slot;
+        while (!running.empty()) {
+            int status = 0;
+            const pid_t ended = ::wait(&status);
+            if (ended < 0) break;
+            const int slot = running[ended];
+            running.erase(ended);
+            if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                running[Start(slot, savers[slot % 2], file, tally, run)] = slot;
+            else
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saver " << slot;
+        }
+        return testsupport::readFile(file);
+    }
+
+    struct SharedFolder {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+        mode_t fileMode;  // the project's, owned by user A
+        Saver savers[2];
+    };
+
+    // Whatever the umask, no two saves hold the lock at once, every save
+    // lands or is refused as changed elsewhere, and no landed save is lost:
+    // with record locks and without, with saves killed midway and without.
+    void SaveInTurnsIn(const SharedFolder& f) {
+        const Run runs[] = {{022, false, false}, {002, false, true}, {022, true, false}, {002, true, true}};
+        for (const Run& run : runs) {
+            SCOPED_TRACE(std::string("umask ") + (run.umask == 022 ? "022" : "002") + (run.kills ? " with kills" : "") +
+                         (run.noRecordLocks ? " without record locks" : ""));
+            const fs::path folder = Folder(f.name, f.mode, 0, f.group);
+            const fs::path file = folder / "p.mbxproj";
+            testsupport::writeFile(file, "");
+            Own(file, kUserA, kGroup, f.fileMode);
+            void* shared = ::mmap(nullptr, sizeof(Tally), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+            ASSERT_NE(MAP_FAILED, shared);
+            Tally* tally = new (shared) Tally{};
+            const std::string lines = SaveInTurns(f.savers, file, tally, run);
+            int landed = 0;
+            for (int slot = 0; slot < kSavers; ++slot)
+                for (int n = 0; n < kSaves; ++n) {
+                    if (!tally->landed[slot][n]) continue;
+                    ++landed;
+                    const std::string line = "s" + std::to_string(slot) + "-" + std::to_string(n) + "\n";
+                    EXPECT_NE(std::string::npos, lines.find(line)) << "lost: " << line;
+                }
+            EXPECT_GT(landed, 0);
+            if (!run.kills) EXPECT_EQ(0, tally->overlaps.load());
+            EXPECT_EQ(0, tally->failures.load());
+            EXPECT_TRUE(lines.empty() || lines.back() == '\n');
+            struct stat st {};
+            ::stat(file.c_str(), &st);
+            EXPECT_EQ(f.fileMode, st.st_mode & 07777);
+            ASSERT_TRUE(ReplaceFile(QString::fromStdString(file.string()), QByteArray::fromStdString(lines)).ok());
+            EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries(folder)) << "what killed saves left went";
+            ::munmap(shared, sizeof(Tally));
+            fs::remove_all(folder);
+        }
+    }
+};
+
+// Two users with write access through the project's group.
+TEST_F(TakingTurnsTest, InAFolderOpenToAll) {
+    SaveInTurnsIn({"open", 0777, 0, 0664, {{kUserA, kGroup}, {kUserB, kUserB}}});
+}
+
+TEST_F(TakingTurnsTest, InAGroupFolder) {
+    SaveInTurnsIn({"group", 02775, kGroup, 0664, {{kUserA, kGroup}, {kUserB, kUserB}}});
+}
+
+// Only the owner and root may replace the project there.
+TEST_F(TakingTurnsTest, InAStickyFolder) {
+    SaveInTurnsIn({"sticky", 01777, 0, 0644, {{kUserA, kGroup}, {0, 0}}});
 }
 
 }  // namespace

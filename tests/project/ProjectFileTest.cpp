@@ -729,6 +729,36 @@ TEST_F(ProjectFileTest, FolderThatCannotBeWrittenRefusesTheSave) {
     EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
 }
 
+// Something other than a file at the name of the project's lock file
+// refuses the save with a box naming the lock file and what is there.
+TEST_F(ProjectFileTest, WhatIsAtTheLockFilesNameIsNamed) {
+    ProjectPtr p = NewProject();
+    ASSERT_EQ(S_OK, p->Save());
+    const std::string before = testsupport::readFile(FileOf());
+    const fs::path lock = dir_ / ".mbx-afca6a0b.lock";  // the lock file of sample.mbxproj
+    const QString file = QString::fromStdString(FileOf().string());
+    const struct {
+        const char16_t* kind;
+        std::function<void()> make;
+    } cases[] = {{u"フォルダ", [&] { fs::create_directory(lock); }},
+                 {u"シンボリックリンク", [&] { fs::create_symlink("elsewhere", lock); }}};
+    for (const auto& c : cases) {
+        const QString kind = QString::fromUtf16(c.kind);
+        SCOPED_TRACE(kind.toStdString());
+        c.make();
+        p->put_ExtensionsTxt(B(u"txt"_qs));
+        testsupport::ModalRecorder boxes;
+        EXPECT_EQ(E_FAIL, p->Save());
+        ASSERT_EQ(1u, boxes.seen.size());
+        EXPECT_EQ(u"Save Error: 8003001D\n"_qs + file + u": ロックファイル（"_qs + QString::fromStdString(lock.string()) +
+                      u"）の場所に"_qs + kind + u"があるため保存していません。"_qs + kind +
+                      u"を移動するか削除してから、もう一度保存してください。\n"_qs,
+                  boxes.seen[0].text);
+        EXPECT_EQ(before, testsupport::readFile(FileOf()));
+        fs::remove(lock);
+    }
+}
+
 // A project file above 64 MiB is refused at once, before it is read: the
 // open fails with a box that says so, and the file stays.
 TEST_F(ProjectFileTest, OversizedProjectFileIsRefusedBeforeItIsRead) {
@@ -808,9 +838,9 @@ TEST_F(ProjectFileTest, RevertGoesBackToTheProjectAsLastReadOrSaved) {
     EXPECT_TRUE(SaveRefusedForChange(p));
 }
 
-// Storage without record locks saves, guarded by the change check alone:
-// an "E" line says the save ran without a lock and why, no lock file stays,
-// and another program's change still refuses the save.
+// Storage without record locks saves, locked by the lock file alone: an "E"
+// line says so and why, no lock file stays, and another program's change
+// still refuses the save.
 TEST_F(ProjectFileTest, StorageWithoutLocksSavesAndSaysSo) {
     ProjectPtr p = NewProject();
     ASSERT_EQ(S_OK, p->Save());
@@ -820,8 +850,8 @@ TEST_F(ProjectFileTest, StorageWithoutLocksSavesAndSaysSo) {
     ASSERT_EQ(S_OK, p->Save());
     EXPECT_TRUE(boxes.seen.empty());
     const QString file = QString::fromStdString(FileOf().string());
-    EXPECT_TRUE(LogText().contains(u"\tCMBXProject::WriteXML_Unlocked\t"_qs + file +
-                                   u": 保存先にロックがないため、ロックせずに保存しました（ファイルのロックを使用できません）\n"_qs));
+    EXPECT_TRUE(LogText().contains(u"\tCMBXProject::WriteXML_LockFileOnly\t"_qs + file +
+                                   u": 保存先にレコードロックがないため、ロックファイルだけで他の保存と順番に保存しました（ファイルのロックを使用できません）\n"_qs));
     EXPECT_EQ(std::vector<std::string>{"sample.mbxproj"}, Entries());
     ProjectPtr read = NewProject();
     ASSERT_EQ(S_OK, read->Open());

@@ -64,6 +64,13 @@ QString ReplaceFailureReason(const FileReplaceResult& result) {
     case FileReplaceRefusal::StickyFolder: return StickyFolder(result.folder);
     case FileReplaceRefusal::NotAFile:
         return QStringLiteral("プロジェクトファイルの場所に%1があるため保存していません。").arg(result.reason);
+    case FileReplaceRefusal::LockInTheWay:
+        return QStringLiteral("ロックファイル（%1）の場所に%2があるため保存していません。%2を移動するか削除してから、もう一度保存してください。")
+            .arg(result.lockFile, result.reason);
+    case FileReplaceRefusal::LockLeft:
+        return QStringLiteral("終了した保存が残したロックファイル（%1）を使うことも削除することもできないため保存していません。"
+                              "このファイルの所有者かフォルダの所有者に削除を依頼してください。")
+            .arg(result.lockFile);
     case FileReplaceRefusal::None: break;
     }
     return result.reason;
@@ -454,10 +461,10 @@ HRESULT CMBXProject::WriteXML(bool overChange) {
             return E_FAIL;
         }
         if (!written.ok()) throw ComError(written.hr, ReplaceFailureReason(written));
-        if (!written.unlockedReason.isEmpty())
-            WriteLog(QStringLiteral("E"), Label("WriteXML_Unlocked") + u'\t' + fileName +
-                                              QStringLiteral(": 保存先にロックがないため、ロックせずに保存しました（") +
-                                              written.unlockedReason + u'）');
+        if (!written.noRecordLocksReason.isEmpty())
+            WriteLog(QStringLiteral("E"), Label("WriteXML_LockFileOnly") + u'\t' + fileName +
+                                              QStringLiteral(": 保存先にレコードロックがないため、ロックファイルだけで他の保存と順番に保存しました（") +
+                                              written.noRecordLocksReason + u'）');
         if (overwrote)
             WriteLog(QStringLiteral("E"), Label("WriteXML_Overwrite") + u'\t' + fileName +
                                               QStringLiteral(": 別のプログラムによる変更の上に保存しました"));
