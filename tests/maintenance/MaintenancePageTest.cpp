@@ -134,15 +134,20 @@ protected:
         return 0;
     }
 
-    // The record of file as the saved project file holds it.
-    std::optional<Record> Stored(const QString& file) {
+    // The project file read into a project object of its own.
+    VelmoraLib::IMBXProjectPtr OpenFile() {
         VelmoraLib::IMBXProjectPtr project;
         EXPECT_EQ(S_OK, project.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
         project->PutProjectDirectory(ToBstr(Q(dir_)));
         project->PutProjectName(ToBstr(QStringLiteral("p")));
         EXPECT_EQ(S_OK, project->Open());
+        return project;
+    }
+
+    // The record of file as the saved project file holds it.
+    std::optional<Record> Stored(const QString& file) {
         VelmoraLib::IFileIndividualSetPtr record =
-            project->GetFileIndividualSets()->GetFileIndividualSetByFileName(ToBstr(file));
+            OpenFile()->GetFileIndividualSets()->GetFileIndividualSetByFileName(ToBstr(file));
         if (!record) return std::nullopt;
         return Record{FromBstr(record->GetIndividualSetCD()), FromBstr(record->GetEvidenceString1()),
                       FromBstr(record->GetEvidenceString2()), FromBstr(record->GetImgComSetFlag())};
@@ -155,11 +160,7 @@ protected:
 
     // Another program on the project file: file's record gets r's values.
     void ChangeElsewhere(const QString& file, const Record& r) {
-        VelmoraLib::IMBXProjectPtr other;
-        ASSERT_EQ(S_OK, other.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
-        other->PutProjectDirectory(ToBstr(Q(dir_)));
-        other->PutProjectName(ToBstr(QStringLiteral("p")));
-        ASSERT_EQ(S_OK, other->Open());
+        VelmoraLib::IMBXProjectPtr other = OpenFile();
         VelmoraLib::IFileIndividualSetPtr record =
             other->GetFileIndividualSets()->GetFileIndividualSetByFileName(ToBstr(file));
         if (!record) {
@@ -495,6 +496,11 @@ protected:
 
     static Record Evidence(const char* text) { return {{}, QString::fromUtf8(text), {}, QStringLiteral("1")}; }
 
+    // The saved project file holds these files' records, each with its evidence 1.
+    void ExpectStored(std::initializer_list<std::pair<const char*, const char*>> evidence) {
+        for (const auto& [file, text] : evidence) EXPECT_EQ(Stored(QString::fromUtf8(file)), Evidence(text)) << file;
+    }
+
     QString question_;  // the start of the overwrite question
 };
 
@@ -510,14 +516,12 @@ TEST_F(SharedProjectTest, UntouchedRowsKeepWhatAnotherProgramSavedAfterARefusedS
     const std::vector<QString> asked = SaveAnswering(IDNO);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].startsWith(question_)) << asked[0].toStdString();
-    EXPECT_EQ(Stored(QStringLiteral("p0.png")), Evidence("EVX1"));
-    EXPECT_EQ(Stored(QStringLiteral("p1.png")), Evidence("NEWB"));
+    ExpectStored({{"p0.png", "EVX1"}, {"p1.png", "NEWB"}});
 
     // The next edit reloads the file; p1's row still shows EVX2 and is not written.
     Type(QStringLiteral("p0.png"), QStringLiteral("S2"));
     EXPECT_TRUE(SaveAnswering(IDNO).empty());
-    EXPECT_EQ(Stored(QStringLiteral("p0.png")), Evidence("S2"));
-    EXPECT_EQ(Stored(QStringLiteral("p1.png")), Evidence("NEWB"));
+    ExpectStored({{"p0.png", "S2"}, {"p1.png", "NEWB"}});
     EXPECT_FALSE(SaveEnabled());
 }
 
@@ -527,9 +531,7 @@ TEST_F(SharedProjectTest, AChangeReadBeforeTheFirstEditStaysWithoutAQuestion) {
     Type(QStringLiteral("p0.png"), QStringLiteral("USR"));
     EXPECT_TRUE(SaveEnabled());
     EXPECT_TRUE(SaveAnswering(IDNO).empty());
-    EXPECT_EQ(Stored(QStringLiteral("p0.png")), Evidence("USR"));
-    EXPECT_EQ(Stored(QStringLiteral("p1.png")), Evidence("NEWB"));
-    EXPECT_EQ(Stored(QStringLiteral("p2.png")), Evidence("ADDED"));
+    ExpectStored({{"p0.png", "USR"}, {"p1.png", "NEWB"}, {"p2.png", "ADDED"}});
     EXPECT_FALSE(SaveEnabled());
 }
 
@@ -553,9 +555,7 @@ TEST_F(SharedProjectTest, ARowChangedHereAndElsewhereAsksFirst) {
         EXPECT_TRUE(SaveEnabled());
     }
     EXPECT_EQ(SaveAnswering(IDYES).size(), 1u);
-    EXPECT_EQ(Stored(QStringLiteral("p0.png")), Evidence("MINE0"));
-    EXPECT_EQ(Stored(QStringLiteral("p1.png")), Evidence("MINE1"));
-    EXPECT_EQ(Stored(QStringLiteral("p2.png")), Evidence("ADDED"));
+    ExpectStored({{"p0.png", "MINE0"}, {"p1.png", "MINE1"}, {"p2.png", "ADDED"}});
     EXPECT_FALSE(SaveEnabled());
 }
 

@@ -49,6 +49,23 @@ void ClickNode(CMOBRIXView* view, int node) {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(view->NodeItem(node)).center());
 }
 
+// Gives the document's project the text setting TXT00001 ("stored") and
+// a.csv's record using it, and saves it.
+void AddStoredTextSetting(CMOBRIXDoc& document) {
+    VelmoraLib::ITextSetPtr setting;
+    ASSERT_EQ(S_OK, setting.CreateInstance(__uuidof(VelmoraLib::TextSet)));
+    setting->PutCD(ToBstr(QStringLiteral("TXT00001")));
+    setting->PutName(ToBstr(QStringLiteral("stored")));
+    setting->PutFileType(ToBstr(QStringLiteral("1")));
+    document.m_pProject->GetTextSets()->Add(setting);
+    VelmoraLib::IFileIndividualSetPtr record;
+    ASSERT_EQ(S_OK, record.CreateInstance(__uuidof(VelmoraLib::FileIndividualSet)));
+    record->PutFileName(ToBstr(QStringLiteral("a.csv")));
+    record->PutIndividualSetCD(ToBstr(QStringLiteral("TXT00001")));
+    document.m_pProject->GetFileIndividualSets()->Add(record);
+    ASSERT_TRUE(document.SaveProject());
+}
+
 class ViewTest : public PagesTest {};
 
 TEST_F(ViewTest, TreeHoldsElevenNodesAndStartsByWhetherTheProjectIsNew) {
@@ -215,18 +232,7 @@ TEST_P(DecliningAfterAFailedSave, PutsTheProjectBackSoTheDeclinedValueIsNeverSho
     CMOBRIXView* view = Start(QStringLiteral("p"));
     ASSERT_TRUE(view);
     VelmoraLib::IMBXProject* project = app_->Document()->m_pProject;
-    VelmoraLib::ITextSetPtr setting;
-    ASSERT_EQ(S_OK, setting.CreateInstance(__uuidof(VelmoraLib::TextSet)));
-    setting->PutCD(ToBstr(QStringLiteral("TXT00001")));
-    setting->PutName(ToBstr(QStringLiteral("stored")));
-    setting->PutFileType(ToBstr(QStringLiteral("1")));
-    project->GetTextSets()->Add(setting);
-    VelmoraLib::IFileIndividualSetPtr record;
-    ASSERT_EQ(S_OK, record.CreateInstance(__uuidof(VelmoraLib::FileIndividualSet)));
-    record->PutFileName(ToBstr(QStringLiteral("a.csv")));
-    record->PutIndividualSetCD(ToBstr(QStringLiteral("TXT00001")));
-    project->GetFileIndividualSets()->Add(record);
-    ASSERT_TRUE(app_->Document()->SaveProject());
+    AddStoredTextSetting(*app_->Document());
     const std::filesystem::path samples = testsupport::freshDir("samples");
     testsupport::writeFile(samples / "a.csv", "a,b\n");
     testsupport::writeFile(samples / "b.csv", "c,d\n");
@@ -472,19 +478,7 @@ TEST_F(ViewTest, AfterCtrlNASavedEditReachesTheFile) {
 TEST_F(ViewTest, SettingsPagesAskBeforeWritingOverAnotherProgramsSave) {
     CMOBRIXView* view = Start(QStringLiteral("p"));
     ASSERT_TRUE(view);
-    VelmoraLib::IMBXProject* project = app_->Document()->m_pProject;
-    VelmoraLib::ITextSetPtr setting;
-    ASSERT_EQ(S_OK, setting.CreateInstance(__uuidof(VelmoraLib::TextSet)));
-    setting->PutCD(ToBstr(QStringLiteral("TXT00001")));
-    setting->PutName(ToBstr(QStringLiteral("stored")));
-    setting->PutFileType(ToBstr(QStringLiteral("1")));
-    project->GetTextSets()->Add(setting);
-    VelmoraLib::IFileIndividualSetPtr record;
-    ASSERT_EQ(S_OK, record.CreateInstance(__uuidof(VelmoraLib::FileIndividualSet)));
-    record->PutFileName(ToBstr(QStringLiteral("a.csv")));
-    record->PutIndividualSetCD(ToBstr(QStringLiteral("TXT00001")));
-    project->GetFileIndividualSets()->Add(record);
-    ASSERT_TRUE(app_->Document()->SaveProject());
+    AddStoredTextSetting(*app_->Document());
     const std::filesystem::path samples = testsupport::freshDir("samples");
     testsupport::writeFile(samples / "a.csv", "a,b\n");
     QImage image(8, 8, QImage::Format_RGB32);
