@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ComText.h"
+#include "MOBRIXDoc.h"
 #include "ShellLog.h"
 #include "common/IntegerValue.h"
 #include "grid/GridControl.h"
@@ -35,6 +36,11 @@ HRESULT FindRecord(VelmoraLib::IFileIndividualSets* sets, const QString& fileNam
     return hr;
 }
 
+MaintenanceRecordValues ValuesOf(VelmoraLib::IFileIndividualSet* record) {
+    return {FromBstr(record->GetEvidenceString1()), FromBstr(record->GetEvidenceString2()),
+            FromBstr(record->GetIndividualSetCD()), FromBstr(record->GetImgComSetFlag())};
+}
+
 }  // namespace
 
 QString CMaintenancePage::GridRow::Code() const {
@@ -44,6 +50,16 @@ QString CMaintenancePage::GridRow::Code() const {
 
 bool CMaintenancePage::GridRow::HasData() const {
     return !Code().isEmpty() || !evidence1.isEmpty() || !evidence2.isEmpty() || checkState == 2;
+}
+
+bool CMaintenancePage::GridRow::SameValues(const GridRow& other) const {
+    return evidence1 == other.evidence1 && evidence2 == other.evidence2 && Code() == other.Code() &&
+           checkState == other.checkState;
+}
+
+std::optional<MaintenanceRecordValues> CMaintenancePage::GridRow::Written() const {
+    if (!HasData()) return std::nullopt;
+    return MaintenanceRecordValues{evidence1, evidence2, Code(), QString::number(checkState)};
 }
 
 CMaintenancePage::CMaintenancePage() : CParentPage(311, 336, 303) {
@@ -198,10 +214,11 @@ void CMaintenancePage::CreatDispData(std::vector<stMaintenanceDispData>& rows) {
             row.FileName = name;
             VelmoraLib::IFileIndividualSetPtr record;
             if (FindRecord(sets, name, record) == S_OK && record) {
-                row.EvidenceString1 = FromBstr(record->GetEvidenceString1());
-                row.EvidenceString2 = FromBstr(record->GetEvidenceString2());
-                row.IndividualSetCD = FromBstr(record->GetIndividualSetCD());
-                row.CheckState = IntegerValue(FromBstr(record->GetImgComSetFlag()));
+                row.Stored = ValuesOf(record);
+                row.EvidenceString1 = row.Stored->evidence1;
+                row.EvidenceString2 = row.Stored->evidence2;
+                row.IndividualSetCD = row.Stored->code;
+                row.CheckState = IntegerValue(row.Stored->flag);
             } else {
                 row.CheckState = text ? 0 : 1;
             }
@@ -244,6 +261,7 @@ BOOL CMaintenancePage::SetDataToCtrl() {
     const LogBatch lines;  // a few lines for each name, the library's among them
     std::vector<stMaintenanceDispData> rows;
     CreatDispData(rows);
+    m_shownRows.clear();
     m_pGrid->PutRedraw(0);
     const bool done = Guarded("CMaintenancePage::SetDataToCtrl", [&] {
         m_pGrid->Clear(1);
@@ -266,6 +284,7 @@ BOOL CMaintenancePage::SetDataToCtrl() {
                 m_pGrid->PutTextMatrix(r, kColCommon, QString());
             else
                 m_pGrid->PutCellChecked(data.CheckState == 1 ? 1 : 2);
+            m_shownRows.push_back({ReadRow(r), data.Stored});
             Trace("CMaintenancePage::SetDataToCtrl_PUT");
         }
         const int last = m_pGrid->GetRows() - 1;
@@ -335,12 +354,30 @@ CMaintenancePage::GridRow CMaintenancePage::ReadRow(int row) const {
             m_pGrid->GetCell(GridControl::CellChecked, row, kColCommon).toInt()};
 }
 
+const CMaintenancePage::ShownRow* CMaintenancePage::Shown(int row) const {
+    const qsizetype index = row - m_pGrid->GetFixedRows();
+    return index >= 0 && index < qsizetype(m_shownRows.size()) ? &m_shownRows[index] : nullptr;
+}
+
+bool CMaintenancePage::ChangedByUser(int row, const GridRow& data) const {
+    const ShownRow* shown = Shown(row);
+    return !shown || !data.SameValues(shown->grid);
+}
+
+bool CMaintenancePage::ChangedElsewhere(int row, const GridRow& data, VelmoraLib::IFileIndividualSet* record) const {
+    const ShownRow* shown = Shown(row);
+    if (!shown) return false;
+    const std::optional<MaintenanceRecordValues> now = record ? std::optional(ValuesOf(record)) : std::nullopt;
+    return now != shown->stored && now != data.Written();
+}
+
 BOOL CMaintenancePage::GetDataFromCtrl() {
     if (!m_pGrid || !m_pProject) return FALSE;
     const LogBatch lines;  // a lookup's lines for each row
     BOOL result = FALSE;
     Guarded("CMaintenancePage::GetDataFromCtrl", [&] {
         VelmoraLib::IFileIndividualSetsPtr sets = m_pProject->GetFileIndividualSets();
+        bool overwriteAsked = false;
         for (int i = m_pGrid->GetFixedRows(); i < m_pGrid->GetRows(); ++i) {
             m_pGrid->PutRow(i);
             const GridRow row = ReadRow(i);
@@ -351,6 +388,15 @@ BOOL CMaintenancePage::GetDataFromCtrl() {
                 continue;
             }
             Trace("CMaintenancePage::GetDataFromCtrl_CreateNew");
+            if (!ChangedByUser(i, row)) continue;  // the record stays as the project holds it now
+            if (!overwriteAsked && ChangedElsewhere(i, row, record)) {
+                overwriteAsked = true;
+                if (!Document() || !Document()->AskToWriteOverChange()) {
+                    DropEditsFromProject();  // the rows written so far
+                    DeclineSave();
+                    return;
+                }
+            }
             const bool hasData = row.HasData();
             if (!record) {
                 if (!hasData) continue;
@@ -387,6 +433,7 @@ BOOL CMaintenancePage::IsChangeData() {
             const GridRow row = ReadRow(i);
             VelmoraLib::IFileIndividualSetPtr record;
             if (FAILED(FindRecord(sets, row.fileName, record))) continue;
+            if (!ChangedByUser(i, row)) continue;
             if (!record) {
                 if (!row.HasData()) continue;
                 Trace("CMaintenancePage::IsChangeData_ISEMPTY");
@@ -405,6 +452,18 @@ BOOL CMaintenancePage::IsChangeData() {
         Trace("CMaintenancePage::IsChangeData");
     });
     return changed;
+}
+
+BOOL CMaintenancePage::SaveData() {
+    DropEditsFromProject();  // a failed save's rows: written again from the grid
+    if (!CParentPage::SaveData()) return FALSE;
+    // The rows as saved are the rows as shown from now on.
+    const int fixedRows = m_pGrid->GetFixedRows();
+    for (int i = 0; i < int(m_shownRows.size()); ++i) {
+        const GridRow row = ReadRow(fixedRows + i);
+        if (!row.SameValues(m_shownRows[i].grid)) m_shownRows[i] = {row, row.Written()};
+    }
+    return TRUE;
 }
 
 void CMaintenancePage::OnUpdateSaveState() {

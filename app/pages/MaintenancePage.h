@@ -9,9 +9,16 @@
 // is the text before the first "-", empty without one. A row has data when
 // it has a code, an evidence string or an unchecked box; a row without data
 // has no record.
+//
+// The page keeps each row as it showed it (or last saved it), with its
+// record as read then. Saving writes only the rows the user changed, so a
+// reload of the project file (every extension check) never puts the grid's
+// old values over another program's; a changed row whose record was changed
+// elsewhere too asks first whether to write over that change.
 #pragma once
 
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "ParentPage.h"
@@ -23,6 +30,12 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+// A per-file record's values as the project holds them.
+struct MaintenanceRecordValues {
+    QString evidence1, evidence2, code, flag;
+    bool operator==(const MaintenanceRecordValues&) const = default;
+};
+
 // One grid row, built by CreatDispData for one SetDataToCtrl.
 struct stMaintenanceDispData {
     QString FileName;
@@ -30,6 +43,7 @@ struct stMaintenanceDispData {
     QString EvidenceString2;
     QString IndividualSetCD;
     int CheckState = 1;  // 0 text file (no box), 1 common rectangles apply, 2 they do not
+    std::optional<MaintenanceRecordValues> Stored;  // the record as read; none without one
 };
 
 class CMaintenancePage : public CParentPage {
@@ -41,6 +55,7 @@ public:
     BOOL SetDataToCtrl() override;
     BOOL GetDataFromCtrl() override;
     BOOL IsChangeData() override;
+    BOOL SaveData() override;
 
     void OnBnClickedBtnSearchFolder();
     void OnBnClickedBtnSearch();
@@ -76,8 +91,26 @@ private:
         int checkState;
         QString Code() const;
         bool HasData() const;
+        // The values saving stores (the setting by its code).
+        bool SameValues(const GridRow& other) const;
+        // The record saving leaves: none for a row without data.
+        std::optional<MaintenanceRecordValues> Written() const;
+    };
+    // A row as the page showed it or last saved it, and its record then.
+    struct ShownRow {
+        GridRow grid;
+        std::optional<MaintenanceRecordValues> stored;
     };
     GridRow ReadRow(int row) const;
+    // The shown state of grid row `row`; null when the page has none for it.
+    const ShownRow* Shown(int row) const;
+    // Whether the user changed grid row `row` (holding `data`) since shown.
+    bool ChangedByUser(int row, const GridRow& data) const;
+    // Whether the record of a changed row was changed elsewhere since shown,
+    // to other values than the row's.
+    bool ChangedElsewhere(int row, const GridRow& data, VelmoraLib::IFileIndividualSet* record) const;
     void WalkFiles(const QString& folder, const QString& pattern, BOOL bSubFolder, QStringList& names,
                    VelmoraCOMMON::VisitedFolders& visited);
+
+    std::vector<ShownRow> m_shownRows;  // one per data row
 };

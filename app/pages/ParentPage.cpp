@@ -129,8 +129,9 @@ BOOL CParentPage::IsChangeData() {
 
 BOOL CParentPage::SaveData() {
     m_bProjectHoldsEdits = true;  // GetDataFromCtrl writes into the project
+    m_bSaveDeclined = false;
     if (!GetDataFromCtrl()) {
-        win::AppMessageBox(116, MB_ICONEXCLAMATION);
+        if (!m_bSaveDeclined) win::AppMessageBox(116, MB_ICONEXCLAMATION);
         Trace("CParentPage::SaveData_GetDataFromCtrl");
         UpdateSaveStateLater();
         return FALSE;

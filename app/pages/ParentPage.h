@@ -61,6 +61,9 @@ protected:
     // object and they were not saved, the object goes back to its state as
     // last opened or saved (the file is not read).
     void DropEditsFromProject();
+    // For GetDataFromCtrl when the user chose not to save at a question of
+    // the page's own: SaveData then fails without its box.
+    void DeclineSave() { m_bSaveDeclined = true; }
     // Queues one OnUpdateSaveState for the next event-loop turn.
     void UpdateSaveStateLater();
     virtual void OnUpdateSaveState() {}
@@ -85,6 +88,7 @@ private:
     CMOBRIXDoc* m_pDocument = nullptr;
     bool m_bSaveStateQueued = false;
     bool m_bSaveFailed = false;
+    bool m_bSaveDeclined = false;
     // SaveData wrote into the project object and no save has followed.
     bool m_bProjectHoldsEdits = false;
 };

@@ -130,14 +130,17 @@ CMOBRIXDoc::OverChange CMOBRIXDoc::SaveOverChangeIfAsked() try {
     const _com_ptr_t<IMBXProjectFile> file(m_pProject.GetInterfacePtr());
     VARIANT_BOOL refused = VARIANT_FALSE;
     if (!file || FAILED(file->get_SaveRefusedForChange(&refused)) || !refused) return OverChange::NotAsked;
-    const QString path =
-        ProjectFilePath(FromBstr(m_pProject->GetProjectDirectory()), FromBstr(m_pProject->GetProjectName()));
-    if (win::AppMessageBox(OverwriteQuestion(path), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-        return OverChange::Declined;
+    if (!AskToWriteOverChange()) return OverChange::Declined;
     CWaitCursor wait;
     return file->SaveOver() == S_OK ? OverChange::Saved : OverChange::Failed;
 } catch (const _com_error&) {
     return OverChange::Failed;
+}
+
+BOOL CMOBRIXDoc::AskToWriteOverChange() {
+    const QString path =
+        ProjectFilePath(FromBstr(m_pProject->GetProjectDirectory()), FromBstr(m_pProject->GetProjectName()));
+    return win::AppMessageBox(OverwriteQuestion(path), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 BOOL CMOBRIXDoc::SaveModified() {

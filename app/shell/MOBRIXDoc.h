@@ -27,6 +27,9 @@ public:
     // refused because another program changed the project file asks
     // whether to write over that change, and nothing more after いいえ.
     BOOL SaveProject();
+    // Asks whether to write over another program's change to the project
+    // file (the question a refused save asks); TRUE on はい.
+    BOOL AskToWriteOverChange();
     // Puts the project object back to what it held when its file was last
     // read (opened, or reloaded by an extension check) or saved, dropping
     // what pages wrote into it since; the file is not read. Nothing happens

@@ -3,8 +3,9 @@
 // z.xyz, "noext" and a.bmp in two sub-folders: the rows and their check
 // boxes, the filter, the drop-down and the refused columns by kind, what
 // saving stores (and that the page then counts as unchanged), the question
-// before a search, the walk of the folders (links entered once), and the
-// page in the view: edits saved on leaving reach the project file.
+// before a search, the walk of the folders (links entered once), the page
+// and another program saving in turn, and the page in the view: edits saved
+// on leaving reach the project file.
 #include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -133,15 +134,20 @@ protected:
         return 0;
     }
 
-    // The record of file as the saved project file holds it.
-    std::optional<Record> Stored(const QString& file) {
+    // The project file read into a project object of its own.
+    VelmoraLib::IMBXProjectPtr OpenFile() {
         VelmoraLib::IMBXProjectPtr project;
         EXPECT_EQ(S_OK, project.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
         project->PutProjectDirectory(ToBstr(Q(dir_)));
         project->PutProjectName(ToBstr(QStringLiteral("p")));
         EXPECT_EQ(S_OK, project->Open());
+        return project;
+    }
+
+    // The record of file as the saved project file holds it.
+    std::optional<Record> Stored(const QString& file) {
         VelmoraLib::IFileIndividualSetPtr record =
-            project->GetFileIndividualSets()->GetFileIndividualSetByFileName(ToBstr(file));
+            OpenFile()->GetFileIndividualSets()->GetFileIndividualSetByFileName(ToBstr(file));
         if (!record) return std::nullopt;
         return Record{FromBstr(record->GetIndividualSetCD()), FromBstr(record->GetEvidenceString1()),
                       FromBstr(record->GetEvidenceString2()), FromBstr(record->GetImgComSetFlag())};
@@ -150,6 +156,23 @@ protected:
     bool SaveEnabled() {
         QCoreApplication::processEvents();
         return page_.m_btnSave->isEnabled();
+    }
+
+    // Another program on the project file: file's record gets r's values.
+    void ChangeElsewhere(const QString& file, const Record& r) {
+        VelmoraLib::IMBXProjectPtr other = OpenFile();
+        VelmoraLib::IFileIndividualSetPtr record =
+            other->GetFileIndividualSets()->GetFileIndividualSetByFileName(ToBstr(file));
+        if (!record) {
+            ASSERT_EQ(S_OK, record.CreateInstance(__uuidof(VelmoraLib::FileIndividualSet)));
+            other->GetFileIndividualSets()->Add(record);
+            record->PutFileName(ToBstr(file));
+        }
+        record->PutIndividualSetCD(ToBstr(r.code));
+        record->PutEvidenceString1(ToBstr(r.evidence1));
+        record->PutEvidenceString2(ToBstr(r.evidence2));
+        record->PutImgComSetFlag(ToBstr(r.flag));
+        ASSERT_EQ(S_OK, other->Save());
     }
 
     CMOBRIXDoc document_;
@@ -384,21 +407,8 @@ TEST_F(MaintenancePageTest, SearchWithUnsavedEditsAsksAndCancelKeepsTheRows) {
 TEST_F(MaintenancePageTest, EveryReloadKeepsTheSavedStateInStep) {
     Project()->GetFileIndividualSets()->DeleteAll();
     Begin();
-    {
-        VelmoraLib::IMBXProjectPtr other;
-        ASSERT_EQ(S_OK, other.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
-        other->PutProjectDirectory(ToBstr(Q(dir_)));
-        other->PutProjectName(ToBstr(QStringLiteral("p")));
-        ASSERT_EQ(S_OK, other->Open());
-        VelmoraLib::IFileIndividualSetPtr record;
-        ASSERT_EQ(S_OK, record.CreateInstance(__uuidof(VelmoraLib::FileIndividualSet)));
-        other->GetFileIndividualSets()->Add(record);
-        record->PutFileName(ToBstr(QStringLiteral("y.dat")));
-        record->PutIndividualSetCD(ToBstr(QStringLiteral("TXT00001")));
-        record->PutImgComSetFlag(ToBstr(QStringLiteral("0")));
-        ASSERT_EQ(S_OK, other->Save());
-    }
     const Record theOthers{QStringLiteral("TXT00001"), {}, {}, QStringLiteral("0")};
+    ChangeElsewhere(QStringLiteral("y.dat"), theOthers);
     const std::string fileB = testsupport::readFile(dir_ / "p.mbxproj");
     Search();
     EXPECT_EQ(Grid().GetTextMatrix(RowOf(QStringLiteral("y.dat")), 3), QStringLiteral("TXT00001-csv形式"));
@@ -443,6 +453,110 @@ TEST_F(MaintenancePageTest, EveryReloadKeepsTheSavedStateInStep) {
               (Record{{}, QStringLiteral("mended"), QStringLiteral("second"), QStringLiteral("1")}));
     EXPECT_EQ(Stored(QStringLiteral("y.dat")), theOthers);
     EXPECT_EQ(Stored(QStringLiteral("x.txt")), (Record{QStringLiteral("TXT00002"), {}, {}, QStringLiteral("0")}));
+}
+
+// The page and another program saving one project file in turn, over a
+// folder of p0.png, p1.png and p2.png, the user typing into the first
+// evidence column. Every edit starts with the extension check, which reloads
+// the file: a save writes the rows the user changed, and the others keep
+// what the file holds now.
+class SharedProjectTest : public MaintenancePageTest {
+protected:
+    void SetUp() override {
+        MaintenancePageTest::SetUp();
+        for (const char* name : {"p0.png", "p1.png", "p2.png"}) testsupport::writeFile(dir_ / "shots" / name, "x");
+        Begin();
+        page_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page_));
+        Search(QString(), false, dir_ / "shots");
+        question_ = QStringLiteral("124|プロジェクトファイル（") + Q(dir_ / "p.mbxproj") +
+                    QStringLiteral("）は他のプログラムによって変更されています。上書きしますか？");
+    }
+
+    void Type(const QString& file, const QString& text) {
+        Grid().setFocus();
+        Grid().Select(RowOf(file), 1);
+        QTest::keyClick(&Grid(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(Grid().indexWidget(Grid().currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        editor->clear();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Grid().GetTextMatrix(RowOf(file), 1) == text; }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return page_.m_btnSave->isEnabled(); }));
+    }
+
+    // The boxes of one click on 保存, each answered with `answer`.
+    std::vector<QString> SaveAnswering(int answer) {
+        boxes.clear();
+        answers = {answer, answer};
+        QTest::mouseClick(page_.m_btnSave, Qt::LeftButton);
+        return boxes;
+    }
+
+    static Record Evidence(const char* text) { return {{}, QString::fromUtf8(text), {}, QStringLiteral("1")}; }
+
+    // The saved project file holds these files' records, each with its evidence 1.
+    void ExpectStored(std::initializer_list<std::pair<const char*, const char*>> evidence) {
+        for (const auto& [file, text] : evidence) EXPECT_EQ(Stored(QString::fromUtf8(file)), Evidence(text)) << file;
+    }
+
+    QString question_;  // the start of the overwrite question
+};
+
+TEST_F(SharedProjectTest, UntouchedRowsKeepWhatAnotherProgramSavedAfterARefusedSave) {
+    Type(QStringLiteral("p0.png"), QStringLiteral("EVX1"));
+    Type(QStringLiteral("p1.png"), QStringLiteral("EVX2"));
+    EXPECT_TRUE(SaveAnswering(IDOK).empty());
+    Search(QString(), false, dir_ / "shots");
+    Type(QStringLiteral("p0.png"), QStringLiteral("USR"));
+    ChangeElsewhere(QStringLiteral("p1.png"), Evidence("NEWB"));
+
+    // The library refuses the save: one question; いいえ keeps the file.
+    const std::vector<QString> asked = SaveAnswering(IDNO);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].startsWith(question_)) << asked[0].toStdString();
+    ExpectStored({{"p0.png", "EVX1"}, {"p1.png", "NEWB"}});
+
+    // The next edit reloads the file; p1's row still shows EVX2 and is not written.
+    Type(QStringLiteral("p0.png"), QStringLiteral("S2"));
+    EXPECT_TRUE(SaveAnswering(IDNO).empty());
+    ExpectStored({{"p0.png", "S2"}, {"p1.png", "NEWB"}});
+    EXPECT_FALSE(SaveEnabled());
+}
+
+TEST_F(SharedProjectTest, AChangeReadBeforeTheFirstEditStaysWithoutAQuestion) {
+    ChangeElsewhere(QStringLiteral("p1.png"), Evidence("NEWB"));
+    ChangeElsewhere(QStringLiteral("p2.png"), Evidence("ADDED"));
+    Type(QStringLiteral("p0.png"), QStringLiteral("USR"));
+    EXPECT_TRUE(SaveEnabled());
+    EXPECT_TRUE(SaveAnswering(IDNO).empty());
+    ExpectStored({{"p0.png", "USR"}, {"p1.png", "NEWB"}, {"p2.png", "ADDED"}});
+    EXPECT_FALSE(SaveEnabled());
+}
+
+// A row the user changed that the other program changed too: the save asks
+// before it writes anything. いいえ leaves the file and the rows as they
+// are, still to be saved; はい writes that row, and only the rows changed here.
+TEST_F(SharedProjectTest, ARowChangedHereAndElsewhereAsksFirst) {
+    ChangeElsewhere(QStringLiteral("p1.png"), Evidence("OTHER"));
+    ChangeElsewhere(QStringLiteral("p2.png"), Evidence("ADDED"));
+    Type(QStringLiteral("p0.png"), QStringLiteral("MINE0"));
+    Type(QStringLiteral("p1.png"), QStringLiteral("MINE1"));
+    const std::string before = testsupport::readFile(dir_ / "p.mbxproj");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::vector<QString> asked = SaveAnswering(IDNO);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].startsWith(question_)) << asked[0].toStdString();
+        EXPECT_EQ(testsupport::readFile(dir_ / "p.mbxproj"), before);
+        // Not even the project object keeps the row written before the question.
+        EXPECT_FALSE(Project()->GetFileIndividualSets()->GetFileIndividualSetByFileName(ToBstr(QStringLiteral("p0.png"))));
+        EXPECT_EQ(Grid().GetTextMatrix(RowOf(QStringLiteral("p1.png")), 1), QStringLiteral("MINE1"));
+        EXPECT_TRUE(SaveEnabled());
+    }
+    EXPECT_EQ(SaveAnswering(IDYES).size(), 1u);
+    ExpectStored({{"p0.png", "MINE0"}, {"p1.png", "MINE1"}, {"p2.png", "ADDED"}});
+    EXPECT_FALSE(SaveEnabled());
 }
 
 TEST_F(MaintenancePageTest, EmptyOrMissingFolderIsRefused) {

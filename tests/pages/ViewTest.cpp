@@ -2,13 +2,16 @@
 // per case), a failed save that keeps what the project held, an edit declined
 // after a failed save that is neither shown nor written, a tree the user
 // cannot empty, the caption and run pages that never ask, project selection
-// (Cancel, a new name, a damaged file), Ctrl+N, and Esc in a page.
+// (Cancel, a new name, a damaged file), Ctrl+N, Esc in a page, and the
+// settings pages' save after another program's.
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 
 #include "ComText.h"
 #include "MOBRIXApp.h"
@@ -18,6 +21,7 @@
 #include "PagesTest.h"
 #include "ParentPage.h"
 #include "SelectProjectDlg.h"
+#include "SetCompImgPage.h"
 #include "SetCompTxtPage.h"
 #include "SetExtensionPage.h"
 #include "common/InitData.h"
@@ -43,6 +47,23 @@ int VisibleNode(CMOBRIXView* view) {
 void ClickNode(CMOBRIXView* view, int node) {
     QTreeWidget* tree = view->m_ctrlTree;
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(view->NodeItem(node)).center());
+}
+
+// Gives the document's project the text setting TXT00001 ("stored") and
+// a.csv's record using it, and saves it.
+void AddStoredTextSetting(CMOBRIXDoc& document) {
+    VelmoraLib::ITextSetPtr setting;
+    ASSERT_EQ(S_OK, setting.CreateInstance(__uuidof(VelmoraLib::TextSet)));
+    setting->PutCD(ToBstr(QStringLiteral("TXT00001")));
+    setting->PutName(ToBstr(QStringLiteral("stored")));
+    setting->PutFileType(ToBstr(QStringLiteral("1")));
+    document.m_pProject->GetTextSets()->Add(setting);
+    VelmoraLib::IFileIndividualSetPtr record;
+    ASSERT_EQ(S_OK, record.CreateInstance(__uuidof(VelmoraLib::FileIndividualSet)));
+    record->PutFileName(ToBstr(QStringLiteral("a.csv")));
+    record->PutIndividualSetCD(ToBstr(QStringLiteral("TXT00001")));
+    document.m_pProject->GetFileIndividualSets()->Add(record);
+    ASSERT_TRUE(document.SaveProject());
 }
 
 class ViewTest : public PagesTest {};
@@ -211,18 +232,7 @@ TEST_P(DecliningAfterAFailedSave, PutsTheProjectBackSoTheDeclinedValueIsNeverSho
     CMOBRIXView* view = Start(QStringLiteral("p"));
     ASSERT_TRUE(view);
     VelmoraLib::IMBXProject* project = app_->Document()->m_pProject;
-    VelmoraLib::ITextSetPtr setting;
-    ASSERT_EQ(S_OK, setting.CreateInstance(__uuidof(VelmoraLib::TextSet)));
-    setting->PutCD(ToBstr(QStringLiteral("TXT00001")));
-    setting->PutName(ToBstr(QStringLiteral("stored")));
-    setting->PutFileType(ToBstr(QStringLiteral("1")));
-    project->GetTextSets()->Add(setting);
-    VelmoraLib::IFileIndividualSetPtr record;
-    ASSERT_EQ(S_OK, record.CreateInstance(__uuidof(VelmoraLib::FileIndividualSet)));
-    record->PutFileName(ToBstr(QStringLiteral("a.csv")));
-    record->PutIndividualSetCD(ToBstr(QStringLiteral("TXT00001")));
-    project->GetFileIndividualSets()->Add(record);
-    ASSERT_TRUE(app_->Document()->SaveProject());
+    AddStoredTextSetting(*app_->Document());
     const std::filesystem::path samples = testsupport::freshDir("samples");
     testsupport::writeFile(samples / "a.csv", "a,b\n");
     testsupport::writeFile(samples / "b.csv", "c,d\n");
@@ -459,6 +469,88 @@ TEST_F(ViewTest, AfterCtrlNASavedEditReachesTheFile) {
     ClickNode(view, 7);
     EXPECT_EQ(boxes, std::vector<QString>{kAsk});
     EXPECT_EQ(StoredExtensionsImg(QStringLiteral("p")), QStringLiteral("bmp:gif:png"));
+}
+
+// The other settings pages and another program's save: nothing reloads the
+// project file while one of them shows, so the library still sees the other
+// program's change, and saving the page asks once whether to write over it;
+// いいえ leaves the file as the other program saved it.
+TEST_F(ViewTest, SettingsPagesAskBeforeWritingOverAnotherProgramsSave) {
+    CMOBRIXView* view = Start(QStringLiteral("p"));
+    ASSERT_TRUE(view);
+    AddStoredTextSetting(*app_->Document());
+    const std::filesystem::path samples = testsupport::freshDir("samples");
+    testsupport::writeFile(samples / "a.csv", "a,b\n");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(Q(samples / "shot.png")));
+
+    auto showFile = [](CParentPage* page, QLineEdit* path, const std::filesystem::path& file) {
+        path->setText(Q(file));
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("1029")), Qt::LeftButton);
+    };
+    struct Case {
+        const char* page;
+        int node;
+        std::function<QPushButton*(CParentPage*)> edit;  // answers the page's Save button
+    };
+    const Case cases[] = {
+        {"extensions", 0,
+         [](CParentPage* page) {
+             QTest::keyClicks(static_cast<CSetExtensionPage*>(page)->m_edtTxt, QStringLiteral("mine"));
+             QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("1078")), Qt::LeftButton);
+             return page->findChild<QPushButton*>(QStringLiteral("1015"));
+         }},
+        {"text settings", 2,
+         [&](CParentPage* page) {
+             auto* text = static_cast<CSetCompTxtPage*>(page);
+             showFile(page, text->m_edtFileName, samples / "a.csv");
+             text->m_edtName->selectAll();
+             QTest::keyClicks(text->m_edtName, QStringLiteral("mine"));
+             return text->m_btnSave;
+         }},
+        {"image settings", 5,
+         [&](CParentPage* page) {
+             auto* images = static_cast<CSetCompImgPage*>(page);
+             showFile(page, images->m_edtImageFile, samples / "shot.png");
+             QTest::keyClicks(images->m_edtName, QStringLiteral("mine"));
+             return images->m_btnSave;
+         }},
+    };
+    const QString question = QStringLiteral("124|プロジェクトファイル（") + Q(ProjectFile(QStringLiteral("p"))) +
+                             QStringLiteral("）は他のプログラムによって変更されています。上書きしますか？");
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ClickNode(view, c.node);
+        ASSERT_TRUE(view->PageOfNode(c.node)->isVisible());
+        QPushButton* save = c.edit(view->PageOfNode(c.node));
+        ASSERT_TRUE(QTest::qWaitFor([save] { return save->isEnabled(); }));
+
+        const QString theirs = QStringLiteral("other%1.png").arg(++round);
+        {
+            VelmoraLib::IMBXProjectPtr other;
+            ASSERT_EQ(S_OK, other.CreateInstance(__uuidof(VelmoraLib::MBXProject)));
+            other->PutProjectDirectory(ToBstr(Q(dir_)));
+            other->PutProjectName(ToBstr(QStringLiteral("p")));
+            ASSERT_EQ(S_OK, other->Open());
+            VelmoraLib::IFileIndividualSetPtr added;
+            ASSERT_EQ(S_OK, added.CreateInstance(__uuidof(VelmoraLib::FileIndividualSet)));
+            other->GetFileIndividualSets()->Add(added);
+            added->PutFileName(ToBstr(theirs));
+            ASSERT_EQ(S_OK, other->Save());
+        }
+        const std::string saved = testsupport::readFile(ProjectFile(QStringLiteral("p")));
+
+        boxes.clear();
+        answers = {IDNO, IDNO};  // the overwrite question, then leaving the page
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].startsWith(question)) << boxes[0].toStdString();
+        EXPECT_EQ(testsupport::readFile(ProjectFile(QStringLiteral("p"))), saved);
+        ClickNode(view, 7);
+        EXPECT_EQ(boxes.back(), kAsk);
+    }
 }
 
 }  // namespace
