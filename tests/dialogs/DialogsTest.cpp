@@ -179,6 +179,22 @@ TEST(StatusDlg, EscAndCloseRequestsLeaveTheWindowUpWhileTheRunGoesOn) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// Nothing would bring a minimised progress window back while the run holds
+// the program's other windows.
+TEST(StatusDlg, MinimisedByTheWindowManagerItIsShownAgainAtOnce) {
+    CStatusDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.m_nTotal = 2;
+    dlg.ShowWindow();
+    QDialog* window = dlg.GetWindow();
+    Queue::handleWindowStateChanged<Queue::SynchronousDelivery>(window->windowHandle(), Qt::WindowMinimized);
+    ASSERT_TRUE(window->isMinimized());
+    PumpMessages();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_FALSE(window->windowHandle()->windowStates() & Qt::WindowMinimized);
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST(StatusDlg, HasAnEmptyCaptionNoSystemMenuAndIsOnScreenWhenShown) {
     CStatusDlg dlg;
     ASSERT_TRUE(dlg.Create());
