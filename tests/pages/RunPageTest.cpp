@@ -276,6 +276,8 @@ TEST_F(RunPageTest, AnEvidenceWorkbookThatCannotBeSavedIsToldOnceWithItsCause) {
     } cases[] = {
         {"file.xlsx", QStringLiteral("ファイル(%1/file.xlsx)が既に存在します。既存のファイルは上書きしません").arg(out_)},
         {"folder.xlsx", QStringLiteral("ファイル(%1/folder.xlsx)を保存できません(同じ名前のフォルダがあります)").arg(out_)},
+        {"file.xlsx/x.xlsx",
+         QStringLiteral("フォルダ(%1/file.xlsx)に書き込めません(パスの途中にフォルダでないファイルがあります)").arg(out_)},
     };
     CCreateEvidencePage page;
     Bind(page);
