@@ -138,7 +138,8 @@ protected:
         if (!event->matches(QKeySequence::Copy)) return QMessageBox::keyPressEvent(event);
         const QString rule = QStringLiteral("---------------------------\n");
         QString copied = rule + windowTitle() + u'\n' + rule + m_text + u'\n' + rule;
-        for (const QAbstractButton* button : buttons()) copied += QString(button->text()).remove(u'&') + QStringLiteral("   ");
+        for (const QAbstractButton* button : buttons())
+            copied += QString(button->text()).remove(u'&') + QStringLiteral("   ");
         copied += u'\n' + rule;
         QGuiApplication::clipboard()->setText(copied);
     }
