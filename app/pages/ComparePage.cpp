@@ -94,7 +94,7 @@ BOOL CComparePage::SelectFolder(int editId) {
 
 BOOL CComparePage::KillFocusSelectFolder(int editId) {
     try {
-        if (!FolderExists(editId)) return FALSE;
+        if (!FolderExists(editId, Takes::AnyPath)) return FALSE;
         if (!Edit(editId)->text().isEmpty()) Trace("CComparePage::KillFocusSelectFolder");
         return TRUE;
     } catch (const std::exception& error) {

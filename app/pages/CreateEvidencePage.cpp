@@ -68,7 +68,7 @@ BOOL CCreateEvidencePage::KillFocusSelectFolder(int editId) {
             Trace("CCreateEvidencePage::KillFocusSelectFolder_TRUE");
             return TRUE;
         }
-        if (!FolderExists(editId)) {
+        if (!FolderExists(editId, Takes::FolderOnly)) {
             Trace("CCreateEvidencePage::KillFocusSelectFolder_FALSE");
             return FALSE;
         }

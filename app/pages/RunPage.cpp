@@ -61,9 +61,10 @@ void CRunPage::PickFolder(int editId) {
     if (win::BrowseForFolder(this, win::LoadResourceString(109), edit->text(), chosen)) edit->setText(chosen);
 }
 
-bool CRunPage::FolderExists(int editId) {
+bool CRunPage::FolderExists(int editId, Takes takes) {
     QLineEdit* edit = Edit(editId);
-    if (edit->text().isEmpty() || PathFileExistsW(edit->text())) return true;
+    if (edit->text().isEmpty()) return true;
+    if (takes == Takes::AnyPath ? PathFileExistsW(edit->text()) : PathIsDirectoryW(edit->text())) return true;
     win::AppMessageBox(114, MB_ICONEXCLAMATION);
     edit->setFocus();
     return false;

@@ -29,6 +29,8 @@ protected:
     // The folder picker (string 109) starting at the edit's text; a chosen
     // folder replaces it.
     void PickFolder(int editId);
-    // Empty or an existing path: true; else string 114 and the focus to the edit.
-    bool FolderExists(int editId);
+    // What a field that names a folder takes: any existing path, or a folder only.
+    enum class Takes { AnyPath, FolderOnly };
+    // Empty or an existing path it takes: true; else string 114 and the focus to the edit.
+    bool FolderExists(int editId, Takes takes);
 };

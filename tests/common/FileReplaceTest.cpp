@@ -162,9 +162,9 @@ TEST_F(FileReplaceTest, FailuresKeepTheOldFileAndSayWhy) {
         HRESULT hr;
     };
     const Case cases[] = {
-        {"fsync fails", {.fsyncFails = true}, QStringLiteral("Input/output error"), STG_E_WRITEFAULT},
+        {"fsync fails", {.fsyncFails = true}, QStringLiteral("デバイスの入出力エラーです"), STG_E_WRITEFAULT},
         {"the disk is full", {.writeAfter = 10}, QStringLiteral("ディスクの空き領域が不足しています"), HRESULT_FROM_WIN32(112)},
-        {"rename fails", {.renameFails = true}, QStringLiteral("Invalid cross-device link"), STG_E_WRITEFAULT},
+        {"rename fails", {.renameFails = true}, QStringLiteral("別のファイル システムへは移動できません"), STG_E_WRITEFAULT},
     };
     const std::string old = "old contents, longer than the new ones, and then some";
     for (const Case& c : cases) {

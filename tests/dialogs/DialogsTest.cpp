@@ -159,7 +159,9 @@ TEST(StatusDlg, TotalAbove65535KeepsACorrectBar) {
     EXPECT_NEAR(ctrl->BarEnd(), ctrl->contentsRect().width() / 4, 2);
 }
 
-TEST(StatusDlg, EscAndCloseRequestsLeaveTheWindowUpWhileTheRunGoesOn) {
+// A minimised window included: nothing would bring it back while the run
+// holds the program's other windows.
+TEST(StatusDlg, EscCloseRequestsAndMinimisingLeaveTheWindowUpWhileTheRunGoesOn) {
     CStatusDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.m_nTotal = 2;
@@ -171,6 +173,13 @@ TEST(StatusDlg, EscAndCloseRequestsLeaveTheWindowUpWhileTheRunGoesOn) {
     EXPECT_TRUE(window->isVisible());
     window->close();
     window->reject();
+    EXPECT_TRUE(window->isVisible());
+
+    Queue::handleWindowStateChanged<Queue::SynchronousDelivery>(window->windowHandle(), Qt::WindowMinimized);
+    ASSERT_TRUE(window->isMinimized());
+    PumpMessages();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_FALSE(window->windowHandle()->windowStates() & Qt::WindowMinimized);
     EXPECT_TRUE(window->isVisible());
 
     dlg.UpdateStatus(2, 1, "b.txt");

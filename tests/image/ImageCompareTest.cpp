@@ -285,12 +285,26 @@ TEST(ImageCompare, MissingImageSettingIsTracedOncePerImage)
     EXPECT_EQ(LogText().count("CMBXCompare::PtInRectByIndivSet_nullptr") - before, 1);
 }
 
-TEST(ImageCompare, DeferFolderThatCannotBeMadeNamesTheFolder)
+// A file where the result folder, or the workbook's folder, would be.
+TEST(ImageCompare, DeferFolderThatCannotBeMadeNamesTheFolderAndWhy)
 {
-    const auto dir = testsupport::freshDir("run");
-    testsupport::writeFile(dir / "Defer", "a file in the way");
-    const DeferFolder defer = PrepareDeferFolder(Path(dir / "evidence.xlsx"));
-    EXPECT_FALSE(defer.Ok);
-    EXPECT_TRUE(defer.Message.contains(Path(dir / "Defer/"))) << defer.Message.toStdString();
-    EXPECT_TRUE(LogText().contains("CMBXCompare::CompareImageAll_CreateDirectoryERR"));
+    const struct {
+        const char* inTheWay;
+        const char* evidence;
+        const char* defer;
+        const char16_t* reason;
+    } cases[] = {
+        {"Defer", "evidence.xlsx", "Defer/", u"同じ名前のファイルまたはフォルダがあります"},
+        {"afile.txt", "afile.txt/evidence.xlsx", "afile.txt/Defer/", u"パスの途中にフォルダでないファイルがあります"},
+    };
+    for (const auto& c : cases) {
+        const auto dir = testsupport::freshDir("run");
+        testsupport::writeFile(dir / c.inTheWay, "a file in the way");
+        const DeferFolder defer = PrepareDeferFolder(Path(dir / c.evidence));
+        EXPECT_FALSE(defer.Ok);
+        EXPECT_EQ(defer.Message, QStringLiteral("結果フォルダ(%1)を作成できません(%2)")
+                                     .arg(Path(dir / c.defer), QString::fromUtf16(c.reason)));
+        EXPECT_TRUE(LogText().contains("CMBXCompare::CompareImageAll_CreateDirectoryERR"));
+        EXPECT_EQ(testsupport::readFile(dir / c.inTheWay), "a file in the way");
+    }
 }

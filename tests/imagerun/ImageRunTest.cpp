@@ -207,7 +207,7 @@ TEST_F(ImageRun, RectanglesAndSwitchesDecideWhetherAChangeCounts) {
 }
 
 // Without the result folder no differing pair could be shown: the run ends
-// as a run error naming the folder, and no workbook is written.
+// as a run error naming the folder and why, and no workbook is written.
 TEST_F(ImageRun, ResultFolderThatCannotBeMadeIsARunError) {
     auto project = Project();
     ASSERT_EQ(S_OK, project->Save());
@@ -220,7 +220,8 @@ TEST_F(ImageRun, ResultFolderThatCannotBeMadeIsARunError) {
     const QStringList lines = ResultLines();
     ASSERT_EQ(3, lines.size());
     EXPECT_EQ(QStringLiteral("Abnormally Terminated"), lines[0]);
-    EXPECT_TRUE(lines[1].contains(Q(dir / "Defer"))) << lines[1].toStdString();
+    EXPECT_EQ(QStringLiteral("結果フォルダ(%1/)を作成できません(同じ名前のファイルまたはフォルダがあります)").arg(Q(dir / "Defer")),
+              lines[1]);
     EXPECT_FALSE(fs::exists(dir / "evidence.xlsx"));
     EXPECT_TRUE(logMessages(QStringLiteral("CMBXCompare::CompareImageAll"))
                     .contains(QStringLiteral("F CMBXCompare::CompareImageAll_CreateDirectoryERR")));

@@ -203,12 +203,18 @@ TEST_F(RunPageTest, EvidenceFieldsAndAFailingExecuteEndCleanly) {
     EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("0|フォルダ名を入力してください")});
     EXPECT_EQ(pickerStarts.size(), 1u);
 
-    boxes.clear();
-    Fill(page, {{1021, source_}, {1022, out_ + QStringLiteral("/gone")}, {1023, QStringLiteral("ev")}});
-    page.OnBnClickedBtnSubmit();
-    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("30|フォルダが存在しません")});
-    EXPECT_EQ(page.focusWidget(), page.Edit(1022));
-    EXPECT_TRUE(FakeCalls().isEmpty());
+    // A missing path and a file are no folder, in either field.
+    testsupport::writeFile(std::filesystem::path(out_.toStdString()) / "afile.txt", "");
+    for (const QString& notAFolder : {out_ + QStringLiteral("/gone"), out_ + QStringLiteral("/afile.txt")})
+        for (int id : {1021, 1022}) {
+            boxes.clear();
+            Fill(page, {{1021, source_}, {1022, out_}, {1023, QStringLiteral("ev")}});
+            page.Edit(id)->setText(notAFolder);
+            page.OnBnClickedBtnSubmit();
+            EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("30|フォルダが存在しません")}) << id;
+            EXPECT_EQ(page.focusWidget(), page.Edit(id));
+            EXPECT_TRUE(FakeCalls().isEmpty());
+        }
 
     boxes.clear();
     page.Edit(1022)->setText(out_);
@@ -270,6 +276,8 @@ TEST_F(RunPageTest, AnEvidenceWorkbookThatCannotBeSavedIsToldOnceWithItsCause) {
     } cases[] = {
         {"file.xlsx", QStringLiteral("ファイル(%1/file.xlsx)が既に存在します。既存のファイルは上書きしません").arg(out_)},
         {"folder.xlsx", QStringLiteral("ファイル(%1/folder.xlsx)を保存できません(同じ名前のフォルダがあります)").arg(out_)},
+        {"file.xlsx/x.xlsx",
+         QStringLiteral("フォルダ(%1/file.xlsx)に書き込めません(パスの途中にフォルダでないファイルがあります)").arg(out_)},
     };
     CCreateEvidencePage page;
     Bind(page);

@@ -297,7 +297,7 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFile) {
              testsupport::writeFile(dir_ / "plain", "keep");
              p->put_ProjectDirectory(B(QString::fromStdString((dir_ / "plain").string())));
          },
-         u"Not a directory"_qs},
+         u"パスの途中にフォルダでないファイルがあります"_qs},
         {"a control character in a per-file setting",
          [&](IMBXProject* p) {
              _com_ptr_t<IFileIndividualSets> files;

@@ -1,6 +1,7 @@
 // Qt's queue of window-system input, whose header is not installed here:
 // events put in it arrive as a user's clicks, keys and close requests do,
-// when the event loop next reads the window system.
+// when the event loop next reads the window system; a window state changed
+// by the window manager (minimised) arrives at once.
 #pragma once
 
 #include <QEvent>
@@ -22,6 +23,9 @@ public:
                                  Qt::MouseEventSource source = Qt::MouseEventNotSynthesized);
     template <typename Delivery>
     static bool handleCloseEvent(QWindow* window);
+    struct SynchronousDelivery;
+    template <typename Delivery>
+    static void handleWindowStateChanged(QWindow* window, Qt::WindowStates newState, int oldState = -1);
 };
 
 namespace testsupport {

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QCursor>
 #include <QDialog>
@@ -79,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{MB_RETRYCANCEL, B::NoIcon, {B::Retry, B::Cancel}, B::Retry, B::Retry, IDRETRY}));
 
 // A box wraps long paths by marks that show nothing; assistive tools read
-// its text as given.
-TEST(ModalGuiTest, BoxTextReadsAsGivenToAssistiveTools) {
+// its text as given, and Ctrl+C copies it as given, as a box on Windows.
+TEST(ModalGuiTest, BoxTextReadsAndCopiesAsGiven) {
     const QString text = QStringLiteral("プロジェクトファイル（/srv/share/CLSID_0123456789ABCDEF/projects/"
                                         "KORVANE_MO-BRIX_evidence_folder/sample.mbxproj）を開けません");
     bool inspected = false;
@@ -93,9 +94,16 @@ TEST(ModalGuiTest, BoxTextReadsAsGivenToAssistiveTools) {
         EXPECT_NE(label->text(), text);  // it does wrap inside the path
         EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), text);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description), text);
+        QGuiApplication::clipboard()->clear();
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+        QApplication::sendEvent(box, &copy);
+        const QString rule = QStringLiteral("---------------------------\n");
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  rule + QStringLiteral("Caption\n") + rule + text + u'\n' + rule + QStringLiteral("OK   Cancel   \n") + rule);
+        EXPECT_TRUE(box->isVisible());
         box->button(QMessageBox::Ok)->click();
     });
-    EXPECT_EQ(MessageBoxW(nullptr, text, QStringLiteral("Caption"), MB_OK), IDOK);
+    EXPECT_EQ(MessageBoxW(nullptr, text, QStringLiteral("Caption"), MB_OKCANCEL), IDOK);
     EXPECT_TRUE(inspected);
 }
 

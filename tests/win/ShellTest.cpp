@@ -83,13 +83,21 @@ TEST(ShellTest, CreateDirectoryFailures) {
     EXPECT_EQ(SHCreateDirectoryExW(nullptr, QString(), nullptr), ERROR_BAD_PATHNAME);
 }
 
-TEST(ShellTest, PathFileExistsSeesFilesAndFolders) {
+TEST(ShellTest, PathFileExistsSeesFilesAndFoldersPathIsDirectoryFoldersOnly) {
     const auto dir = testsupport::freshDir("exists");
     testsupport::writeFile(dir / "f.txt", "");
-    EXPECT_TRUE(PathFileExistsW(q(dir)));
-    EXPECT_TRUE(PathFileExistsW(q(dir / "f.txt")));
-    EXPECT_FALSE(PathFileExistsW(q(dir / "g.txt")));
-    EXPECT_FALSE(PathFileExistsW(QString()));
+    std::filesystem::create_directory_symlink(dir, dir / "link");
+    const struct {
+        QString path;
+        BOOL exists, folder;
+    } cases[] = {
+        {q(dir), TRUE, TRUE},           {q(dir / "link"), TRUE, TRUE},   {q(dir / "f.txt"), TRUE, FALSE},
+        {q(dir / "g.txt"), FALSE, FALSE}, {q(dir / "f.txt/x"), FALSE, FALSE}, {QString(), FALSE, FALSE},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PathFileExistsW(c.path), c.exists) << c.path.toStdString();
+        EXPECT_EQ(PathIsDirectoryW(c.path), c.folder) << c.path.toStdString();
+    }
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ private:
 // the other windows. While it is shown it is modal: during a run it alone of
 // the program's windows takes input, and boxes open above it (see
 // PumpMessages.h and win/modal.h). It cannot be closed while the run goes
-// on: Esc and the window manager's close requests are ignored; the run
-// destroys it at its end.
+// on: Esc and the window manager's close requests are ignored, and a
+// minimised window is shown again; the run destroys it at its end.
 class CStatusDlg::Window : public QDialog {
 public:
     Window() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
@@ -75,6 +75,25 @@ public:
     QLabel* m_pStep;
     QLabel* m_pStatus;
     QLabel* m_pFile;
+
+protected:
+    // Minimised by the window manager's button (openbox draws one whatever
+    // the window asks): shown again at once, as nothing else would bring it
+    // back while the run holds the program's other windows.
+    void changeEvent(QEvent* event) override {
+        QDialog::changeEvent(event);
+        if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isMinimized()) return;
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                show();
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
 
 private:
     QLabel* label(int id, const QRect& rect) {

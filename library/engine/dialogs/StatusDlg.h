@@ -9,8 +9,9 @@
 // run open above it (win/modal.h). Its caption is blank: Qt would put the
 // application's name on an empty one. Whether the window manager draws
 // buttons on the caption bar is its own choice (openbox keeps minimise and
-// close whatever the window asks); the window asks for none, and ignores
-// Esc and every close request while it is up.
+// close whatever the window asks); the window asks for none, ignores Esc and
+// every close request while it is up, and shows itself again at once when it
+// is minimised.
 #pragma once
 
 #include <QString>

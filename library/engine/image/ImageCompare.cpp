@@ -1,8 +1,9 @@
 #include "engine/image/ImageCompare.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 
 #include "common/Log.h"
@@ -17,6 +19,7 @@
 #include "engine/image/ResultFile.h"
 #include "picture/ImageDecode.h"
 #include "picture/ImageMemory.h"
+#include "win/systemreason.h"
 #include "win/workerpool.h"
 
 namespace VelmoraIMAGE {
@@ -222,6 +225,15 @@ QString SaveBitmap(const QImage& image, const QString& path)
     return file.Commit();
 }
 
+// Makes the folder `path` (one level): 0, or the system's error number; a
+// folder already there is made.
+int MakeFolder(const QString& path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return 0;
+    const int error = errno;
+    return error == EEXIST && QFileInfo(path).isDir() ? 0 : error;
+}
+
 void LogError(const QString& message)
 {
     WriteLog("E", QStringLiteral("CMBXCompare::CompareImage\t") + message.left(255));
@@ -248,10 +260,11 @@ DeferFolder PrepareDeferFolder(const QString& evidenceFile)
 {
     DeferFolder out;
     out.Path = VelmoraCOMMON::GetDirPath(evidenceFile) + QStringLiteral("Defer/");
-    out.Ok = QFileInfo(out.Path).isDir() || (QDir().mkdir(out.Path) && QFileInfo(out.Path).isDir());
+    const int error = QFileInfo(out.Path).isDir() ? 0 : MakeFolder(out.Path);
+    out.Ok = error == 0;
     if (!out.Ok) {
         WriteLog("F", "CMBXCompare::CompareImageAll_CreateDirectoryERR");
-        out.Message = QStringLiteral("結果フォルダ(%1)を作成できません").arg(out.Path);
+        out.Message = QStringLiteral("結果フォルダ(%1)を作成できません(%2)").arg(out.Path, win::SystemReason(error));
     }
     return out;
 }

@@ -1,6 +1,8 @@
 #include "win/modal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDialog>
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
@@ -122,6 +125,29 @@ void openAbove(QWidget& window, QWidget* owner) {
         Qt::QueuedConnection);
 }
 
+// A box whose Ctrl+C copies it as a box on Windows does: caption, text and
+// buttons between lines of dashes, the text as given (without the marks
+// that break its lines on the screen).
+class MessageBox : public QMessageBox {
+public:
+    MessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
+        : QMessageBox(icon, caption, win::WithLineBreaks(text)), m_text(text) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!event->matches(QKeySequence::Copy)) return QMessageBox::keyPressEvent(event);
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString copied = rule + windowTitle() + u'\n' + rule + m_text + u'\n' + rule;
+        for (const QAbstractButton* button : buttons())
+            copied += QString(button->text()).remove(u'&') + QStringLiteral("   ");
+        copied += u'\n' + rule;
+        QGuiApplication::clipboard()->setText(copied);
+    }
+
+private:
+    QString m_text;
+};
+
 int showMessageBox(const win::ModalRequest& request) {
     const std::vector<BoxButton> buttons = buttonsOf(request.flags);
     const BoxButton& fallback = buttons[defaultIndex(request.flags, buttons.size())];
@@ -133,9 +159,9 @@ int showMessageBox(const win::ModalRequest& request) {
         return fallback.id;
     }
     // Paths in the text wrap as the box's width needs; its text cannot be
-    // selected (as on Windows), so nobody copies the hidden break marks, and
-    // assistive tools read the text as given.
-    QMessageBox box(iconOf(request.flags), request.caption, win::WithLineBreaks(request.text));
+    // selected (as on Windows), and Ctrl+C and assistive tools take the text
+    // as given.
+    MessageBox box(iconOf(request.flags), request.caption, request.text);
     box.setTextInteractionFlags(Qt::NoTextInteraction);
     box.setAccessibleDescription(request.text);
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setAccessibleName(request.text);

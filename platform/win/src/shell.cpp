@@ -88,3 +88,9 @@ BOOL PathFileExistsW(const QString& path) {
     struct stat st{};
     return stat(path.toUtf8().constData(), &st) == 0 ? TRUE : FALSE;
 }
+
+BOOL PathIsDirectoryW(const QString& path) {
+    if (path.isEmpty()) return FALSE;
+    struct stat st{};
+    return stat(path.toUtf8().constData(), &st) == 0 && S_ISDIR(st.st_mode) ? TRUE : FALSE;
+}

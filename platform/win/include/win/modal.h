@@ -12,7 +12,9 @@
 // keep in one piece and cut at the box's edge (win/linebreaks.h), so a long
 // line keeps the box within Qt's usual width (half the screen, at most 500
 // pixels) and it grows down instead. Its text cannot be selected with the
-// mouse, as on Windows; assistive tools read it as given, without the marks.
+// mouse, as on Windows; Ctrl+C copies the box as on Windows (caption, text,
+// buttons), and assistive tools read it: both take the text as given,
+// without the marks.
 //
 // The lines the thread's log batch holds are written before any window of
 // the seam opens (win/logthread.h), so that lines written while it is open

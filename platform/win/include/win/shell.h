@@ -54,3 +54,6 @@ int SHCreateDirectoryExW(HWND owner, const QString& path, const void* security);
 
 // TRUE when a file or folder of that path exists (links followed).
 BOOL PathFileExistsW(const QString& path);
+
+// TRUE when a folder of that path exists (links followed); a file is none.
+BOOL PathIsDirectoryW(const QString& path);
