@@ -93,14 +93,15 @@ IconImage DecodeIcon(QIODevice& file, QSize size) {
     IconImage icon;
     icon.Image = QImage(size, indexed ? QImage::Format_Indexed8 : bits == 24 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     if (icon.Image.isNull()) return {};
-    if (indexed) {
-        const quint32 headerColors = U32(info, 32), tableColors = 1u << bits;
-        const int colors = int(headerColors && headerColors < tableColors ? headerColors : tableColors);
-        if (!ReadColorTable(file, colors, icon.Image) || !ReadIndexedPixels(file, bits, icon.Image)) return {};
-        icon.IndexPastTable = BlackenIndexesPastColorTable(icon.Image);
-    } else if (!ReadColorPixels(file, bits, icon.Image)) {
-        return {};
+    if (!indexed) {  // its own alpha, or none; the mask is not read
+        if (!ReadColorPixels(file, bits, icon.Image)) return {};
+        icon.Image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        return icon;
     }
+    const quint32 headerColors = U32(info, 32), tableColors = 1u << bits;
+    const int colors = int(headerColors && headerColors < tableColors ? headerColors : tableColors);
+    if (!ReadColorTable(file, colors, icon.Image) || !ReadIndexedPixels(file, bits, icon.Image)) return {};
+    icon.IndexPastTable = BlackenIndexesPastColorTable(icon.Image);
     // The mask: 1 leaves the pixel out.
     QImage mask(size, QImage::Format_Mono);
     mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});

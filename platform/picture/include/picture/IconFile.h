@@ -19,8 +19,9 @@ struct IconImage {
 // The first icon of the ICO or CUR `file` (opened), decoded at `size` (the
 // size DecodedSize.h gives): a PNG as the PNG reader decodes it, a bitmap of
 // 1, 4 or 8 bits a pixel with its colour table (at most 2^depth colours, the
-// header's count when smaller; indexes past it black), of 24 or 32 bits as it
-// is, its mask made its alpha channel. Null for other depths.
+// header's count when smaller; indexes past it black) and its mask made its
+// alpha channel, of 24 or 32 bits as it is (as Qt's reader, without the
+// mask). Null for other depths.
 IconImage DecodeIcon(QIODevice& file, QSize size);
 
 }  // namespace picture
