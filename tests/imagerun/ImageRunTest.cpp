@@ -458,6 +458,42 @@ TEST_F(ImageRun, PicturesArePlacedAsTheComparisonReadsThem) {
     }
 }
 
+// Every read of a picture decodes it alike, and pixels indexing past a file's
+// colour table are black in every format: an icon whose header gives
+// 0xFFFFFFFF colours, named .png and read after other pairs, is the same
+// picture on both sides and in the workbook; a PNG and a GIF whose pixel
+// indexes 200 of 4 colours equal files giving that pixel black.
+TEST_F(ImageRun, PicturesAreReadAlikeAndIndexesPastTheTableAreBlack) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    for (int i = 0; i < 8; ++i)
+        for (const fs::path& side : {src, com})
+            WriteImage(side / ("a" + std::to_string(i) + ".png"), 40 + i, 30, Qt::white, i, i, Qt::red);
+    const QList<quint32> colours = {0x0a141e, 0xff0000, 0x00ff00, 0x0000ff};
+    const QList<quint32> withBlack = colours + QList<quint32>(4, 0x000000);
+    const QByteArray past("\x01\xc8\x02\x03", 4), black("\x01\x04\x02\x03", 4);
+    testsupport::writeFile(src / "p.png", testsupport::palettePng(past, colours).toStdString());
+    testsupport::writeFile(com / "p.png", testsupport::palettePng(black, withBlack).toStdString());
+    testsupport::writeFile(src / "q.png", testsupport::paletteGif(past, colours).toStdString());
+    testsupport::writeFile(com / "q.png", testsupport::paletteGif(black, withBlack).toStdString());
+    for (const fs::path& side : {src, com})
+        fs::copy_file(kImageFixtures / "image-ico-4bit-colour-count-past-range.ico", side / "z.png");
+
+    const fs::path evidence = dir / "evidence.xlsx";
+    ComparePtr object = Compare(project, evidence);
+    EXPECT_EQ(S_OK, object->Execute());
+    EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/ 11"}), ResultLines());
+    EXPECT_TRUE(modal.boxTexts().empty());
+
+    const std::vector<Picture> pictures = ReadBack(evidence).Pictures();
+    ASSERT_EQ(22u, pictures.size());
+    const picture::ImageFileRead icon = picture::ReadImageFile(Q(src / "z.png"));
+    ASSERT_EQ(int(picture::ImageReadResult::Ok), int(icon.Result));
+    for (size_t i : {20, 21})
+        EXPECT_EQ(QImage::fromData(pictures[i].data).convertToFormat(QImage::Format_ARGB32),
+                  icon.Image.convertToFormat(QImage::Format_ARGB32)) << i;
+}
+
 const fs::path kTruncatedBmp = fs::path(MOBRIX_SOURCE_DIR) / "tests/image/fixtures/image-truncated-pixel-data.bmp";
 
 // Damaged data is found whatever the logging rules: an identical pair of JPEG
