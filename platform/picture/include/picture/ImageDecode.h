@@ -10,7 +10,8 @@
 // BMP decoder's reads are watched and the data of GIF and XBM files counted,
 // and a reader that ran out of data makes the file unreadable. JPEG files
 // are decoded with libjpeg and its warnings (JpegFile.h), run-length encoded
-// BMPs here (BmpFile.h).
+// BMPs (BmpFile.h) and icons (IconFile.h) here. Pixels indexing past a file's
+// colour table are black in every format (IndexedPixels.h).
 #pragma once
 
 #include <QByteArray>
