@@ -388,6 +388,8 @@ TEST(ImageDecode, FilesOfIndexesWithinTheirTableAndOfOneFrameAreShownAsDecoded) 
         {"BMP", "a.bmp", Encode(Picture().convertToFormat(QImage::Format_Indexed8), "bmp"), true},
         {"icon", "i.ico", BitmapIcon(IndexedRow(row, 4), 4, 4), true},
         {"JPEG", "a.jpg", Encode(Picture(), "jpeg"), true},
+        {"grey JPEG", "a.jpg", Encode(Picture().convertToFormat(QImage::Format_Grayscale8), "jpeg"), true},
+        {"grey PNG", "a.png", Encode(Picture().convertToFormat(QImage::Format_Grayscale8), "png"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,8 +4,18 @@
 
 namespace picture {
 
+namespace {
+
+// Grey images of 8 bits a pixel hold no indexes.
+bool Indexed(const QImage& image) {
+    return image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+           image.format() == QImage::Format_MonoLSB;
+}
+
+}  // namespace
+
 bool IndexesPastColorTable(const QImage& image) {
-    if (image.depth() > 8) return false;
+    if (!Indexed(image)) return false;
     const int colors = int(image.colorCount());
     if (colors >= 1 << image.depth()) return false;
     for (int y = 0; y < image.height(); ++y) {
@@ -21,7 +31,7 @@ bool IndexesPastColorTable(const QImage& image) {
 }
 
 bool BlackenIndexesPastColorTable(QImage& image) {
-    if (image.depth() > 8) return false;
+    if (!Indexed(image)) return false;
     const bool past = IndexesPastColorTable(image);
     QList<QRgb> colors = image.colorTable();
     colors.resize(qsizetype(1) << image.depth(), qRgb(0, 0, 0));

@@ -60,7 +60,7 @@ std::optional<QImage> ReadIndexes(QIODevice& file) {
 }  // namespace
 
 void RestorePngIndexesPastPalette(QIODevice& file, QImage& image) {
-    if (image.depth() > 8 || !file.seek(0)) return;
+    if (image.colorCount() == 0 || !file.seek(0)) return;
     std::optional<QImage> indexes = ReadIndexes(file);
     if (!indexes || indexes->size() != image.size()) return;
     QList<QRgb> colors = image.colorTable();
