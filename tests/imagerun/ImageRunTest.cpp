@@ -498,13 +498,19 @@ const fs::path kTruncatedBmp = fs::path(MOBRIX_SOURCE_DIR) / "tests/image/fixtur
 
 // Damaged data is found whatever the logging rules: an identical pair of JPEG
 // files whose scan stops early (end marker kept) is faulty with warnings
-// switched off, as is an XBM cut inside its last value against the whole file.
+// switched off, as is a pair whose scan ends before its data does (bytes left
+// before the end marker), and an XBM cut inside its last value against the
+// whole file.
 TEST_F(ImageRun, DamagedPicturesAreFaultyWithWarningsSwitchedOff) {
     auto project = Project();
     ASSERT_EQ(S_OK, project->Save());
     fs::create_directories(src);
     fs::create_directories(com);
     for (const fs::path& side : {src, com}) fs::copy_file(kImageFixtures / "image-jpeg-cut-end-marker-kept.jpg", side / "c.png");
+    WriteImage(dir / "e.jpg", 64, 48, Qt::white, 10, 10, Qt::red);
+    std::string leftOver = testsupport::readFile(dir / "e.jpg");
+    leftOver = leftOver.substr(0, leftOver.size() - 2) + std::string(64, '\x55') + "\xff\xd9";
+    for (const fs::path& side : {src, com}) testsupport::writeFile(side / "e.png", leftOver);
     const std::string xbm = testsupport::readFile(kImageFixtures / "image-xbm-cut-in-last-value.xbm");
     testsupport::writeFile(src / "x.png", xbm);
     testsupport::writeFile(com / "x.png", xbm + "0f};\n");
@@ -520,9 +526,10 @@ TEST_F(ImageRun, DamagedPicturesAreFaultyWithWarningsSwitchedOff) {
     EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/  0"}), ResultLines());
     EXPECT_TRUE(modal.boxTexts().empty());
     const Workbook book = ReadBack(evidence);
-    for (const char* row : {"6", "11"}) EXPECT_EQ(QStringLiteral("ファイル異常"), book.Text(QStringLiteral("A") + row)) << row;
+    for (const char* row : {"6", "11", "16"}) EXPECT_EQ(QStringLiteral("ファイル異常"), book.Text(QStringLiteral("A") + row)) << row;
     EXPECT_EQ(QStringLiteral("比較元画像(%1)を読み込めません     ").arg(Q(src / "c.png")), book.Text("B7"));
-    EXPECT_EQ(QStringLiteral("比較元画像(%1)を読み込めません     ").arg(Q(src / "x.png")), book.Text("B12"));
+    EXPECT_EQ(QStringLiteral("比較元画像(%1)を読み込めません     ").arg(Q(src / "e.png")), book.Text("B12"));
+    EXPECT_EQ(QStringLiteral("比較元画像(%1)を読み込めません     ").arg(Q(src / "x.png")), book.Text("B17"));
     EXPECT_TRUE(book.Pictures().empty());
 }
 
