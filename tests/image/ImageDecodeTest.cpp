@@ -406,7 +406,8 @@ TEST(ImageDecode, FilesOfIndexesWithinTheirTableAndOfOneFrameAreShownAsDecoded) 
 // (its directory holds the hotspot where an icon's holds a depth).
 TEST(ImageDecode, IconsAreDecodedAlikeOnEveryRead) {
     QImage picture = Picture().copy(0, 0, 37, 23);
-    const QImage colours16 = picture.convertToFormat(QImage::Format_Indexed8, QList<QRgb>(kPalette, kPalette + 4) + QList<QRgb>(12, qRgb(9, 9, 9)));
+    const QList<QRgb> sixteen = QList<QRgb>(kPalette, kPalette + 4) + QList<QRgb>(12, qRgb(9, 9, 9));
+    const QImage colours16 = picture.convertToFormat(QImage::Format_Indexed8, sixteen);
     const QImage colours256 = picture.convertToFormat(QImage::Format_Indexed8);
     const QImage colours2 = picture.convertToFormat(QImage::Format_Indexed8, {qRgb(0, 0, 0), qRgb(200, 100, 50)});
     const struct {

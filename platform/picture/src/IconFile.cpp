@@ -91,7 +91,8 @@ IconImage DecodeIcon(QIODevice& file, QSize size) {
     const bool indexed = bits == 1 || bits == 4 || bits == 8;
     if (!indexed && bits != 24 && bits != 32) return {};
     IconImage icon;
-    icon.Image = QImage(size, indexed ? QImage::Format_Indexed8 : bits == 24 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    const QImage::Format format = indexed ? QImage::Format_Indexed8 : bits == 24 ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+    icon.Image = QImage(size, format);
     if (icon.Image.isNull()) return {};
     if (!indexed) {  // its own alpha, or none; the mask is not read
         if (!ReadColorPixels(file, bits, icon.Image)) return {};
