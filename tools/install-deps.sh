@@ -18,14 +18,14 @@ set -e
 # Build: compilers, CMake, Qt, libxml2, libzip, zlib (the spreadsheet server compresses sheet
 # parts in runs itself), libdeflate (its fast PNG encoding of pictures, see
 # platform/excel/README.md), libjpeg-turbo (JPEG pictures decoded with their own warnings
-# counted, platform/picture/README.md), Boost.Regex; python3 runs the IDL compiler.
+# counted, platform/picture/README.md), libpng (a palette PNG's own indexes, same README), Boost.Regex; python3 runs the IDL compiler.
 # Tests: GoogleTest; the workbook readers use openpyxl, which reads pictures only with
 # Pillow (python3-pil). Windows show Japanese texts (fonts-ipafont-gothic), Qt's own
 # buttons and pickers too (its translations, qt6-translations-l10n); windows are
 # looked at headless through xvfb-run (xvfb, xauth) and screenshots (imagemagick); the
 # window tests run once more under valgrind's memcheck (valgrind, tools/memcheck.sh).
 packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libxml2-dev
-  libzip-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl python3-pil
+  libzip-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl python3-pil
   fonts-ipafont-gothic xvfb xauth imagemagick valgrind"
 case "$1" in
   fuzz) packages="$packages clang libclang-rt-14-dev llvm" ;;

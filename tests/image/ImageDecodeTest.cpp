@@ -7,6 +7,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLoggingCategory>
 #include <QtEndian>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "picture/ImageDecode.h"
+#include "picture/JpegFile.h"
 
 using namespace picture;
 
@@ -104,6 +106,57 @@ QByteArray Icon(int width, int height, const QByteArray& image) {
     return ico;
 }
 
+// The rows of `image` as a bitmap of `bits` a pixel stores them: bottom-up,
+// each padded to four bytes; indexes for up to 8 bits, else blue, green, red
+// (and alpha).
+QByteArray BitmapRows(const QImage& image, int bits) {
+    QByteArray rows;
+    const qsizetype rowBytes = (qsizetype(image.width()) * bits + 31) / 32 * 4;
+    for (int y = image.height() - 1; y >= 0; --y) {
+        QByteArray row(rowBytes, '\0');
+        for (int x = 0; x < image.width(); ++x) {
+            if (bits <= 8) {
+                const int shift = 8 - bits * (x % (8 / bits) + 1);
+                row[x * bits / 8] = char(uchar(row[x * bits / 8]) | image.pixelIndex(x, y) << shift);
+                continue;
+            }
+            const QRgb rgb = image.pixel(x, y);
+            const char bgra[] = {char(qBlue(rgb)), char(qGreen(rgb)), char(qRed(rgb)), char(qAlpha(rgb))};
+            row.replace(x * bits / 8, bits / 8, bgra, bits / 8);
+        }
+        rows += row;
+    }
+    return rows;
+}
+
+// An icon of `image` as a bitmap of `bits` a pixel whose header gives
+// `colors` colours, its colour table the image's; the mask leaves out `maskedOut`.
+QByteArray BitmapIcon(const QImage& image, int bits, quint32 colors, QPoint maskedOut = {-1, -1}) {
+    QByteArray bitmap;
+    QDataStream out(&bitmap, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint32(40) << qint32(image.width()) << qint32(2 * image.height()) << quint16(1) << quint16(bits)
+        << quint32(0) << quint32(0) << qint32(0) << qint32(0) << colors << quint32(0);
+    for (const QRgb color : image.colorTable()) out << quint8(qBlue(color)) << quint8(qGreen(color)) << quint8(qRed(color)) << quint8(0);
+    QImage mask(image.size(), QImage::Format_Mono);
+    mask.setColorTable({0, 1});
+    mask.fill(0);
+    if (mask.valid(maskedOut)) mask.setPixel(maskedOut, 1);
+    const QByteArray rows = BitmapRows(image, bits) + BitmapRows(mask, 1);
+    out.writeRawData(rows.constData(), int(rows.size()));
+    return Icon(image.width(), image.height(), bitmap);
+}
+
+// The image of one row whose pixels index `colors` colours of kPalette.
+QImage IndexedRow(const QByteArray& indexes, int colors) {
+    QImage image(int(indexes.size()), 1, QImage::Format_Indexed8);
+    image.setColorTable(QList<QRgb>(kPalette, kPalette + colors));
+    for (int x = 0; x < image.width(); ++x) image.scanLine(0)[x] = uchar(indexes[x]);  // past the table too
+    return image;
+}
+
+const QList<quint32> kPaletteRgb = {0x0a141e, 0xff0000, 0x00ff00, 0x0000ff};
+
 // The GIF with its logical screen set to width x height.
 QByteArray GifScreen(QByteArray gif, quint16 width, quint16 height) {
     qToLittleEndian(width, gif.data() + 6);
@@ -169,6 +222,8 @@ TEST(ImageDecode, WholeFilesReadAndFilesCutShortDoNot) {
          ImageReadResult::Unreadable, {64, 48}},
         {"JPEG whose scan stops early, end marker kept", "a.jpg", jpeg.left(jpeg.size() / 2) + "\xff\xd9",
          ImageReadResult::Unreadable, {300, 200}},
+        {"JPEG whose scan ends before its data does (bytes left before the end marker)", "a.jpg",
+         jpeg.chopped(2) + QByteArray(64, '\x55') + "\xff\xd9", ImageReadResult::Unreadable, {300, 200}},
         {"JPEG 640 x 480 whose scan stops after a third, end marker kept", "c.jpg",
          FileBytes(kFixtures + "image-jpeg-cut-end-marker-kept.jpg"), ImageReadResult::Unreadable, {640, 480}},
         {"XBM", "a.xbm", xbm, ImageReadResult::Ok, {300, 200}},
@@ -270,35 +325,135 @@ TEST(ImageDecode, IdenticalRunLengthFilesReadTheSame) {
 
 // Pixels whose index is past the file's colour table are black, every time
 // the file is read (Qt would take their colour from the memory after the table).
-TEST(ImageDecode, IndexesPastTheColourTableAreBlack) {
+// One rule for every indexed format: a pixel whose index is past the file's
+// colour table is black, on every read, and the file is not shown as decoded
+// (a viewer drawing it would pick another colour).
+TEST(ImageDecode, IndexesPastTheColourTableAreBlackInEveryFormat) {
     QImage indexed = Picture().convertToFormat(QImage::Format_Indexed8);
     QByteArray twoColours = Encode(indexed, "bmp");
     qToLittleEndian<quint32>(2, twoColours.data() + 46);  // the colour table's first 2 entries only
+    const QByteArray row("\x01\xc8\x02\x03", 4);  // index 200 of 4 colours
     const struct {
         const char* name;
-        QByteArray bmp;
-        int colours;  // in the file's table
+        const char* file;
+        QByteArray bytes;
+        QImage indexes;  // the pixels as the file gives them, its colour table the table the file holds
     } cases[] = {
-        {"8 bits a pixel, 2 colours", twoColours, 2},
-        {"run-length encoded, 4 colours", RunLengthBmp(4, 1, 8, QByteArray::fromHex("01020109 0001")), 4},
+        {"BMP of 8 bits a pixel, 2 colours", "a.bmp", twoColours, [&] {
+             QImage image = indexed;
+             image.setColorCount(2);
+             return image;
+         }()},
+        {"run-length encoded BMP, 4 colours", "r.bmp", RunLengthBmp(4, 1, 8, QByteArray::fromHex("01020109 0001")),
+         IndexedRow(QByteArray("\x02\x09\x00\x00", 4), 4)},
+        {"PNG, 4 colours", "p.png", testsupport::palettePng(row, kPaletteRgb), IndexedRow(row, 4)},
+        {"GIF, 4 colours", "g.gif", testsupport::paletteGif(row, kPaletteRgb), IndexedRow(row, 4)},
+        {"icon of 4 bits a pixel, 3 colours", "i.ico", BitmapIcon(IndexedRow("\x01\x09\x02\x00", 3), 4, 3),
+         IndexedRow("\x01\x09\x02\x00", 3)},
+        {"PNG icon, 4 colours", "p.ico", Icon(4, 1, testsupport::palettePng(row, kPaletteRgb)), IndexedRow(row, 4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = Write("past.bmp", c.bmp);
+        const QString path = Write(QString::fromUtf8(c.file), c.bytes);
         const ImageFileRead first = ReadImageFile(path);
         (void)ReadImageFile(Write("a.png", Encode(Picture(), "png")));
         const ImageFileRead second = ReadImageFile(path);
         ASSERT_EQ(int(first.Result), int(ImageReadResult::Ok));
+        EXPECT_FALSE(first.ShownAsDecoded);
         EXPECT_EQ(first.Image, second.Image);
         const QImage colours = first.Image.convertToFormat(QImage::Format_RGB32);
-        int past = 0;
         for (int y = 0; y < colours.height(); ++y)
-            for (int x = 0; x < colours.width(); ++x)
-                if (first.Image.pixelIndex(x, y) >= c.colours) {
-                    ++past;
-                    EXPECT_EQ(colours.pixel(x, y), qRgb(0, 0, 0)) << x << ',' << y;
-                }
-        EXPECT_GT(past, 0);
+            for (int x = 0; x < colours.width(); ++x) {
+                const int index = c.indexes.pixelIndex(x, y);
+                ASSERT_EQ(colours.pixel(x, y), index < c.indexes.colorCount() ? c.indexes.color(index) : qRgb(0, 0, 0))
+                    << x << ',' << y;
+            }
+    }
+}
+
+// A file is shown as decoded unless its pixels index past its colour table
+// or it holds more frames than the one decoded.
+TEST(ImageDecode, FilesOfIndexesWithinTheirTableAndOfOneFrameAreShownAsDecoded) {
+    const QByteArray row("\x01\x00\x02\x03", 4);
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        bool shown;
+    } cases[] = {
+        {"PNG", "a.png", Encode(Picture(), "png"), true},
+        {"palette PNG", "p.png", testsupport::palettePng(row, kPaletteRgb), true},
+        {"GIF", "g.gif", testsupport::paletteGif(row, kPaletteRgb), true},
+        {"GIF of two frames", "g.gif", testsupport::paletteGif(row, kPaletteRgb, 2), false},
+        {"BMP", "a.bmp", Encode(Picture().convertToFormat(QImage::Format_Indexed8), "bmp"), true},
+        {"icon", "i.ico", BitmapIcon(IndexedRow(row, 4), 4, 4), true},
+        {"JPEG", "a.jpg", Encode(Picture(), "jpeg"), true},
+        {"grey JPEG", "a.jpg", Encode(Picture().convertToFormat(QImage::Format_Grayscale8), "jpeg"), true},
+        {"grey PNG", "a.png", Encode(Picture().convertToFormat(QImage::Format_Grayscale8), "png"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageFileRead read = ReadImageFile(Write(QString::fromUtf8(c.file), c.bytes));
+        ASSERT_EQ(int(read.Result), int(ImageReadResult::Ok));
+        EXPECT_EQ(read.ShownAsDecoded, c.shown);
+    }
+}
+
+// Icons are decoded as Qt's reader decodes sound ones, mask and all, and
+// alike on every read: a 4-bit icon whose header gives 0xFFFFFFFF colours
+// (Qt made a 32-bit image of it, most of it memory nobody wrote) has the 16
+// colours of its depth; a cursor whose header gives no depth is not read
+// (its directory holds the hotspot where an icon's holds a depth).
+TEST(ImageDecode, IconsAreDecodedAlikeOnEveryRead) {
+    QImage picture = Picture().copy(0, 0, 37, 23);
+    const QList<QRgb> sixteen = QList<QRgb>(kPalette, kPalette + 4) + QList<QRgb>(12, qRgb(9, 9, 9));
+    const QImage colours16 = picture.convertToFormat(QImage::Format_Indexed8, sixteen);
+    const QImage colours256 = picture.convertToFormat(QImage::Format_Indexed8);
+    const QImage colours2 = picture.convertToFormat(QImage::Format_Indexed8, {qRgb(0, 0, 0), qRgb(200, 100, 50)});
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } sound[] = {
+        {"1 bit", BitmapIcon(colours2, 1, 2, {3, 4})},
+        {"4 bits", BitmapIcon(colours16, 4, 0, {3, 4})},
+        {"8 bits", BitmapIcon(colours256, 8, quint32(colours256.colorCount()), {0, 0})},
+        {"24 bits", BitmapIcon(picture, 24, 0, {36, 22})},
+        {"32 bits", Encode(picture, "ico")},
+    };
+    for (const auto& c : sound) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write("s.ico", c.bytes);
+        const ImageFileRead read = ReadImageFile(path);
+        ASSERT_EQ(int(read.Result), int(ImageReadResult::Ok));
+        EXPECT_EQ(read.Image.convertToFormat(QImage::Format_ARGB32), QImage(path).convertToFormat(QImage::Format_ARGB32));
+    }
+
+    QByteArray cursor = FileBytes(kFixtures + "image-ico-4bit-colour-count-past-range.ico");
+    qToLittleEndian<quint16>(2, cursor.data() + 2);        // a cursor
+    qToLittleEndian<quint16>(4, cursor.data() + 6 + 6);    // hotspot y
+    qToLittleEndian<quint16>(0, cursor.data() + 22 + 14);  // no depth in the header
+    const QByteArray icon = FileBytes(kFixtures + "image-ico-4bit-colour-count-past-range.ico");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        ImageReadResult expected;
+    } cases[] = {
+        {"4 bits, 0xFFFFFFFF colours", icon, ImageReadResult::Ok},
+        {"cursor without a depth, hotspot y 4", cursor, ImageReadResult::Unreadable},
+        {"4 bits", BitmapIcon(colours16, 4, 0), ImageReadResult::Ok},
+        {"cut inside its mask", BitmapIcon(colours16, 4, 0).chopped(2), ImageReadResult::Unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write("i.ico", c.bytes);
+        const ImageFileRead first = ReadImageFile(path);
+        (void)ReadImageFile(Write("a.png", Encode(Picture(), "png")));
+        (void)ReadImageFile(Write("b.ico", Encode(picture, "ico")));
+        const ImageFileRead second = ReadImageFile(path);
+        EXPECT_EQ(int(first.Result), int(c.expected));
+        EXPECT_EQ(int(second.Result), int(c.expected));
+        EXPECT_EQ(first.Image, second.Image);
+        EXPECT_EQ(first.Size, first.Image.isNull() ? first.Size : first.Image.size());
     }
 }
 
@@ -388,6 +543,34 @@ TEST(ImageDecode, JpegDataLossIsFoundWithWarningsSwitchedOff) {
     QLoggingCategory::setFilterRules(QString());
 }
 
+// libjpeg's own memory counts with the image's: a progressive file keeps the
+// coefficients of the whole picture, a baseline one a few rows.
+TEST(ImageDecode, JpegDecodingStaysWithinItsMemory) {
+    constexpr qint64 kImageBytes = 300 * 200 * 4;
+    const struct {
+        const char* name;
+        bool progressive;
+        qint64 maxBytes;
+        bool over;
+    } cases[] = {
+        {"progressive, room for the image only", true, kImageBytes + 1024, true},
+        {"progressive, room for its coefficients", true, kImageBytes + (8 << 20), false},
+        {"baseline, room for the image only", false, kImageBytes + 1024, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(c.progressive);
+        ASSERT_TRUE(writer.write(Picture()));
+        buffer.seek(0);
+        const JpegDecode decoded = DecodeJpeg(buffer, c.maxBytes);
+        EXPECT_EQ(decoded.OverMemory, c.over);
+        EXPECT_EQ(decoded.Image.isNull(), c.over);
+    }
+}
+
 // The bytes this process has read from files and pipes so far.
 qint64 BytesRead() {
     QFile io(QStringLiteral("/proc/self/io"));
@@ -411,6 +594,8 @@ TEST(ImageDecode, FilesAreReadNoFurtherThanTheirPictures) {
         {"g.gif", GifScreen(FileBytes(kFixtures + "image-gif-frame-1x1-screen-15000.gif"), 37, 23), {37, 23}},
         {"i.ico", Icon(1, 1, smallPng), {30, 20}},
         {"b.ico", Encode(Picture().copy(0, 0, 30, 20), "ico"), {30, 20}},
+        {"r.bmp", RunLengthBmp(4, 1, 8, QByteArray::fromHex("01020109 0001")), {4, 1}},
+        {"f.bmp", RunLengthBmp(4, 2, 8, QByteArray::fromHex("0402 0000 0403")), {4, 2}},  // no "end of bitmap"
     };
     constexpr qint64 kPadding = qint64(1) << 30;
     constexpr qint64 kMostRead = qint64(4) << 20;

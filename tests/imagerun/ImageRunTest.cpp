@@ -459,17 +459,59 @@ TEST_F(ImageRun, PicturesArePlacedAsTheComparisonReadsThem) {
     }
 }
 
+// Every read of a picture decodes it alike, and pixels indexing past a file's
+// colour table are black in every format: an icon whose header gives
+// 0xFFFFFFFF colours, named .png and read after other pairs, is the same
+// picture on both sides and in the workbook; a PNG and a GIF whose pixel
+// indexes 200 of 4 colours equal files giving that pixel black.
+TEST_F(ImageRun, PicturesAreReadAlikeAndIndexesPastTheTableAreBlack) {
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    for (int i = 0; i < 8; ++i)
+        for (const fs::path& side : {src, com})
+            WriteImage(side / ("a" + std::to_string(i) + ".png"), 40 + i, 30, Qt::white, i, i, Qt::red);
+    const QList<quint32> colours = {0x0a141e, 0xff0000, 0x00ff00, 0x0000ff};
+    const QList<quint32> withBlack = colours + QList<quint32>(4, 0x000000);
+    const QByteArray past("\x01\xc8\x02\x03", 4), black("\x01\x04\x02\x03", 4);
+    testsupport::writeFile(src / "p.png", testsupport::palettePng(past, colours).toStdString());
+    testsupport::writeFile(com / "p.png", testsupport::palettePng(black, withBlack).toStdString());
+    testsupport::writeFile(src / "q.png", testsupport::paletteGif(past, colours).toStdString());
+    testsupport::writeFile(com / "q.png", testsupport::paletteGif(black, withBlack).toStdString());
+    for (const fs::path& side : {src, com})
+        fs::copy_file(kImageFixtures / "image-ico-4bit-colour-count-past-range.ico", side / "z.png");
+
+    const fs::path evidence = dir / "evidence.xlsx";
+    ComparePtr object = Compare(project, evidence);
+    EXPECT_EQ(S_OK, object->Execute());
+    EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/ 11"}), ResultLines());
+    EXPECT_TRUE(modal.boxTexts().empty());
+
+    const std::vector<Picture> pictures = ReadBack(evidence).Pictures();
+    ASSERT_EQ(22u, pictures.size());
+    const picture::ImageFileRead icon = picture::ReadImageFile(Q(src / "z.png"));
+    ASSERT_EQ(int(picture::ImageReadResult::Ok), int(icon.Result));
+    for (size_t i : {20, 21})
+        EXPECT_EQ(QImage::fromData(pictures[i].data).convertToFormat(QImage::Format_ARGB32),
+                  icon.Image.convertToFormat(QImage::Format_ARGB32)) << i;
+}
+
 const fs::path kTruncatedBmp = fs::path(MOBRIX_SOURCE_DIR) / "tests/image/fixtures/image-truncated-pixel-data.bmp";
 
 // Damaged data is found whatever the logging rules: an identical pair of JPEG
 // files whose scan stops early (end marker kept) is faulty with warnings
-// switched off, as is an XBM cut inside its last value against the whole file.
+// switched off, as is a pair whose scan ends before its data does (bytes left
+// before the end marker), and an XBM cut inside its last value against the
+// whole file.
 TEST_F(ImageRun, DamagedPicturesAreFaultyWithWarningsSwitchedOff) {
     auto project = Project();
     ASSERT_EQ(S_OK, project->Save());
     fs::create_directories(src);
     fs::create_directories(com);
     for (const fs::path& side : {src, com}) fs::copy_file(kImageFixtures / "image-jpeg-cut-end-marker-kept.jpg", side / "c.png");
+    WriteImage(dir / "e.jpg", 64, 48, Qt::white, 10, 10, Qt::red);
+    std::string leftOver = testsupport::readFile(dir / "e.jpg");
+    leftOver = leftOver.substr(0, leftOver.size() - 2) + std::string(64, '\x55') + "\xff\xd9";
+    for (const fs::path& side : {src, com}) testsupport::writeFile(side / "e.png", leftOver);
     const std::string xbm = testsupport::readFile(kImageFixtures / "image-xbm-cut-in-last-value.xbm");
     testsupport::writeFile(src / "x.png", xbm);
     testsupport::writeFile(com / "x.png", xbm + "0f};\n");
@@ -485,9 +527,10 @@ TEST_F(ImageRun, DamagedPicturesAreFaultyWithWarningsSwitchedOff) {
     EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/  0"}), ResultLines());
     EXPECT_TRUE(modal.boxTexts().empty());
     const Workbook book = ReadBack(evidence);
-    for (const char* row : {"6", "11"}) EXPECT_EQ(QStringLiteral("ファイル異常"), book.Text(QStringLiteral("A") + row)) << row;
+    for (const char* row : {"6", "11", "16"}) EXPECT_EQ(QStringLiteral("ファイル異常"), book.Text(QStringLiteral("A") + row)) << row;
     EXPECT_EQ(QStringLiteral("比較元画像(%1)を読み込めません     ").arg(Q(src / "c.png")), book.Text("B7"));
-    EXPECT_EQ(QStringLiteral("比較元画像(%1)を読み込めません     ").arg(Q(src / "x.png")), book.Text("B12"));
+    EXPECT_EQ(QStringLiteral("比較元画像(%1)を読み込めません     ").arg(Q(src / "e.png")), book.Text("B12"));
+    EXPECT_EQ(QStringLiteral("比較元画像(%1)を読み込めません     ").arg(Q(src / "x.png")), book.Text("B17"));
     EXPECT_TRUE(book.Pictures().empty());
 }
 

@@ -151,6 +151,15 @@ quint32 crc32(const QByteArray& bytes) {
     return ~crc;
 }
 
+// Colours of 0xRRGGBB as red, green, blue bytes.
+QByteArray rgbBytes(const QList<quint32>& colors) {
+    QByteArray out;
+    for (const quint32 rgb : colors) out += QByteArray(1, char(rgb >> 16)) + char(rgb >> 8) + char(rgb);
+    return out;
+}
+
+QByteArray littleEndian16(int v) { return QByteArray(1, char(v & 0xff)) + char(v >> 8); }
+
 QByteArray bigEndian(quint32 v) {
     const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
     return QByteArray(bytes, 4);
@@ -166,6 +175,45 @@ QByteArray pngOfSizeOnly(quint32 width, quint32 height) {
     const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", {}) +
            pngChunk("IEND", {});
+}
+
+QByteArray palettePng(const QByteArray& indexes, const QList<quint32>& palette) {
+    const QByteArray header = bigEndian(quint32(indexes.size())) + bigEndian(1) + QByteArray("\x08\x03\x00\x00\x00", 5);
+    const QByteArray colors = rgbBytes(palette);
+    const QByteArray data = qCompress('\0' + indexes).sliced(4);  // filter "none", then the row; zlib's stream
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("PLTE", colors) +
+           pngChunk("IDAT", data) + pngChunk("IEND", {});
+}
+
+QByteArray paletteGif(const QByteArray& indexes, const QList<quint32>& palette, int frames) {
+    const auto u16 = littleEndian16;
+    int sizeBits = 0;
+    while ((2 << sizeBits) < palette.size()) ++sizeBits;
+    QByteArray gif = "GIF89a" + u16(int(indexes.size())) + u16(1) + char(0x80 | sizeBits) + '\0' + '\0';
+    gif += rgbBytes(palette);
+    // Codes of 9 bits: each index as it is, a clear code before the table would need 10 bits.
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8) codes += char(bits & 0xff);
+    };
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        if (i % 250 == 0) put(256);
+        put(uchar(indexes[i]));
+    }
+    put(257);
+    if (count > 0) codes += char(bits & 0xff);
+    for (int frame = 0; frame < frames; ++frame) {
+        gif += ',' + u16(0) + u16(0) + u16(int(indexes.size())) + u16(1) + '\0' + '\x08';
+        for (qsizetype at = 0; at < codes.size(); at += 255) {
+            const QByteArray block = codes.mid(at, 255);
+            gif += char(block.size()) + block;
+        }
+        gif += '\0';
+    }
+    return gif + ';';
 }
 
 namespace {

@@ -73,6 +73,12 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data);
 // A PNG whose header gives width x height but that holds no pixel data: an
 // image too large to make, as far as its header tells.
 QByteArray pngOfSizeOnly(quint32 width, quint32 height);
+// A palette PNG of one row of 8-bit `indexes` whose palette is `palette`
+// (0xRRGGBB each); indexes may point past it.
+QByteArray palettePng(const QByteArray& indexes, const QList<quint32>& palette);
+// A GIF of `frames` frames, each one row of `indexes` (8-bit codes), whose
+// global colour table is `palette` (0xRRGGBB each, 2, 4 ... 256 of them).
+QByteArray paletteGif(const QByteArray& indexes, const QList<quint32>& palette, int frames = 1);
 
 // While alive, the calling thread (and every thread it starts) is refused
 // what file permissions refuse, as an unprivileged user is: the capabilities

@@ -47,13 +47,38 @@ private:
     qint64 m_x = 0, m_y = 0;  // 64 bits: runs and deltas of a large file must not wrap around
 };
 
+// The bytes of a file from where it stands, read a chunk at a time.
+class ByteStream {
+public:
+    explicit ByteStream(QIODevice& file) : m_file(file) {}
+
+    // The next `count` bytes (count small against a chunk); null when the file ends first.
+    const uchar* Next(qsizetype count) {
+        if (m_at + count > m_chunk.size()) {
+            m_chunk = m_chunk.sliced(m_at) + m_file.read(kChunkBytes);
+            m_at = 0;
+            if (count > m_chunk.size()) return nullptr;
+        }
+        const auto* bytes = reinterpret_cast<const uchar*>(m_chunk.constData()) + m_at;
+        m_at += count;
+        return bytes;
+    }
+
+private:
+    static constexpr qint64 kChunkBytes = 64 * 1024;
+    QIODevice& m_file;
+    QByteArray m_chunk;
+    qsizetype m_at = 0;
+};
+
 // The colour table after the info header: `count` entries of blue, green, red, reserved.
-bool ReadColorTable(QByteArrayView file, const BmpHeader& header, int count, QImage& image) {
-    const qsizetype at = kFileHeaderBytes + header.InfoSize;
-    if (file.size() < at + 4 * qsizetype(count)) return false;
+bool ReadColorTable(QIODevice& file, const BmpHeader& header, int count, QImage& image) {
+    if (!file.seek(kFileHeaderBytes + header.InfoSize)) return false;
+    const QByteArray table = file.read(4 * qint64(count));
+    if (table.size() < 4 * qsizetype(count)) return false;
     QList<QRgb> colors;
     for (int i = 0; i < count; ++i) {
-        const char* entry = file.data() + at + 4 * i;
+        const char* entry = table.data() + 4 * i;
         colors.append(qRgb(uchar(entry[2]), uchar(entry[1]), uchar(entry[0])));
     }
     image.setColorTable(colors);
@@ -93,7 +118,7 @@ std::optional<BmpHeader> ReadBmpHeader(QByteArrayView head) {
     return header;
 }
 
-QImage DecodeBmpRunLengths(QByteArrayView file, const BmpHeader& header) {
+QImage DecodeBmpRunLengths(QIODevice& file, const BmpHeader& header) {
     if (!header.IsRunLengthEncoded() || header.TopDown) return QImage();
     if (header.ColorsUsed > 256) return QImage();
     const int colorCount = header.ColorsUsed ? int(header.ColorsUsed) : 1 << header.BitCount;
@@ -104,17 +129,20 @@ QImage DecodeBmpRunLengths(QByteArrayView file, const BmpHeader& header) {
 
     // As Qt's reader: the data starts at the file header's offset unless that
     // points into the headers.
-    const qsizetype tableEnd = kFileHeaderBytes + header.InfoSize + 4 * qsizetype(colorCount);
-    qsizetype at = std::max<qsizetype>(tableEnd, header.DataOffset);
+    const qint64 tableEnd = kFileHeaderBytes + header.InfoSize + 4 * qint64(colorCount);
+    if (!file.seek(std::max<qint64>(tableEnd, header.DataOffset))) return QImage();
+    ByteStream data(file);
     const bool rle4 = header.Compression == kRle4;
     const auto pixel = [rle4](uchar byte, int i) -> uchar {
         return rle4 ? (i % 2 ? byte & 0x0f : byte >> 4) : byte;
     };
     RowWriter rows(image);
     // Each step takes two bytes: a run (count, index), or an escape (0, code).
-    while (at + 2 <= file.size()) {
-        const uchar count = uchar(file[at]), value = uchar(file[at + 1]);
-        at += 2;
+    // Once every row is reached nothing more can be set: what follows is not read.
+    while (!rows.Filled()) {
+        const uchar* step = data.Next(2);
+        if (!step) break;
+        const uchar count = step[0], value = step[1];
         if (count > 0) {
             for (int i = 0; i < count; ++i) rows.Put(pixel(value, i));
         } else if (value == 0) {
@@ -122,15 +150,15 @@ QImage DecodeBmpRunLengths(QByteArrayView file, const BmpHeader& header) {
         } else if (value == 1) {
             return image;  // end of bitmap: the pixels not set stay the background
         } else if (value == 2) {
-            if (at + 2 > file.size()) break;
-            rows.Move(uchar(file[at]), uchar(file[at + 1]));
-            at += 2;
+            const uchar* delta = data.Next(2);
+            if (!delta) break;
+            rows.Move(delta[0], delta[1]);
         } else {  // `value` pixels given one by one, padded to an even number of bytes
             qsizetype bytes = rle4 ? (value + 1) / 2 : value;
             bytes += bytes % 2;
-            if (at + bytes > file.size()) break;
-            for (int i = 0; i < value; ++i) rows.Put(pixel(uchar(file[at + (rle4 ? i / 2 : i)]), i));
-            at += bytes;
+            const uchar* given = data.Next(bytes);
+            if (!given) break;
+            for (int i = 0; i < value; ++i) rows.Put(pixel(given[rle4 ? i / 2 : i], i));
         }
     }
     // The data ended without "end of bitmap": whole when every row was reached.

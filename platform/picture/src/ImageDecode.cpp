@@ -1,5 +1,6 @@
 #include "picture/ImageDecode.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
@@ -9,9 +10,13 @@
 #include "win/physicalmemory.h"
 #include "picture/BmpFile.h"
 #include "picture/DecodedSize.h"
+#include "picture/GifFile.h"
+#include "picture/IconFile.h"
 #include "picture/ImageMemory.h"
+#include "picture/IndexedPixels.h"
 #include "picture/JpegFile.h"
 #include "picture/PixelData.h"
+#include "picture/PngPalette.h"
 
 namespace picture {
 
@@ -66,15 +71,13 @@ bool DecodesInPlace(const QByteArray& format) { return format == "bmp" || format
 
 qint64 Pixels(QSize size) { return qint64(size.width()) * size.height(); }
 
-// Gives an indexed image a colour for every index its pixels can hold: a
-// file's pixels may index past its colour table, and Qt would take those
-// colours from whatever memory follows the table. The missing ones are black.
-void CompleteColorTable(QImage& image) {
-    if (image.depth() > 8) return;
-    QList<QRgb> colors = image.colorTable();
-    colors.resize(qsizetype(1) << image.depth(), qRgb(0, 0, 0));
-    image.setColorTable(colors);
-}
+// A picture as its decoder made it, before it is held against its headers.
+struct Decoded {
+    std::optional<QImage> Image;  // none: Qt's reader decodes the file
+    bool IndexPastTable = false;  // some pixels index past the file's colour table (made black)
+    bool MoreFrames = false;      // only the first of the file's frames is decoded
+    bool OverMemory = false;      // decoding would take more memory than the ceiling allows
+};
 
 // The pixels of a run-length encoded BMP, decoded here; none for other BMPs.
 std::optional<QImage> DecodeRunLengthBmp(const QString& path) {
@@ -82,7 +85,43 @@ std::optional<QImage> DecodeRunLengthBmp(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return QImage();
     const std::optional<BmpHeader> header = ReadBmpHeader(file.peek(kBmpHeaderBytes));
     if (!header || !header->IsRunLengthEncoded()) return std::nullopt;
-    return DecodeBmpRunLengths(file.readAll(), *header);
+    return DecodeBmpRunLengths(file, *header);
+}
+
+// A GIF's first frame: Qt's reader decodes it unless its pixels index past
+// the colour table, when it is decoded from the file with the table filled
+// up with black. A frame whose data stops before its last pixel is null.
+Decoded DecodeGif(const QString& path) {
+    QFile file(path);
+    const std::optional<GifFirstFrame> frame = file.open(QIODevice::ReadOnly) ? ReadGifFirstFrame(file) : std::nullopt;
+    if (!frame || !frame->Whole) return {QImage()};
+    Decoded decoded;
+    decoded.MoreFrames = frame->MoreFrames;
+    decoded.IndexPastTable = frame->HighestIndex >= frame->Colors;
+    if (!decoded.IndexPastTable) return decoded;
+    QByteArray filled = GifWithFullColorTables(file, *frame);
+    QBuffer buffer(&filled);
+    buffer.open(QIODevice::ReadOnly);
+    decoded.Image = QImage();
+    QImageReader(&buffer, "gif").read(&*decoded.Image);
+    return decoded;
+}
+
+// The formats decoded here (or checked before Qt's reader decodes them).
+Decoded DecodeHere(const QByteArray& format, const QString& path, QSize size, QIODevice& file) {
+    if (format == "bmp") return {DecodeRunLengthBmp(path)};
+    if (format == "gif") return DecodeGif(path);
+    if (format == "ico" || format == "cur") {
+        IconImage icon = DecodeIcon(file, size);
+        return {std::move(icon.Image), icon.IndexPastTable};
+    }
+    if (format == "jpeg" && file.seek(0)) {
+        JpegDecode jpeg = DecodeJpeg(file, ImagePixelCeiling() * kBytesPerPixel);
+        Decoded decoded{std::move(jpeg.Image)};
+        decoded.OverMemory = jpeg.OverMemory;
+        return decoded;
+    }
+    return {};
 }
 
 // Decodes the image, `size` pixels by its headers, with Qt's reader, the
@@ -142,19 +181,21 @@ ImageFileRead ReadImageFile(const QString& path) {
     if (!size.isValid() || size.isEmpty()) return Answer(ImageReadResult::Unreadable);
     if (Pixels(size) > ImagePixelCeiling()) return Answer(ImageReadResult::TooLarge, size);
 
-    std::optional<QImage> image;
-    if (format == "bmp") image = DecodeRunLengthBmp(path);
-    if (format == "jpeg" && file.seek(0)) image = DecodeJpeg(file);
+    Decoded decoded = DecodeHere(format, path, size, file);
+    if (decoded.OverMemory) return Answer(ImageReadResult::TooLarge, size);
+    std::optional<QImage>& image = decoded.Image;
     if (!image) image = DecodeWithReader(format, size, file, reader);
+    if (format == "png") RestorePngIndexesPastPalette(file, *image);
     // A decoder that made another number of pixels than the headers gave
     // would break the ceiling and the run's memory budget.
     if (image->isNull() || Pixels(image->size()) != Pixels(size) || !PixelDataWhole(format, path, size))
         return Answer(ImageReadResult::Unreadable, size);
-    CompleteColorTable(*image);
+    decoded.IndexPastTable |= BlackenIndexesPastColorTable(*image);
     ImageFileRead read = Answer(ImageReadResult::Ok, size);
     read.Image = std::move(*image);
     read.Format = format;
     read.ReadToEnd = file.ReachedEnd();
+    read.ShownAsDecoded = !decoded.IndexPastTable && !decoded.MoreFrames;
     return read;
 }
 

@@ -1,6 +1,7 @@
 #include "picture/JpegFile.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <csetjmp>
 #include <memory>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
@@ -61,9 +62,14 @@ struct Errors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     bool dataLost = false;
+    bool overMemory = false;  // libjpeg would have needed more memory than it was given
 };
 
-void ErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<Errors*>(info->err)->jump, 1); }
+void ErrorExit(j_common_ptr info) {
+    auto* errors = reinterpret_cast<Errors*>(info->err);
+    errors->overMemory = errors->manager.msg_code == JERR_NO_BACKING_STORE;
+    std::longjmp(errors->jump, 1);
+}
 
 void EmitMessage(j_common_ptr info, int level) {
     if (level >= 0) return;  // trace messages
@@ -77,7 +83,10 @@ void EmitMessage(j_common_ptr info, int level) {
     case JWRN_MUST_RESYNC:
         errors->dataLost = true;
         break;
-    default:  // harmless, such as extraneous bytes before a marker
+    case JWRN_EXTRANEOUS_DATA:  // before the end marker: the last scan ended before its data did
+        errors->dataLost = errors->manager.msg_parm.i[1] == JPEG_EOI;
+        break;
+    default:  // harmless, such as extraneous bytes before another marker
         break;
     }
 }
@@ -101,7 +110,7 @@ constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_XRGB;
 
 }  // namespace
 
-QImage DecodeJpeg(QIODevice& file) {
+JpegDecode DecodeJpeg(QIODevice& file, qint64 maxBytes) {
     Errors errors;
     jpeg_decompress_struct info;
     info.err = jpeg_std_error(&errors.manager);
@@ -115,7 +124,7 @@ QImage DecodeJpeg(QIODevice& file) {
     const auto image = std::make_unique<QImage>();
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        return QImage();
+        return {QImage(), errors.overMemory};
     }
     jpeg_create_decompress(&info);
     source.manager.init_source = InitSource;
@@ -129,12 +138,17 @@ QImage DecodeJpeg(QIODevice& file) {
     const bool grey = info.num_components == 1;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : kRgb32;
+    // What libjpeg keeps of the whole picture (the coefficients of a
+    // progressive or multi-scan file) counts with the image under maxBytes;
+    // above it libjpeg stops with "no backing store". 0 would mean no limit.
+    const qint64 imageBytes = qint64(info.image_width) * info.image_height * (grey ? 1 : 4);
+    info.mem->max_memory_to_use = long(std::max<qint64>(maxBytes - imageBytes, 1));
     jpeg_start_decompress(&info);
     const int width = int(info.output_width), height = int(info.output_height);
     *image = grey ? QImage(width, height, QImage::Format_Grayscale8) : AllocateImage(width, height, QImage::Format_RGB32);
     if (image->isNull()) {
         jpeg_destroy_decompress(&info);
-        return QImage();
+        return {};
     }
     while (info.output_scanline < info.output_height) {
         uchar* row = image->scanLine(int(info.output_scanline));
@@ -143,8 +157,8 @@ QImage DecodeJpeg(QIODevice& file) {
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    if (errors.dataLost) return QImage();
-    return std::move(*image);
+    if (errors.dataLost) return {};
+    return {std::move(*image), false};
 }
 
 }  // namespace picture

@@ -3,8 +3,6 @@
 #include <QFile>
 #include <cctype>
 
-#include "picture/GifFile.h"
-
 namespace picture {
 
 namespace {
@@ -29,12 +27,9 @@ bool XbmValuesWhole(QByteArrayView text, QSize size) {
 }  // namespace
 
 bool PixelDataWhole(const QByteArray& format, const QString& path, QSize size) {
-    if (format != "gif" && format != "xbm") return true;
+    if (format != "xbm") return true;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    if (format == "xbm") return XbmValuesWhole(file.readAll(), size);
-    const std::optional<GifFirstFrame> frame = ReadGifFirstFrame(file);
-    return frame && frame->Whole;
+    return file.open(QIODevice::ReadOnly) && XbmValuesWhole(file.readAll(), size);
 }
 
 }  // namespace picture

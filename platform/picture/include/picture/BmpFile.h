@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <optional>
@@ -30,12 +31,13 @@ constexpr qsizetype kBmpHeaderBytes = 14 + 124;
 // negative width, a height of -2^31).
 std::optional<BmpHeader> ReadBmpHeader(QByteArrayView head);
 
-// The run-length encoded pixels of the whole BMP `file`, as an 8-bit indexed
+// The run-length encoded pixels of the BMP `file` (opened), as an 8-bit indexed
 // image of header.Size with the file's colour table. Pixels the data does not
 // set (after "end of bitmap", skipped by a delta, after "end of line") are
 // index 0, the background. Null when the data ends before "end of bitmap" and
 // before the last row, when the colour table is missing or larger than 256,
-// or for a top-down bitmap (run-length data is stored bottom-up).
-QImage DecodeBmpRunLengths(QByteArrayView file, const BmpHeader& header);
+// or for a top-down bitmap (run-length data is stored bottom-up). The data is
+// read no further than "end of bitmap" or the last pixel it can set.
+QImage DecodeBmpRunLengths(QIODevice& file, const BmpHeader& header);
 
 }  // namespace picture

@@ -10,7 +10,8 @@
 // BMP decoder's reads are watched and the data of GIF and XBM files counted,
 // and a reader that ran out of data makes the file unreadable. JPEG files
 // are decoded with libjpeg and its warnings (JpegFile.h), run-length encoded
-// BMPs here (BmpFile.h).
+// BMPs (BmpFile.h) and icons (IconFile.h) here. Pixels indexing past a file's
+// colour table are black in every format (IndexedPixels.h).
 #pragma once
 
 #include <QByteArray>
@@ -34,6 +35,8 @@ struct ImageFileRead {
     QImage Image;        // the decoded image; set only for Ok
     QByteArray Format;   // the format, as QImageReader names it ("bmp", "jpeg" ...), once recognised
     bool ReadToEnd = false;  // the decoder read the file to its last byte: nothing follows the picture
+    bool ShownAsDecoded = true;  // a viewer drawing the file itself shows Image: false when its pixels
+                                 // index past the colour table or it holds more than one frame
 };
 
 // Decodes the image file by its content.

@@ -9,11 +9,18 @@
 
 namespace picture {
 
+struct JpegDecode {
+    QImage Image;             // null when the file cannot be decoded
+    bool OverMemory = false;  // the image and libjpeg's own working memory would exceed maxBytes
+};
+
 // The JPEG `file` (at its start) decoded as Qt's JPEG reader decodes it: 8-bit
-// grey for one component, else 32-bit RGB (CMYK as Adobe writes it, inverted).
-// Null when the data cannot be decoded, or when a warning says pixel data is
-// missing or broken (the file or a data segment ends early, a bad Huffman or
-// arithmetic code, a missing restart marker).
-QImage DecodeJpeg(QIODevice& file);
+// grey for one component, else 32-bit RGB (CMYK as Adobe writes it, inverted),
+// in at most `maxBytes` for the image and what libjpeg keeps of the whole
+// picture. No image when the data cannot be decoded, or when a warning says
+// pixel data is missing or broken (the file or a data segment ends early, a
+// bad Huffman or arithmetic code, a missing restart marker, bytes left over
+// before the end marker: the last scan ended before its data did).
+JpegDecode DecodeJpeg(QIODevice& file, qint64 maxBytes);
 
 }  // namespace picture

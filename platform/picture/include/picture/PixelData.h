@@ -1,7 +1,7 @@
 // Whether a file's pixel data gives every pixel, for the readers that make
 // up the rest of a picture whose data stops early and answer "success": the
-// GIF reader leaves the pixels the first frame's data does not reach, the
-// XBM reader the bytes its values do not fill.
+// XBM reader leaves the bytes its values do not fill. (A GIF's first frame
+// is counted where it is decoded, GifFile.h.)
 #pragma once
 
 #include <QByteArray>
