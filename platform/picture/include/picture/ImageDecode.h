@@ -34,6 +34,8 @@ struct ImageFileRead {
     QImage Image;        // the decoded image; set only for Ok
     QByteArray Format;   // the format, as QImageReader names it ("bmp", "jpeg" ...), once recognised
     bool ReadToEnd = false;  // the decoder read the file to its last byte: nothing follows the picture
+    bool ShownAsDecoded = true;  // a viewer drawing the file itself shows Image: false when its pixels
+                                 // index past the colour table or it holds more than one frame
 };
 
 // Decodes the image file by its content.
