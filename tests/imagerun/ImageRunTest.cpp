@@ -478,7 +478,7 @@ TEST_F(ImageRun, PicturesAViewerShowsOtherwiseArePlacedAsThePixelsCompared) {
     const fs::path evidence = dir / "evidence.xlsx";
     ComparePtr object = Compare(project, evidence);
     EXPECT_EQ(S_OK, object->Execute());
-    EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/  0"}), ResultLines());
+    EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/  2"}), ResultLines());
 
     const fs::path placed[] = {src / "g.png", com / "g.png", src / "p.png", com / "p.png"};
     const std::vector<Picture> pictures = ReadBack(evidence).Pictures();
