@@ -1,11 +1,28 @@
 #include "picture/ReadRecord.h"
 
+#include <ctime>
+
+#include "win/filetimes.h"
+
 namespace picture {
+
+namespace {
+
+// Whether any change of the file after now will show in its stamp: its last
+// change lies further back than the resolution of its times.
+bool Settled(const FileStamp& stamp, const QString& path) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - stamp.Changed > FileTimeResolutionNs(path);
+}
+
+}  // namespace
 
 ImageFileRead ReadImageFileRemembered(const QString& path) {
     const std::optional<FileStamp> before = StampOfFile(path);
+    const bool settled = before && Settled(*before, path);
     ImageFileRead read = ReadImageFile(path);
-    if (before && before == StampOfFile(path))
+    if (settled && before == StampOfFile(path))
         RememberVerdict(*before, {read.Result, read.Size, read.Format, read.ReadToEnd, read.ShownAsDecoded});
     return read;
 }

@@ -40,7 +40,9 @@ struct ReadVerdict {
 PICTURE_RECORD_API void RememberVerdict(const FileStamp& file, const ReadVerdict& verdict);
 PICTURE_RECORD_API std::optional<ReadVerdict> RememberedVerdict(const FileStamp& file);
 
-// ReadImageFile, its verdict remembered when the file did not change while it was read.
+// ReadImageFile, its verdict remembered when the file did not change while it was read and its
+// last change lay further back than its times' resolution (a change within it could leave the
+// stamp the same).
 ImageFileRead ReadImageFileRemembered(const QString& path);
 
 }  // namespace picture
