@@ -23,7 +23,7 @@ ImageFileRead ReadImageFileRemembered(const QString& path) {
     const bool settled = before && Settled(*before, path);
     ImageFileRead read = ReadImageFile(path);
     if (settled && before == StampOfFile(path))
-        RememberVerdict(*before, {read.Result, read.Size, read.Format, read.ReadToEnd, read.ShownAsDecoded});
+        RememberVerdict(*before, VerdictOf(read));
     return read;
 }
 

@@ -115,8 +115,7 @@ excel::Status loadPicture(const QString& path, excel::Picture& pic, const QStrin
     if (!verdict) {
         read = picture::ReadImageFile(path);
         // A file changed meanwhile serves by its decoded image alone.
-        if (stamp && stamp == picture::StampOfFile(path))
-            verdict = picture::ReadVerdict{read.Result, read.Size, read.Format, read.ReadToEnd, read.ShownAsDecoded};
+        if (stamp && stamp == picture::StampOfFile(path)) verdict = picture::VerdictOf(read);
     } else {
         read.Result = verdict->Result;
         read.Size = verdict->Size;

@@ -37,6 +37,9 @@ struct ReadVerdict {
     bool ReadToEnd = false;
     bool ShownAsDecoded = true;
 };
+inline ReadVerdict VerdictOf(const ImageFileRead& read) {
+    return {read.Result, read.Size, read.Format, read.ReadToEnd, read.ShownAsDecoded};
+}
 PICTURE_RECORD_API void RememberVerdict(const FileStamp& file, const ReadVerdict& verdict);
 PICTURE_RECORD_API std::optional<ReadVerdict> RememberedVerdict(const FileStamp& file);
 
