@@ -1,14 +1,16 @@
 #!/bin/bash
 # Peak memory of a whole image run (workbook included) on a pair of 37x23 GIF files
-# (named .png, the bench's image extension), first as they are, then each followed by
-# 300 MB of zeros (sparse files): a picture file is read no further than its picture
-# needs, so the padded run's peak stays within 1.5x the unpadded one.
-# Usage: bench/imagerun/padded.sh [BUILD_DIR] [PADDING_MB]
+# or 24-bit BMP files (FORMAT bmp), named .png (the bench's image extension), first as
+# they are, then each followed by 300 MB of zeros (sparse files): a picture file is read
+# no further than its picture needs, so the padded run's peak stays within 1.5x the
+# unpadded one.
+# Usage: bench/imagerun/padded.sh [BUILD_DIR] [PADDING_MB] [FORMAT]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build-bench}
 padding=${2:-300}
+format=${3:-gif}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target imagerun_bench -j 3 >/dev/null
 
@@ -16,8 +18,13 @@ cmake --build "$build" --target imagerun_bench -j 3 >/dev/null
 echo "load: $(uptime)"
 mkdir -p "$work/src" "$work/com"
 # ImageMagick (tools/install-deps.sh): a black picture with one dot, white and red.
-convert -size 37x23 xc:black -fill white -draw 'point 5,7' "gif:$work/src/a.png"
-convert -size 37x23 xc:black -fill red -draw 'point 5,7' "gif:$work/com/a.png"
+case $format in
+  gif) type=palette as=gif ;;
+  bmp) type=truecolor as=bmp3 ;;
+  *) echo "FORMAT: gif or bmp" >&2; exit 2 ;;
+esac
+convert -size 37x23 xc:black -fill white -draw 'point 5,7' -type $type "$as:$work/src/a.png"
+convert -size 37x23 xc:black -fill red -draw 'point 5,7' -type $type "$as:$work/com/a.png"
 for run in unpadded padded; do
   if [ "$run" = padded ]; then
     for f in "$work/src/a.png" "$work/com/a.png"; do truncate -s +"${padding}M" "$f"; done

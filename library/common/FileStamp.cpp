@@ -6,30 +6,12 @@
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/vfs.h>
 #include <unistd.h>
+
+#include "win/filetimes.h"
 
 namespace VelmoraCOMMON {
 namespace {
-
-// How far apart two changes of a file must be for its times to differ: the
-// kernel's clock tick on the local file systems that keep nanoseconds, else
-// the coarsest resolution in use (FAT's two seconds; shares keep the
-// server's times).
-std::int64_t TimeResolutionNs(const QString& path) {
-    struct statfs fs {};
-    if (::statfs(QFile::encodeName(path).constData(), &fs) == 0) {
-        switch (static_cast<unsigned long>(fs.f_type)) {
-        case 0xEF53:      // ext2, ext3, ext4
-        case 0x58465342:  // xfs
-        case 0x9123683E:  // btrfs
-        case 0x01021994:  // tmpfs
-        case 0xF2F52010:  // f2fs
-            return 50'000'000;
-        }
-    }
-    return 2'000'000'000;
-}
 
 QByteArray Hash(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256); }
 
@@ -100,7 +82,7 @@ FileStamp FileStamp::Of(const QString& path, const FileIdentity& identity, const
     stamp.m_bExisted = true;
     stamp.m_identity = identity;
     stamp.m_hash = Hash(bytes);
-    stamp.m_resolutionNs = TimeResolutionNs(path);
+    stamp.m_resolutionNs = FileTimeResolutionNs(path);
     stamp.m_takenAt = Now();
     return stamp;
 }

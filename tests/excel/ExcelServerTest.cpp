@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "com/com.h"
 #include "com/server.h"
+#include "picture/ReadRecord.h"
 
 using namespace exceltest;
 namespace fs = std::filesystem;
@@ -385,6 +386,69 @@ for i in sorted(z.infolist(), key=lambda i: i.filename):
              QString::fromStdString((dir / "out.xlsx").string()), QString::fromStdString(png.string()),
              QString::fromStdString((dir / "b.bmp").string())});
     EXPECT_EQ(QString::fromUtf8(media), u"xl/media/image1.png 0 True False\nxl/media/image2.png 0 False True\n");
+}
+
+// A picture the comparison has read is placed by the comparison's verdict on that very file,
+// not decoded again: a file refused there is refused here, one a viewer would show otherwise
+// than decoded (more frames, colour indices past its table) is placed as PNG of its pixels. A
+// file replaced or changed since is read again.
+TEST_F(ExcelServer, PicturesArePlacedByTheVerdictOnTheirFileUnchangedSince) {
+    const fs::path dir = testsupport::freshDir("verdicts");
+    using picture::ImageReadResult;
+    const struct {
+        const char* file;
+        ImageReadResult result;
+        bool shownAsDecoded;
+        const char* change;  // after the verdict: "replaced" by another file, "grown" by a byte
+        bool placed;
+    } cases[] = {
+        {"shown.png", ImageReadResult::Ok, true, "", true},
+        {"framed.png", ImageReadResult::Ok, false, "", true},
+        {"refused.png", ImageReadResult::Unreadable, true, "", false},
+        {"replaced.png", ImageReadResult::Unreadable, true, "replaced", true},
+        {"grown.png", ImageReadResult::Unreadable, true, "grown", true},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = makePng(dir / c.file, 30, 20);
+        const auto stamp = picture::StampOfFile(QString::fromStdString(file.string()));
+        ASSERT_TRUE(stamp) << c.file;
+        picture::RememberVerdict(*stamp, {c.result, QSize(30, 20), "png", true, c.shownAsDecoded});
+        if (std::string(c.change) == "replaced") fs::rename(makePng(dir / "other.png", 30, 20), file);
+        if (std::string(c.change) == "grown") testsupport::writeFile(file, testsupport::readFile(file) + '\0');
+    }
+    {
+        Ref books(object(app, u"Workbooks"));
+        Ref book(object(books, u"Add", {i4(-4167)}, DISPATCH_METHOD));
+        Ref shapes(object(Ref(object(app, u"ActiveSheet")), u"Shapes"));
+        ASSERT_TRUE(shapes.p);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.file);
+            const QString path = QString::fromStdString((dir / c.file).string());
+            Var shape;
+            const CallResult call = invoke(shapes, u"AddPicture", DISPATCH_METHOD,
+                                           {text(path), intv(0), intv(1), r4(0), r4(0), r4(0), r4(0)}, &shape.v);
+            EXPECT_EQ(call.hr, c.placed ? S_OK : DISP_E_EXCEPTION);
+            if (!c.placed) EXPECT_EQ(call.description, QStringLiteral("画像(%1)を読み込めません").arg(path));
+        }
+        EXPECT_EQ(method(book, u"SaveAs", {text(QString::fromStdString((dir / "out.xlsx").string()))}), S_OK);
+        EXPECT_EQ(method(book, u"Close", {i2(0), text(""), missing()}), S_OK);
+    }
+    // Each media part: whether its bytes are its file's, whether its pixels are.
+    const QByteArray media = testsupport::runChecker(QStringLiteral("-c"), {QStringLiteral(R"(
+import sys, zipfile, io
+from PIL import Image
+z = zipfile.ZipFile(sys.argv[1])
+parts = sorted((i.filename for i in z.infolist() if i.filename.startswith('xl/media/')))
+for part, name in zip(parts, sys.argv[2:]):
+    data, file = z.read(part), open(name, 'rb').read()
+    same = Image.open(io.BytesIO(data)).convert('RGB').tobytes() == Image.open(name).convert('RGB').tobytes()
+    print(part, data == file, same)
+)"),
+             QString::fromStdString((dir / "out.xlsx").string()), QString::fromStdString((dir / "shown.png").string()),
+             QString::fromStdString((dir / "framed.png").string()), QString::fromStdString((dir / "replaced.png").string()),
+             QString::fromStdString((dir / "grown.png").string())});
+    EXPECT_EQ(media.toStdString(), "xl/media/image1.png True True\nxl/media/image2.png False True\n"
+                                   "xl/media/image3.png True True\nxl/media/image4.png False True\n");
 }
 
 // A picture is read as the comparison reads it: one it cannot read, or one

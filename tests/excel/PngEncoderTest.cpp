@@ -79,27 +79,30 @@ QByteArray topDown(const QByteArray& bottomUp, int width, int height) {
 }  // namespace
 
 // A 24-bit BMP is made PNG straight from its rows: the same PNG as of the image Qt decodes
-// from it. Any other file is left to the general decoder.
+// from it, its rows found from its headers. Any other file is left to the general decoder.
 TEST(ExcelPngEncoder, A24BitBmpGivesThePngOfTheImageItDecodesTo) {
     for (const QSize size : {QSize(1, 1), QSize(3, 2), QSize(5, 7), QSize(130, 17)}) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         const QByteArray bottomUp = bmpFile(pattern(size.width(), size.height(), QImage::Format_RGB32));
         for (const QByteArray& file : {bottomUp, topDown(bottomUp, size.width(), size.height())}) {
-            const auto rows = excel::bmp24Rows(file);
+            // Found from the headers alone, in a file followed by more than its rows.
+            const auto rows = excel::bmp24Rows(file.first(excel::kBmpHeadBytes), file.size() + 1000);
             ASSERT_TRUE(rows.has_value());
+            EXPECT_EQ(rows->end(), file.size());
             QImage decoded;
             ASSERT_TRUE(decoded.loadFromData(file, "BMP"));
             EXPECT_EQ(excel::encodePng(file, *rows), excel::encodePng(decoded));
         }
-        EXPECT_FALSE(excel::bmp24Rows(bottomUp.left(bottomUp.size() - 1)));  // a row cut short
+        EXPECT_FALSE(excel::bmp24Rows(bottomUp, bottomUp.size() - 1));  // a row cut short
     }
     const QByteArray file = bmpFile(pattern(4, 4, QImage::Format_RGB32));
     QByteArray rle = file;
     rle[30] = 1;  // a compressed BMP
-    EXPECT_FALSE(excel::bmp24Rows(rle));
+    EXPECT_FALSE(excel::bmp24Rows(rle, rle.size()));
     QByteArray deeper = file;
     deeper[28] = 32;  // 32 bits a pixel
-    EXPECT_FALSE(excel::bmp24Rows(deeper));
-    EXPECT_FALSE(excel::bmp24Rows(bmpFile(pattern(4, 4, QImage::Format_Indexed8))));
-    EXPECT_FALSE(excel::bmp24Rows(QByteArray("BM not a bitmap at all, but long enough to hold the headers.....")));
+    EXPECT_FALSE(excel::bmp24Rows(deeper, deeper.size()));
+    const QByteArray indexed = bmpFile(pattern(4, 4, QImage::Format_Indexed8));
+    EXPECT_FALSE(excel::bmp24Rows(indexed, indexed.size()));
+    EXPECT_FALSE(excel::bmp24Rows("BM not a bitmap at all, but long enough to hold the headers.....", 64));
 }

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "engine/image/ImageCompare.h"
 #include "engine/image/ResultFile.h"
+#include "picture/ReadRecord.h"
 
 using namespace VelmoraIMAGE;
 
@@ -187,6 +188,17 @@ TEST(ImageCompare, DifferingPairWritesNamedResultBitmap)
     ExpectResult(bmp, {"ccccc", "ccccc", "ccRRR", "ccRRR", "ccRRR"}, compare);
     EXPECT_EQ(QDir(defer.Path).entryList(QDir::Files).size(), 1);
     EXPECT_TRUE(LogText().contains("CMBXCompare::CompareImage_Diff"));
+    // The verdict left for the workbook is the reader's.
+    const auto stamp = picture::StampOfFile(out.ResultPath);
+    ASSERT_TRUE(stamp);
+    const auto left = picture::RememberedVerdict(*stamp);
+    ASSERT_TRUE(left);
+    const picture::ReadVerdict read = picture::VerdictOf(picture::ReadImageFile(out.ResultPath));
+    EXPECT_EQ(int(left->Result), int(read.Result));
+    EXPECT_EQ(left->Size, read.Size);
+    EXPECT_EQ(left->Format, read.Format);
+    EXPECT_EQ(left->ReadToEnd, read.ReadToEnd);
+    EXPECT_EQ(left->ShownAsDecoded, read.ShownAsDecoded);
 }
 
 TEST(ImageCompare, EqualPairWritesNoBitmap)

@@ -495,6 +495,38 @@ TEST_F(ImageRun, PicturesAreReadAlikeAndIndexesPastTheTableAreBlack) {
                   icon.Image.convertToFormat(QImage::Format_ARGB32)) << i;
 }
 
+// A picture a viewer would show otherwise than compared is placed as PNG of the pixels
+// compared: a GIF of two frames (the first compared; the file itself animates) and a PNG
+// whose pixels index past its palette, each an identical pair named ".png".
+TEST_F(ImageRun, PicturesAViewerShowsOtherwiseArePlacedAsThePixelsCompared) {
+    const fs::path fixtures = fs::path(MOBRIX_SOURCE_DIR) / "tests/imagerun/fixtures";
+    const fs::path files[] = {fixtures / "image-gif-two-frames.gif", fixtures / "image-png-index-past-palette.png"};
+    auto project = Project();
+    ASSERT_EQ(S_OK, project->Save());
+    fs::create_directories(src);
+    fs::create_directories(com);
+    for (const fs::path& side : {src, com}) {
+        fs::copy_file(files[0], side / "g.png");
+        fs::copy_file(files[1], side / "p.png");
+    }
+
+    const fs::path evidence = dir / "evidence.xlsx";
+    ComparePtr object = Compare(project, evidence);
+    EXPECT_EQ(S_OK, object->Execute());
+    EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/  2"}), ResultLines());
+
+    const fs::path placed[] = {src / "g.png", com / "g.png", src / "p.png", com / "p.png"};
+    const std::vector<Picture> pictures = ReadBack(evidence).Pictures();
+    ASSERT_EQ(std::size(placed), pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const picture::ImageFileRead read = picture::ReadImageFile(Q(placed[i]));
+        EXPECT_NE(pictures[i].data.toStdString(), testsupport::readFile(placed[i])) << placed[i];
+        EXPECT_EQ(QImage::fromData(pictures[i].data, "PNG").convertToFormat(QImage::Format_RGB32),
+                  read.Image.convertToFormat(QImage::Format_RGB32))
+            << placed[i];
+    }
+}
+
 const fs::path kTruncatedBmp = fs::path(MOBRIX_SOURCE_DIR) / "tests/image/fixtures/image-truncated-pixel-data.bmp";
 
 // Damaged data is found whatever the logging rules: an identical pair of JPEG

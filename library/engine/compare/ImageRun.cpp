@@ -12,6 +12,7 @@
 #include "engine/dialogs/StatusDlg.h"
 #include "engine/image/ImageCompare.h"
 #include "picture/ImageDecode.h"
+#include "picture/ReadRecord.h"
 #include "engine/pairing/FilePairing.h"
 #include "model/settings/MemberFrame.h"
 
@@ -158,7 +159,7 @@ BOOL CMBXCompare::CompareImageAll() {
             turn.Decoding = true;
             const QSize size = picture::ReadImageSize(path);
             const bool decoded = qint64(size.width()) * size.height() <= picture::ImagePixelCeiling();
-            return {decoded ? PixelBytes(size) : 0, [&turn, path] { turn.Source = picture::ReadImageFile(path); },
+            return {decoded ? PixelBytes(size) : 0, [&turn, path] { turn.Source = picture::ReadImageFileRemembered(path); },
                     false};
         };
         const auto prepare = [&](size_t j, stImageTurn& turn) -> AheadJob {

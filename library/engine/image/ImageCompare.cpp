@@ -19,6 +19,7 @@
 #include "engine/image/ResultFile.h"
 #include "picture/ImageDecode.h"
 #include "picture/ImageMemory.h"
+#include "picture/ReadRecord.h"
 #include "win/systemreason.h"
 #include "win/workerpool.h"
 
@@ -248,6 +249,15 @@ ImageCompareOutcome Fail(const QString& message)
     return out;
 }
 
+// The reader's verdict on a result bitmap just written, which it would read
+// as the pixels written, so that the workbook takes its rows without decoding it.
+void RememberResultBitmap(const QString& path, QSize size)
+{
+    const std::optional<picture::FileStamp> stamp = picture::StampOfFile(path);
+    if (stamp && qint64(size.width()) * size.height() <= picture::ImagePixelCeiling())
+        picture::RememberVerdict(*stamp, {picture::ImageReadResult::Ok, size, "bmp", true, true});
+}
+
 }  // namespace
 
 QString ResultBitmapPath(const QString& deferDir, int number, const QString& sorPath)
@@ -328,12 +338,13 @@ ImageCompareOutcome CompareImagePair(const ImageComparePair& pair, const ImageHa
 {
     try {
         // The compare image decodes on a worker while the source image (unless
-        // given) decodes on this thread; decoding is most of the time.
-        auto decodeB = win::RunOnPool([path = pair.ComPath] { return picture::ReadImageFile(path); });
+        // given) decodes on this thread; decoding is most of the time. The
+        // verdicts are remembered for the workbook's pictures (ReadRecord.h).
+        auto decodeB = win::RunOnPool([path = pair.ComPath] { return picture::ReadImageFileRemembered(path); });
         QImage a = pair.Source;
         picture::ImageFileRead readA;
         if (a.isNull()) {
-            readA = picture::ReadImageFile(pair.SorPath);
+            readA = picture::ReadImageFileRemembered(pair.SorPath);
             a = std::move(readA.Image);
         }
         picture::ImageFileRead readB = std::move(decodeB.Get());
@@ -354,6 +365,7 @@ ImageCompareOutcome CompareImagePair(const ImageComparePair& pair, const ImageHa
             const QString reason = SaveBitmap(result, path);
             if (reason.isEmpty()) {
                 out.ResultPath = path;
+                RememberResultBitmap(path, result.size());
             } else {
                 out.ResultMissing = QStringLiteral("結果画像(%1)を保存できません(%2)").arg(path, reason);
                 LogError(out.ResultMissing);

@@ -82,11 +82,11 @@ QByteArray encodeRows(std::size_t width, std::size_t height, bool alpha, FillRow
     return png;
 }
 
-std::uint32_t le32(const QByteArray& b, qsizetype at) {
+std::uint32_t le32(QByteArrayView b, qsizetype at) {
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
-std::uint16_t le16(const QByteArray& b, qsizetype at) {
+std::uint16_t le16(QByteArrayView b, qsizetype at) {
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
     return std::uint16_t(p[0] | p[1] << 8);
 }
@@ -115,20 +115,22 @@ QByteArray encodePng(QImage image) {
     return png;
 }
 
-std::optional<Bmp24Rows> bmp24Rows(const QByteArray& file) {
-    constexpr qsizetype kHeaders = 14 + 40;  // file header, then at least BITMAPINFOHEADER
-    if (file.size() < kHeaders || !file.startsWith("BM")) return std::nullopt;
-    const std::uint32_t offset = le32(file, 10), infoSize = le32(file, 14);
-    const auto width = std::int32_t(le32(file, 18)), height = std::int32_t(le32(file, 22));
-    if (infoSize < 40 || le16(file, 26) != 1 || le16(file, 28) != 24 || le32(file, 30) != 0) return std::nullopt;
+qint64 Bmp24Rows::end() const { return offset + ((qint64(width) * 3 + 3) & ~qint64(3)) * height; }
+
+std::optional<Bmp24Rows> bmp24Rows(QByteArrayView head, qint64 fileSize) {
+    // File header, then at least BITMAPINFOHEADER.
+    if (head.size() < kBmpHeadBytes || !head.startsWith("BM")) return std::nullopt;
+    const std::uint32_t offset = le32(head, 10), infoSize = le32(head, 14);
+    const auto width = std::int32_t(le32(head, 18)), height = std::int32_t(le32(head, 22));
+    if (infoSize < 40 || le16(head, 26) != 1 || le16(head, 28) != 24 || le32(head, 30) != 0) return std::nullopt;
     if (width <= 0 || height == 0 || height == INT32_MIN || width > 65535 || std::abs(height) > 65535)
         return std::nullopt;
     // Within the allocation limit the general decoder keeps to (32-bit pixels), as it would.
     const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
     if (limit > 0 && qint64(width) * std::abs(height) * 4 > limit) return std::nullopt;
-    const qint64 stride = (qint64(width) * 3 + 3) & ~qint64(3);
-    if (offset < 14 + infoSize || qint64(offset) + stride * std::abs(height) > file.size()) return std::nullopt;
-    return Bmp24Rows{qsizetype(offset), width, std::abs(height), height < 0};
+    const Bmp24Rows rows{qsizetype(offset), width, std::abs(height), height < 0};
+    if (offset < 14 + infoSize || rows.end() > fileSize) return std::nullopt;
+    return rows;
 }
 
 QByteArray encodePng(const QByteArray& file, const Bmp24Rows& bmp) {

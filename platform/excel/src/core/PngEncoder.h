@@ -21,10 +21,15 @@ struct Bmp24Rows {
     qsizetype offset = 0;  // of the first row in the file
     int width = 0, height = 0;
     bool topDown = false;  // rows stored top row first
+    qint64 end() const;    // the length of the file up to its last row's end
 };
-// The rows of such a file, checked to lie wholly within it; nullopt for any other file.
-std::optional<Bmp24Rows> bmp24Rows(const QByteArray& file);
-// The PNG file of a BMP file bmp24Rows accepted; the same PNG as of the image it decodes to.
+// The bytes of a BMP file's headers bmp24Rows looks at.
+constexpr qsizetype kBmpHeadBytes = 14 + 40;
+// The rows of such a file of fileSize bytes that starts with head, checked to lie wholly
+// within it; nullopt for any other file.
+std::optional<Bmp24Rows> bmp24Rows(QByteArrayView head, qint64 fileSize);
+// The PNG file of a BMP file bmp24Rows accepted, of which `file` holds at least the first
+// rows.end() bytes; the same PNG as of the image it decodes to.
 QByteArray encodePng(const QByteArray& file, const Bmp24Rows& rows);
 
 }  // namespace excel

@@ -4,11 +4,13 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "core/Metrics.h"
 #include "core/PngEncoder.h"
 #include "picture/ImageDecode.h"
+#include "picture/ReadRecord.h"
 #include "server/Objects.h"
 #include "win/workerpool.h"
 
@@ -68,44 +70,61 @@ win::PoolTask<excel::PictureBytes> putAside(std::function<QByteArray()> make, QS
     return done;
 }
 
-// Embeds the picture file's own bytes: a PNG, JPEG or GIF file the reader read to its last byte
-// as it is, an uncompressed 24-bit BMP as PNG made straight from its rows. The decoded image of
-// a BMP is let go first (its rows take less room). False for any other picture, and when the
-// file cannot be read again.
-bool embedFileBytes(picture::ImageFileRead& read, const QString& path, excel::Picture& pic, const QString& spillFile) {
-    const QByteArray format = read.Format;
-    const bool asItIs = read.ReadToEnd && (format == "png" || format == "jpeg" || format == "gif");
+// Embeds the picture file's own bytes where they show what the reader read (verdict): a PNG,
+// JPEG or GIF file it read to its last byte, and which a viewer shows as it was decoded (one
+// frame, every colour index in its table), as it is; an uncompressed 24-bit BMP as PNG made
+// straight from its rows, read no further than they go, the decoded image let go first (its
+// rows take less room). `file` is the file of `stamp`. False for any other picture, and when
+// the file cannot be read again unchanged.
+bool embedFileBytes(const picture::ReadVerdict& verdict, QFile& file, const picture::FileStamp& stamp, QImage& decoded,
+                    excel::Picture& pic, const QString& spillFile) {
+    const QByteArray& format = verdict.Format;
+    const bool asItIs =
+        verdict.ReadToEnd && verdict.ShownAsDecoded && (format == "png" || format == "jpeg" || format == "gif");
     if (!asItIs && format != "bmp") return false;
-    if (!asItIs) read.Image = QImage();
-    QFile f(path);
-    QByteArray bytes;
-    if (!f.open(QIODevice::ReadOnly) || (bytes = f.readAll()).size() != f.size()) return false;
+    std::optional<excel::Bmp24Rows> rows;
+    if (!asItIs && !(rows = excel::bmp24Rows(file.peek(excel::kBmpHeadBytes), stamp.Size))) return false;
+    decoded = QImage();
+    const qint64 length = asItIs ? qint64(stamp.Size) : rows->end();
+    QByteArray bytes = file.read(length);
+    if (bytes.size() != length || picture::StampOfOpenFile(file.handle()) != stamp) return false;
     if (asItIs) {
         pic.extension = QString::fromLatin1(format);
-        const qint64 held = bytes.size();
-        pic.encoding = putAside([bytes = std::move(bytes)]() mutable { return std::move(bytes); }, spillFile, held);
+        pic.encoding = putAside([bytes = std::move(bytes)]() mutable { return std::move(bytes); }, spillFile, length);
         return true;
     }
-    const auto rows = excel::bmp24Rows(bytes);
-    if (!rows) return false;
     pic.extension = QStringLiteral("png");
-    const qint64 held = 2 * bytes.size();  // the rows and their PNG
+    const qint64 held = 2 * length;  // the rows and their PNG
     pic.encoding = putAside([bytes = std::move(bytes), rows = *rows] { return excel::encodePng(bytes, rows); },
                             spillFile, held);
     return true;
 }
 
-// Reads an image file into a picture with the process's picture reader (picture/ImageDecode.h),
-// so that a workbook shows what a comparison saw: the file's bytes where they serve
-// (embedFileBytes), else PNG of the decoded image (core/PngEncoder.h). The bytes go to
-// spillFile. A file the reader refuses fails with its reason, which names the file.
+// Reads an image file into a picture as the process's picture reader (picture/ImageDecode.h)
+// reads it, so that a workbook shows what a comparison saw: the verdict the comparison's read
+// left for this very file, unchanged since (picture/ReadRecord.h), or else the reader's own.
+// The file's bytes where they serve (embedFileBytes), else PNG of the decoded image
+// (core/PngEncoder.h). The bytes go to spillFile. A file the reader refuses fails with its
+// reason, which names the file.
 excel::Status loadPicture(const QString& path, excel::Picture& pic, const QString& spillFile) {
-    picture::ImageFileRead read = picture::ReadImageFile(path);
+    QFile file(path);
+    const std::optional<picture::FileStamp> stamp =
+        file.open(QIODevice::ReadOnly) ? picture::StampOfOpenFile(file.handle()) : std::nullopt;
+    std::optional<picture::ReadVerdict> verdict = stamp ? picture::RememberedVerdict(*stamp) : std::nullopt;
+    picture::ImageFileRead read;
+    if (!verdict) {
+        read = picture::ReadImageFile(path);
+        // A file changed meanwhile serves by its decoded image alone.
+        if (stamp && stamp == picture::StampOfFile(path)) verdict = picture::VerdictOf(read);
+    } else {
+        read.Result = verdict->Result;
+        read.Size = verdict->Size;
+    }
     if (read.Result == picture::ImageReadResult::Ok) {
         pic.originalWidth = read.Size.width() * excel::kPointsPerPixel;
         pic.originalHeight = read.Size.height() * excel::kPointsPerPixel;
-        if (embedFileBytes(read, path, pic, spillFile)) return {};
-        if (read.Image.isNull()) read = picture::ReadImageFile(path);  // a BMP of other rows
+        if (verdict && embedFileBytes(*verdict, file, *stamp, read.Image, pic, spillFile)) return {};
+        if (read.Image.isNull()) read = picture::ReadImageFile(path);  // decoded for its pixels
     }
     if (read.Result != picture::ImageReadResult::Ok)
         return {E_FAIL, picture::ImageReadMessage(QStringLiteral("画像"), path, read)};
