@@ -428,7 +428,7 @@ TEST_F(ExcelServer, PicturesArePlacedByTheVerdictOnTheirFileUnchangedSince) {
             const CallResult call = invoke(shapes, u"AddPicture", DISPATCH_METHOD,
                                            {text(path), intv(0), intv(1), r4(0), r4(0), r4(0), r4(0)}, &shape.v);
             EXPECT_EQ(call.hr, c.placed ? S_OK : DISP_E_EXCEPTION);
-            if (!c.placed) EXPECT_EQ(call.description, QStringLiteral("画像(%1)を読み込めません").arg(path));
+            if (!c.placed) { EXPECT_EQ(call.description, QStringLiteral("画像(%1)を読み込めません").arg(path)); }
         }
         EXPECT_EQ(method(book, u"SaveAs", {text(QString::fromStdString((dir / "out.xlsx").string()))}), S_OK);
         EXPECT_EQ(method(book, u"Close", {i2(0), text(""), missing()}), S_OK);

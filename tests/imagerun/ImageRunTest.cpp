@@ -118,8 +118,8 @@ TEST_F(ImageRun, WholeRunWritesBitmapsAndWorkbook) {
         EXPECT_EQ(b.source, book.Text("B" + row));
         EXPECT_EQ(b.compare, book.Text("K" + row));
         EXPECT_EQ(b.redBold != nullptr, book.RedBold("A" + row));
-        if (b.redBold) EXPECT_TRUE(book.RedBold(QString::fromUtf8(b.redBold) + row));
-        if (b.redBold && QString::fromUtf8(b.redBold) == "B") EXPECT_FALSE(book.RedBold("C" + row));
+        if (b.redBold) { EXPECT_TRUE(book.RedBold(QString::fromUtf8(b.redBold) + row)); }
+        if (b.redBold && QString::fromUtf8(b.redBold) == "B") { EXPECT_FALSE(book.RedBold("C" + row)); }
     }
     EXPECT_TRUE(book.RedBold("E33"));
     EXPECT_FALSE(book.RedBold("L33"));
@@ -715,7 +715,7 @@ TEST_F(ImageRun, DifferingPairWhoseResultBitmapCannotBeWrittenStillDiffers) {
         EXPECT_EQ(1, pictures[0].col);
         EXPECT_EQ(10, pictures[1].col);
         EXPECT_EQ(7, pictures[1].row);
-        if (fs::is_directory(dir / "Defer" / "1_a_result.bmp")) EXPECT_TRUE(fs::is_empty(dir / "Defer" / "1_a_result.bmp"));
+        if (fs::is_directory(dir / "Defer" / "1_a_result.bmp")) { EXPECT_TRUE(fs::is_empty(dir / "Defer" / "1_a_result.bmp")); }
     }
 }
 
