@@ -89,6 +89,13 @@ HRESULT method(IDispatch* obj, const char16_t* name, std::vector<VARIANT> args =
     return invoke(obj, name, DISPATCH_METHOD, std::move(args), &r.v).hr;
 }
 
+// Shapes.AddPicture of the file at the sheet's top left, in its own size.
+CallResult addPicture(IDispatch* shapes, const QString& path) {
+    Var shape;
+    return invoke(shapes, u"AddPicture", DISPATCH_METHOD,
+                  {text(path), intv(0), intv(1), r4(0), r4(0), r4(0), r4(0)}, &shape.v);
+}
+
 // Releases at scope end.
 struct Ref {
     IDispatch* p;
@@ -424,9 +431,7 @@ TEST_F(ExcelServer, PicturesArePlacedByTheVerdictOnTheirFileUnchangedSince) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.file);
             const QString path = QString::fromStdString((dir / c.file).string());
-            Var shape;
-            const CallResult call = invoke(shapes, u"AddPicture", DISPATCH_METHOD,
-                                           {text(path), intv(0), intv(1), r4(0), r4(0), r4(0), r4(0)}, &shape.v);
+            const CallResult call = addPicture(shapes, path);
             EXPECT_EQ(call.hr, c.placed ? S_OK : DISP_E_EXCEPTION);
             if (!c.placed) { EXPECT_EQ(call.description, QStringLiteral("画像(%1)を読み込めません").arg(path)); }
         }
@@ -474,9 +479,7 @@ TEST_F(ExcelServer, PicturesTheReaderRefusesFailWithTheReasonNamingTheFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = QString::fromStdString((dir / c.file).string());
-        Var shape;
-        const CallResult call = invoke(shapes, u"AddPicture", DISPATCH_METHOD,
-                                       {text(path), intv(0), intv(1), r4(0), r4(0), r4(0), r4(0)}, &shape.v);
+        const CallResult call = addPicture(shapes, path);
         EXPECT_EQ(call.hr, DISP_E_EXCEPTION);
         EXPECT_TRUE(call.description.startsWith(QStringLiteral("画像(%1)%2").arg(path, QString::fromUtf8(c.reason))))
             << call.description.toStdString();
