@@ -18,7 +18,8 @@ set -e
 # Build: compilers, CMake, Qt, libxml2, libzip, zlib (the spreadsheet server compresses sheet
 # parts in runs itself), libdeflate (its fast PNG encoding of pictures, see
 # platform/excel/README.md), libjpeg-turbo (JPEG pictures decoded with their own warnings
-# counted, platform/picture/README.md), libpng (a palette PNG's own indexes, same README), Boost.Regex; python3 runs the IDL compiler.
+# counted, platform/picture/README.md), libpng (a palette PNG's own indexes, same README),
+# Boost.Regex; python3 runs the IDL compiler.
 # Tests: GoogleTest; the workbook readers use openpyxl, which reads pictures only with
 # Pillow (python3-pil). Windows show Japanese texts (fonts-ipafont-gothic), Qt's own
 # buttons and pickers too (its translations, qt6-translations-l10n); windows are
