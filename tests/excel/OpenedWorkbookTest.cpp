@@ -123,7 +123,7 @@ TEST(ExcelOpenedWorkbook, DamagedIndicesAreReadAsDefaultOrTheWorkbookIsRefused) 
         const Status st = Workbook::open(q(file), wb);
         ASSERT_EQ(st.ok(), c.opens) << c.pattern << " -> " << c.replacement << ": " << st.why.toStdString();
         if (!c.opens) {
-            EXPECT_TRUE(st.why.contains(u"has no part")) << st.why.toStdString();
+            EXPECT_EQ(st.why, QStringLiteral("ブック内のシート(Sheet1)のパーツがありません"));
             continue;
         }
         addEvidenceSheet(*wb);
@@ -172,7 +172,7 @@ TEST(ExcelOpenedWorkbook, PackagesThatInflateBeyondReasonAreRefusedWithTheReason
         EXPECT_EQ(st.ok(), c.opens) << c.parts << ": " << st.why.toStdString();
         if (!c.opens) {
             EXPECT_EQ(st.hr, E_OUTOFMEMORY);
-            EXPECT_TRUE(st.why.contains(u"expands too much")) << st.why.toStdString();
+            EXPECT_TRUE(st.why.startsWith(QStringLiteral("ブックを展開すると"))) << st.why.toStdString();
         }
     }
 }

@@ -228,8 +228,8 @@ TEST_F(ImageRun, ResultFolderThatCannotBeMadeIsARunError) {
     EXPECT_EQ("a file where the folder would be", testsupport::readFile(dir / "Defer"));
 }
 
-// A workbook that cannot be opened (a folder or a text file at its name) says
-// why, in the writer's box and in the result, and the result still reports
+// A workbook that cannot be opened (a folder, a text file or a file over the size
+// cap at its name) says why, in the writer's box and in the result, and the result still reports
 // the comparisons made and where their result bitmaps are.
 TEST_F(ImageRun, WorkbookThatCannotBeOpenedSaysWhyAndReportsTheComparisons) {
     auto project = Project();
@@ -240,6 +240,8 @@ TEST_F(ImageRun, WorkbookThatCannotBeOpenedSaysWhyAndReportsTheComparisons) {
     WriteImage(com / "b.png", 4, 4, Qt::white);
     fs::create_directory(dir / "folder.xlsx");
     testsupport::writeFile(dir / "text.xlsx", "not a workbook");
+    testsupport::writeFile(dir / "huge.xlsx", "");
+    fs::resize_file(dir / "huge.xlsx", (std::uintmax_t(512) << 20) + 1);  // sparse: takes no room
     const struct {
         const char* name;
         fs::path evidence;
@@ -247,6 +249,7 @@ TEST_F(ImageRun, WorkbookThatCannotBeOpenedSaysWhyAndReportsTheComparisons) {
     } cases[] = {
         {"a folder", dir / "folder.xlsx", QStringLiteral("同じ名前のフォルダがあります")},
         {"a text file", dir / "text.xlsx", QStringLiteral("Office Open XML形式のブックではありません")},
+        {"a file over the size cap", dir / "huge.xlsx", QStringLiteral("ファイルのサイズが上限の512 MiBを超えています")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,6 +38,10 @@ QByteArray tempPrefix(const QString& fileName) {
 
 }  // namespace
 
+Status fileExists() {
+    return {STG_E_FILEALREADYEXISTS, QStringLiteral("ファイルが既に存在します。既存のファイルは上書きしません")};
+}
+
 AtomicSave::AtomicSave(const QString& target, Mode mode)
     : mode_(mode), target_(QFileInfo(target).absoluteFilePath()) {
     if (mode_ == Mode::Replace) target_ = followLinks(target_);
@@ -101,7 +105,7 @@ Status AtomicSave::commit() {
             return {STG_E_WRITEFAULT, win::SystemReason(errno)};
     } else if (::link(temp.constData(), target.constData()) != 0) {
         if (errno == EEXIST)
-            return {STG_E_FILEALREADYEXISTS, QStringLiteral("the file already exists and is not replaced: ") + target_};
+            return fileExists();
         return {STG_E_WRITEFAULT, win::SystemReason(errno)};
     }
     if (dirFd_ >= 0) ::fsync(dirFd_);  // the new name itself reaches the disk

@@ -41,4 +41,7 @@ private:
     int dirFd_ = -1;
 };
 
+// The refusal of a save under a name that is taken.
+Status fileExists();
+
 }  // namespace excel

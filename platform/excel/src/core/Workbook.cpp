@@ -56,9 +56,9 @@ Status Workbook::open(const QString& path, std::shared_ptr<Workbook>& out) {
     if (fd < 0) return {STG_E_FILENOTFOUND, win::SystemReason(errno)};
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return {STG_E_FILENOTFOUND, file.errorString()};
+        return {STG_E_FILENOTFOUND, win::SystemReason(errno)};
     const qint64 size = file.size();
-    if (size > xlsx::zipLimits().maxFile) return {E_OUTOFMEMORY, QStringLiteral("the file is too large: ") + abs};
+    if (size > xlsx::zipLimits().maxFile) return xlsx::fileTooLarge();
     // A buffer of the file's own size: a size passed to QIODevice::read is reserved whole.
     QByteArray bytes(size, Qt::Uninitialized);
     const qint64 got = file.read(bytes.data(), size);
@@ -125,13 +125,13 @@ Status Workbook::rename(Sheet& s, const QString& name) {
 }
 
 Status Workbook::save() {
-    if (path_.isEmpty()) return {E_FAIL, QStringLiteral("the workbook has no file yet")};
-    if (readOnly_) return {STG_E_ACCESSDENIED, QStringLiteral("the workbook is read-only: ") + path_};
+    if (path_.isEmpty()) return {E_FAIL, QStringLiteral("ブックはまだファイルに保存されていません")};
+    if (readOnly_) return {STG_E_ACCESSDENIED, QStringLiteral("ブックは読み取り専用です")};
     return writeTo(path_, true);
 }
 
 Status Workbook::saveAs(const QString& path) {
-    if (path.isEmpty()) return {E_INVALIDARG, QStringLiteral("no file name")};
+    if (path.isEmpty()) return {E_INVALIDARG, QStringLiteral("ファイル名がありません")};
     QString target = QFileInfo(path).absoluteFilePath();
     if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".xlsx");
     Status st = writeTo(target, false);
@@ -145,7 +145,7 @@ Status Workbook::saveAs(const QString& path) {
 // Writes a temporary file beside the target, then puts it in place (AtomicSave).
 Status Workbook::writeTo(const QString& target, bool replace) {
     if (!replace && QFileInfo(target).exists())
-        return {STG_E_FILEALREADYEXISTS, QStringLiteral("the file already exists and is not replaced: ") + target};
+        return fileExists();
     spill_->settleAll();  // the sheets are read from their spill files on the packager's threads
     AtomicSave save(target, replace ? AtomicSave::Mode::Replace : AtomicSave::Mode::CreateNew);
     const Status st = xlsx::writePackage(*this, save.tempPath());

@@ -17,10 +17,12 @@ const com::DispMember kRangeMembers[] = {
 const com::DispMember kFontMembers[] = {{u"Color", kColor, G | P}, {u"Bold", kBold, G | P}};
 const com::DispMember kInteriorMembers[] = {{u"Color", kColor, G | P}};
 
+QString rangeTooLarge() { return QStringLiteral("範囲が大きすぎます"); }
+
 // Why a range cannot be written, or an empty text.
 QString writeRefusal(const excel::Sheet& sheet, const excel::CellRange& r) {
-    if (sheet.isForeign()) return QStringLiteral("cells of a sheet read from the file are kept as they are");
-    if (!r.wholeColumns() && r.cellCount() > kMaxCellsPerWrite) return QStringLiteral("the range is too large");
+    if (sheet.isForeign()) return QStringLiteral("ファイルから読み込んだシートのセルは変更できません");
+    if (!r.wholeColumns() && r.cellCount() > kMaxCellsPerWrite) return rangeTooLarge();
     return {};
 }
 
@@ -52,8 +54,8 @@ HRESULT Range::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result
             if (params->rgdispidNamedArgs[i] == DISPID_PROPERTYPUT) v = &params->rgvarg[i];
         if (v && (v->vt == VT_EMPTY || v->vt == VT_NULL)) text = {};
         else if (HRESULT hr = putTextView(params, text, storage, argErr); FAILED(hr)) return hr;
-        if (text.size() > kMaxCellText) return fail({E_INVALIDARG, QStringLiteral("a cell holds at most 32767 characters")});
-        if (cells.wholeColumns()) return fail({E_INVALIDARG, QStringLiteral("the range is too large")});
+        if (text.size() > kMaxCellText) return fail({E_INVALIDARG, QStringLiteral("セルに入力できるのは32767文字までです")});
+        if (cells.wholeColumns()) return fail({E_INVALIDARG, rangeTooLarge()});
         sheet->setText(cells, text);  // always a literal text: never a formula, number or date
         return S_OK;
     }
@@ -70,7 +72,7 @@ HRESULT Range::invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result
         if (!put) return returnR8(sheet->columnChars(cells.col1), result);
         double chars = 0;
         if (HRESULT hr = putR8(params, chars, argErr); FAILED(hr)) return hr;
-        if (chars < 0 || chars > 255) return fail({E_INVALIDARG, QStringLiteral("a column is 0 to 255 characters wide")});
+        if (chars < 0 || chars > 255) return fail({E_INVALIDARG, QStringLiteral("列の幅は0から255文字までです")});
         sheet->setColumnWidth(cells, chars);
         return S_OK;
     }

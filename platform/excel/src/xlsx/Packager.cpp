@@ -119,11 +119,10 @@ const char* kSkeletonStyles =
     "</styleSheet>";
 
 Status lostCells(const Sheet& sheet) {
-    return {STG_E_READFAULT, QStringLiteral("the cells of the sheet \"") + sheet.name() +
-                                 QStringLiteral("\" could not be read back from their temporary file")};
+    return {STG_E_READFAULT, QStringLiteral("シート(%1)のセルを一時ファイルから読み戻せません").arg(sheet.name())};
 }
 
-Status broken(const QString& what) { return {E_FAIL, QStringLiteral("the workbook's package is damaged: ") + what}; }
+Status broken(const QString& part) { return {E_FAIL, QStringLiteral("ブック内のパーツ(%1)が壊れています").arg(part)}; }
 
 // The package's styles part with the workbook's formats merged in: the one it names, or a new
 // one (`stylesPart` empty then); false when the package's parts that lead to it are damaged.
@@ -195,7 +194,7 @@ Status readLayout(const Package& package, PackageLayout& out) {
         const QString target = wbRels.targetOf(s.relId);
         const QString part = resolveTarget(out.workbookPart, target);
         if (target.isEmpty() || !package.contains(part))
-            return broken(QStringLiteral("the sheet \"") + s.name + QStringLiteral("\" has no part"));
+            return {E_FAIL, QStringLiteral("ブック内のシート(%1)のパーツがありません").arg(s.name)};
         out.sheets.push_back({s.name, ForeignSheet{s.relId, part, int(out.sheets.size())}});
     }
     if (out.sheets.empty()) return broken(out.workbookPart);

@@ -20,16 +20,26 @@ ZipLimits& zipLimits() {
     return limits;
 }
 
+Status fileTooLarge() {
+    return {E_OUTOFMEMORY, QStringLiteral("ファイルのサイズが上限の%1 MiBを超えています").arg(zipLimits().maxFile >> 20)};
+}
+
 namespace {
 
 Status fail(HRESULT hr, const QString& why) { return {hr, why}; }
 
-// A failure of the system (a full disk, say) is described by its reason alone.
-Status zipFailure(zip_t* z, const QString& what) {
-    const zip_error_t* error = zip_get_error(z);
+// A failure of the system (a full disk, say) is described by its reason alone, any other by
+// what failed (libzip's own text is English).
+Status writeFailure(const zip_error_t* error, const QString& what) {
     if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
         return fail(STG_E_WRITEFAULT, win::SystemReason(zip_error_code_system(error)));
-    return fail(STG_E_WRITEFAULT, what + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(z)));
+    return fail(STG_E_WRITEFAULT, what);
+}
+
+Status zipFailure(zip_t* z, const QString& what) { return writeFailure(zip_get_error(z), what); }
+
+Status cannotAdd(zip_t* z, const QString& name) {
+    return zipFailure(z, QStringLiteral("ブックのパーツ(%1)を追加できません").arg(name));
 }
 
 }  // namespace
@@ -37,7 +47,7 @@ Status zipFailure(zip_t* z, const QString& what) {
 Status readZip(const QByteArray& file, Package& out) {
     const ZipLimits& lim = zipLimits();
     const QString bad = QStringLiteral("Office Open XML形式のブックではありません");
-    if (file.size() > lim.maxFile) return fail(E_OUTOFMEMORY, QStringLiteral("the file is too large"));
+    if (file.size() > lim.maxFile) return fileTooLarge();
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(file.constData(), zip_uint64_t(file.size()), 0, &err);
@@ -74,16 +84,16 @@ Status readZip(const QByteArray& file, Package& out) {
         if (seen.contains(name.toLower())) return fail(E_FAIL, bad);
         seen.insert(name.toLower());
         if (st.size > zip_uint64_t(lim.maxPart) || total + qint64(st.size) > lim.maxTotal)
-            return fail(E_OUTOFMEMORY, QStringLiteral("a part of the workbook is too large: ") + name);
+            return fail(E_OUTOFMEMORY, QStringLiteral("ブック内のパーツ(%1)が大きすぎます").arg(name));
         const qint64 size = qint64(st.size);
         const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
         if (size > lim.ratioCheckedFrom && double(size) > lim.maxRatio * double(std::max<qint64>(packed, 1)))
-            return fail(E_OUTOFMEMORY, QStringLiteral("a part of the workbook expands too much: ") + name);
+            return fail(E_OUTOFMEMORY, QStringLiteral("ブック内のパーツ(%1)は展開すると大きくなりすぎます").arg(name));
         total += size;
         entries.push_back({zip_uint64_t(i), name, size});
     }
     if (total > lim.freeExpansion && double(total) > lim.maxTotalRatio * double(file.size()))
-        return fail(E_OUTOFMEMORY, QStringLiteral("the workbook expands too much: %1 MiB from a file of %2 MiB")
+        return fail(E_OUTOFMEMORY, QStringLiteral("ブックを展開すると%1 MiBになり、ファイルの%2 MiBに比べて大きすぎます")
                                        .arg(total >> 20)
                                        .arg(double(file.size()) / (1 << 20), 0, 'f', 1));
     for (const Entry& e : entries) {
@@ -112,10 +122,14 @@ void ZipWriter::discard() {
 }
 
 Status ZipWriter::create(const QString& path) {
-    int error = 0;
-    zip_ = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_EXCL, &error);
-    if (!zip_) return fail(STG_E_WRITEFAULT, QStringLiteral("cannot create ") + path);
-    return {};
+    int code = 0;
+    zip_ = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    if (zip_) return {};
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);  // with errno for a failure of the system
+    const Status st = writeFailure(&error, QStringLiteral("ブックのファイルを作成できません"));
+    zip_error_fini(&error);
+    return st;
 }
 
 ZipWriter::Packing ZipWriter::packingFor(const QString& name) {
@@ -129,7 +143,7 @@ Status ZipWriter::addSource(const QString& name, void* source, int level) {
     const zip_int64_t idx = zip_file_add(zip_, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
         zip_source_free(src);
-        return zipFailure(zip_, QStringLiteral("cannot add ") + name);
+        return cannotAdd(zip_, name);
     }
     if (level < 0) return {};  // compressed already
     if (level == 0) zip_set_file_compression(zip_, zip_uint64_t(idx), ZIP_CM_STORE, 0);
@@ -139,20 +153,20 @@ Status ZipWriter::addSource(const QString& name, void* source, int level) {
 
 Status ZipWriter::add(const QString& name, const QByteArray& bytes, Packing packing) {
     zip_source_t* src = zip_source_buffer(zip_, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-    if (!src) return zipFailure(zip_, name);
+    if (!src) return cannotAdd(zip_, name);
     return addSource(name, src, packing == Packing::Store ? 0 : 6);
 }
 
 Status ZipWriter::addFile(const QString& name, const QString& file, Packing packing) {
     zip_source_t* src = zip_source_file(zip_, QFile::encodeName(file).constData(), 0, -1);
-    if (!src) return zipFailure(zip_, QStringLiteral("cannot add ") + name);
+    if (!src) return cannotAdd(zip_, name);
     return addSource(name, src, packing == Packing::Store ? 0 : 6);
 }
 
 Status ZipWriter::add(const QString& name, std::string bytes) {
     owned_.push_back(std::move(bytes));
     zip_source_t* src = zip_source_buffer(zip_, owned_.back().data(), owned_.back().size(), 0);
-    if (!src) return zipFailure(zip_, name);
+    if (!src) return cannotAdd(zip_, name);
     return addSource(name, src, 6);
 }
 
@@ -267,19 +281,19 @@ zip_source_t* packedSource(zip_t* z, PackedPart part) {
 Status ZipWriter::add(const QString& name, std::unique_ptr<ChunkProducer> producer) {
     // A placeholder now, so that the part keeps its place; its bytes come at close().
     zip_source_t* src = zip_source_buffer(zip_, nullptr, 0, 0);
-    if (!src) return zipFailure(zip_, name);
+    if (!src) return cannotAdd(zip_, name);
     const zip_int64_t idx = zip_file_add(zip_, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
         zip_source_free(src);
-        return zipFailure(zip_, QStringLiteral("cannot add ") + name);
+        return cannotAdd(zip_, name);
     }
-    pending_.push_back({idx, std::move(producer)});
+    pending_.push_back({idx, name, std::move(producer)});
     return {};
 }
 
 Status ZipWriter::add(const QString& name, PackedPart part) {
     zip_source_t* src = packedSource(zip_, std::move(part));
-    if (!src) return zipFailure(zip_, name);
+    if (!src) return cannotAdd(zip_, name);
     return addSource(name, src, -1);
 }
 
@@ -305,7 +319,7 @@ Status ZipWriter::pack(ChunkProducer& producer, std::size_t number, PackedPart& 
         return file.write(r.packed.data(), qint64(r.packed.size())) == qint64(r.packed.size());
     });
     if (!made || producer.failed() || (file.isOpen() && !file.flush()))
-        return fail(STG_E_WRITEFAULT, QStringLiteral("cannot write the workbook: a part could not be made"));
+        return fail(STG_E_WRITEFAULT, QStringLiteral("ブックのパーツを作成できません"));
     out.pieces.push_back(std::move(inMemory));
     if (file.isOpen()) out.pieces.push_back(std::move(onDisk));
     out.finish();
@@ -321,7 +335,7 @@ Status ZipWriter::compressPending() {
         zip_source_t* src = packedSource(zip_, std::move(part));
         if (!src || zip_file_replace(zip_, zip_uint64_t(pending_[i].index), src, 0) < 0) {
             if (src) zip_source_free(src);
-            return zipFailure(zip_, QStringLiteral("cannot add a part"));
+            return cannotAdd(zip_, pending_[i].name);
         }
         zip_set_file_compression(zip_, zip_uint64_t(pending_[i].index), ZIP_CM_DEFAULT, 0);
     }
@@ -331,7 +345,7 @@ Status ZipWriter::compressPending() {
 
 Status ZipWriter::close() {
     Status st = compressPending();
-    if (st.ok() && zip_close(zip_) != 0) st = zipFailure(zip_, QStringLiteral("cannot write the workbook"));
+    if (st.ok() && zip_close(zip_) != 0) st = zipFailure(zip_, QStringLiteral("ブックを書き込めません"));
     else if (st.ok()) zip_ = nullptr;
     if (!st.ok()) {
         discard();

@@ -30,6 +30,9 @@ struct ZipLimits {
 };
 ZipLimits& zipLimits();  // process-wide, adjustable by tests
 
+// A workbook's file over maxFile.
+Status fileTooLarge();
+
 // Reads every entry of a zip held in memory into `out`, refusing what breaks the caps.
 Status readZip(const QByteArray& file, Package& out);
 
@@ -61,6 +64,7 @@ public:
 private:
     struct Pending {
         std::int64_t index;  // of its placeholder entry
+        QString name;
         std::unique_ptr<ChunkProducer> producer;
     };
     Status compressPending();
