@@ -184,7 +184,7 @@ HRESULT Shapes::invoke(DISPID id, WORD, DISPPARAMS* params, VARIANT* result, UIN
         if (SUCCEEDED(hr)) hr = argR8(params, 6, height, argErr, -1.0);
         if (FAILED(hr)) return hr;
         if (link || !save) return fail({E_NOTIMPL, QStringLiteral("pictures are always embedded, never linked")});
-        if (sheet->isForeign()) return fail({E_FAIL, QStringLiteral("a sheet read from the file is kept as it is")});
+        if (sheet->isForeign()) return fail({E_FAIL, QStringLiteral("ファイルから読み込んだシートには図を追加できません")});
         Picture pic;
         if (Status st = loadPicture(file, pic, workbook->newSpillFile()); !st.ok()) return fail(st);
         pic.left = left;
