@@ -207,7 +207,9 @@ QString SaveBitmap(const QImage& image, const QString& path)
 
     ResultFile file(path);
     if (!file.Write(header, kHeader)) return file.Commit();
-    const int rowsPerChunk = int(std::max<qint64>(1, (qint64(1) << 20) / rowBytes));
+    // Chunks below the heap's mapping threshold (128 KB), so that the heap's
+    // pages serve each bitmap instead of a fresh mapping faulted in page by page.
+    const int rowsPerChunk = int(std::max<qint64>(1, (qint64(96) << 10) / rowBytes));
     std::vector<uchar> chunk(size_t(rowBytes) * rowsPerChunk, 0);
     for (int y = h - 1; y >= 0;) {
         int n = 0;
