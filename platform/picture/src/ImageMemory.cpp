@@ -29,7 +29,8 @@ Mapping MapPages(size_t bytes)
     if (p == MAP_FAILED)
         return {nullptr, whole};
     char* const mapped = static_cast<char*>(p);
-    char* const start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(mapped) + kHugePage - 1) & ~(kHugePage - 1));
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(mapped) + kHugePage - 1) & ~(kHugePage - 1);
+    char* const start = reinterpret_cast<char*>(aligned);
     if (start != mapped)
         munmap(mapped, size_t(start - mapped));
     munmap(start + whole, size_t(mapped + kHugePage - start));
