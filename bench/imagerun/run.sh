@@ -41,7 +41,7 @@ done
 ours=$(cut -d' ' -f1 "$work/ours" | median)
 od=$(cut -d' ' -f1 "$work/odiff" | median)
 paste -d' ' "$work/ours" "$work/odiff" >"$work/rounds"
-per_round=$(awk '{ print $1 / $3 }' "$work/rounds" | median)
+per_round=$(awk '{ print $1 / $5 }' "$work/rounds" | median)
 echo "median a pair: ours $(awk "BEGIN { printf \"%.0f\", $ours * 1000 / $pairs }") ms, odiff $(awk "BEGIN { printf \"%.0f\", $od * 1000 / $pairs }") ms"
 echo "peak memory: ours $(peak ours) MiB, odiff $(peak odiff) MiB"
 awk "BEGIN { r = $ours / $od; printf \"ratio ours / odiff: %.2f (per round median %.2f; goal: at most 0.35)%s\n\", r, $per_round, r <= 0.35 ? \"\" : \"  MISSED\" }"

@@ -101,6 +101,10 @@ const PixelCase kPixelCases[] = {
     {"taller and wider", {"..", "..", ".."}, {"...", "..."}, {}, {"ccR", "ccR", "RRR"}, 0, 5},
     {"beyond, excluded", {"..."}, {".."}, {{EX, 2, 0, 3, 1}}, {"cce"}, 0, 0},
     {"beyond gets no square", {"......"}, {"9......"}, {}, {"RRRcccR"}, 1, 1},
+    {"squares across and at the end of 64 columns",
+     {"............................................................................................................................................"},
+     {"...............................................................9................................................................9..........9"}, {},
+     {"cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccRRRRRccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccRRRRRccccccRRR"}, 3, 0},
 };
 
 QString LogText()

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -71,9 +72,25 @@ qint64 CompareRow(const QRgb* a, QRgb* r, uint8_t* mark, int x0, int x1)
     return n;
 }
 
-// The marks of the rows that have differing points (1 where a point differs);
-// other rows have none, so that an image with few differences needs little.
-using RowMarks = std::vector<std::unique_ptr<uint8_t[]>>;
+// The marks of the rows that have differing points, a bit a point (bit x % 64
+// of word x / 64 set where point x differs); other rows have none, so that an
+// image with few differences needs little.
+using RowMarks = std::vector<std::unique_ptr<uint64_t[]>>;
+
+int MarkWords(int width)
+{
+    return (width + 63) / 64;
+}
+
+// The row's marks as bits (`row` holds 1 where a point differs).
+std::unique_ptr<uint64_t[]> PackMarks(const std::vector<uint8_t>& row)
+{
+    const int words = MarkWords(int(row.size()));
+    auto bits = std::make_unique<uint64_t[]>(size_t(words));
+    for (size_t x = 0; x < row.size(); ++x)
+        bits[x / 64] |= uint64_t(row[x]) << (x % 64);
+    return bits;
+}
 
 // Paints red every pixel within 2 columns and 2 rows of a marked point.
 // Marks are dilated in place along each row, then ORed over five rows.
@@ -81,16 +98,19 @@ void PaintSquares(QImage& result, RowMarks& marks)
 {
     const int w = result.width();
     const int h = result.height();
-    std::vector<uint8_t> padded(size_t(w) + 4, 0);  // two zero columns at each end
+    const int words = MarkWords(w);
+    std::vector<uint64_t> row(size_t(words) + 2, 0);  // a zero word at each end
     for (int y = 0; y < h; ++y) {
         if (!marks[y])
             continue;
-        uint8_t* m = marks[y].get();
-        std::memcpy(padded.data() + 2, m, size_t(w));
-        for (int x = 0; x < w; ++x)
-            m[x] = padded[x] | padded[x + 1] | padded[x + 2] | padded[x + 3] | padded[x + 4];
+        uint64_t* m = marks[y].get();
+        std::copy(m, m + words, row.begin() + 1);
+        for (int i = 0; i < words; ++i) {
+            const uint64_t lower = row[size_t(i)], v = row[size_t(i) + 1], higher = row[size_t(i) + 2];
+            m[i] = v | v << 1 | lower >> 63 | v << 2 | lower >> 62 | v >> 1 | higher << 63 | v >> 2 | higher << 62;
+        }
     }
-    std::vector<uint8_t> any(static_cast<size_t>(w));
+    std::vector<uint64_t> any(static_cast<size_t>(words));
     for (int y = 0; y < h; ++y) {
         const int y0 = std::max(0, y - 2);
         const int y1 = std::min(h - 1, y + 2);
@@ -103,14 +123,17 @@ void PaintSquares(QImage& result, RowMarks& marks)
         for (int k = y0; k <= y1; ++k) {
             if (!marks[k])
                 continue;
-            const uint8_t* m = marks[k].get();
-            for (int x = 0; x < w; ++x)
-                any[x] |= m[x];
+            const uint64_t* m = marks[k].get();
+            for (int i = 0; i < words; ++i)
+                any[size_t(i)] |= m[i];
         }
         QRgb* r = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            if (any[x])
-                r[x] = Red(r[x]);
+        for (int i = 0; i < words; ++i) {
+            for (uint64_t bits = any[size_t(i)]; bits != 0; bits &= bits - 1) {
+                const int x = i * 64 + std::countr_zero(bits);
+                if (x < w)  // the dilation reaches past the last column
+                    r[x] = Red(r[x]);
+            }
         }
     }
 }
@@ -160,10 +183,8 @@ Counts CompareStripe(const QImage& a32, const PixelRows& result, const std::vect
                     r[x] = Red(r[x]);
                 counts.outside += run.X1 - mid;
             }
-            if (diffs != 0) {
-                marks[y] = std::make_unique_for_overwrite<uint8_t[]>(size_t(w));
-                std::memcpy(marks[y].get(), row.data(), size_t(w));
-            }
+            if (diffs != 0)
+                marks[y] = PackMarks(row);
             counts.diff += diffs;
         }
     }
@@ -207,7 +228,9 @@ QString SaveBitmap(const QImage& image, const QString& path)
 
     ResultFile file(path);
     if (!file.Write(header, kHeader)) return file.Commit();
-    const int rowsPerChunk = int(std::max<qint64>(1, (qint64(1) << 20) / rowBytes));
+    // Chunks below the heap's mapping threshold (128 KB), so that the heap's
+    // pages serve each bitmap instead of a fresh mapping faulted in page by page.
+    const int rowsPerChunk = int(std::max<qint64>(1, (qint64(96) << 10) / rowBytes));
     std::vector<uchar> chunk(size_t(rowBytes) * rowsPerChunk, 0);
     for (int y = h - 1; y >= 0;) {
         int n = 0;
