@@ -1,9 +1,15 @@
 #include "win/filetimes.h"
 
 #include <QFile>
+#include <algorithm>
 #include <sys/vfs.h>
 
-std::int64_t FileTimeResolutionNs(const QString& path) {
+namespace {
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+// The least step of the file system holding path.
+std::int64_t FileSystemStepNs(const QString& path) {
     struct statfs fs {};
     if (::statfs(QFile::encodeName(path).constData(), &fs) == 0) {
         switch (static_cast<unsigned long>(fs.f_type)) {
@@ -15,5 +21,18 @@ std::int64_t FileTimeResolutionNs(const QString& path) {
             return 50'000'000;
         }
     }
-    return 2'000'000'000;
+    return 2 * kSecond;
+}
+
+// The step the times themselves show: one or two seconds, else none.
+std::int64_t StepOfTimesNs(std::int64_t modifiedNs, std::int64_t changedNs) {
+    if (modifiedNs % kSecond != 0 || changedNs % kSecond != 0) return 0;
+    const bool even = modifiedNs % (2 * kSecond) == 0 && changedNs % (2 * kSecond) == 0;
+    return even ? 2 * kSecond : kSecond;
+}
+
+}  // namespace
+
+std::int64_t FileTimeResolutionNs(const QString& path, std::int64_t modifiedNs, std::int64_t changedNs) {
+    return std::max(FileSystemStepNs(path), StepOfTimesNs(modifiedNs, changedNs));
 }
