@@ -540,10 +540,15 @@ TEST_F(FileReplaceTest, MarkersOfKilledSavesGo) {
 
 // The lock file a save makes has the project file's group and mode 0666,
 // whatever the saver's umask, so every writer of the project can lock it.
+// Without record locks the lock file is the lock: it has the project file's
+// mode, so that only those who may write the project can move it.
 TEST_F(FileReplaceTest, LockFileIsOpenToEveryWriter) {
     const fs::path file = dir_ / "p.mbxproj";
     const mode_t umaskBefore = ::umask(022);
+    for (const int lockError : {0, ENOLCK})
     for (const mode_t mode : {mode_t(0664), mode_t(0660), mode_t(0600)}) {
+        SCOPED_TRACE(std::to_string(mode) + (lockError ? " without record locks" : ""));
+        faults.lockError = lockError;
         testsupport::writeFile(file, "old");
         ::chmod(file.c_str(), mode);
         struct stat target {};
@@ -556,7 +561,7 @@ TEST_F(FileReplaceTest, LockFileIsOpenToEveryWriter) {
             return VelmoraCOMMON::FileReplaceResult{};
         }).ok());
         ASSERT_TRUE(seen);
-        EXPECT_EQ(0666u, lock.st_mode & 07777);
+        EXPECT_EQ(lockError ? mode : 0666u, lock.st_mode & 07777);
         EXPECT_EQ(target.st_gid, lock.st_gid);
         ::umask(077);
     }
@@ -654,31 +659,41 @@ protected:
         return folder / lock;
     }
 
+    // What a save of another user answered.
+    struct Saved {
+        HRESULT hr = -1;
+        VelmoraCOMMON::FileReplaceRefusal refusal{};
+        char owner[64] = {};  // the users whom a refusal names
+        char folderOwner[64] = {};
+    };
+
     // Replaces the file with `bytes` as user uid (primary group gid, also in
-    // `groups`); the result's HRESULT and refusal.
-    static std::pair<HRESULT, VelmoraCOMMON::FileReplaceRefusal> SaveAs(uid_t uid, gid_t gid, std::vector<gid_t> groups,
-                                                                         const fs::path& file, const char* bytes) {
+    // `groups`) under `mask`.
+    static Saved SaveAs(uid_t uid, gid_t gid, std::vector<gid_t> groups, const fs::path& file, const char* bytes,
+                        mode_t mask = 022) {
         int channel[2];
         EXPECT_EQ(0, ::pipe(channel));
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(channel[0]);
-            int answer[2] = {-1, -1};
+            Saved answer;
             if (Become(uid, gid, groups)) {
-                ::umask(022);
+                ::umask(mask);
                 const auto result = ReplaceFile(QString::fromStdString(file.string()), bytes);
-                answer[0] = int(result.hr);
-                answer[1] = int(result.refusal);
+                answer.hr = result.hr;
+                answer.refusal = result.refusal;
+                std::snprintf(answer.owner, sizeof answer.owner, "%s", result.owner.toUtf8().constData());
+                std::snprintf(answer.folderOwner, sizeof answer.folderOwner, "%s", result.folderOwner.toUtf8().constData());
             }
-            (void)!::write(channel[1], answer, sizeof answer);
+            (void)!::write(channel[1], &answer, sizeof answer);
             ::_exit(0);
         }
         ::close(channel[1]);
-        int answer[2] = {-1, -1};
-        EXPECT_EQ(ssize_t(sizeof answer), ::read(channel[0], answer, sizeof answer));
+        Saved answer;
+        EXPECT_EQ(ssize_t(sizeof answer), ::read(channel[0], &answer, sizeof answer));
         ::close(channel[0]);
         ::waitpid(child, nullptr, 0);
-        return {HRESULT(answer[0]), VelmoraCOMMON::FileReplaceRefusal(answer[1])};
+        return answer;
     }
 
     // Turns the process into user uid (primary group gid, also in `groups`).
@@ -718,8 +733,7 @@ TEST_F(SharedFolderTest, LockLeftByAnotherUsersKilledSaveIsReplaced) {
         const fs::path lock = LeftLock(folder, kUserA, kGroup, c.lockMode);
         const timespec longAgo[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
         ::utimensat(AT_FDCWD, lock.c_str(), longAgo, 0);
-        const auto [hr, refusal] = SaveAs(kUserB, kUserB, {kGroup}, file, "B's");
-        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ(S_OK, SaveAs(kUserB, kUserB, {kGroup}, file, "B's").hr);
         EXPECT_EQ("B's", testsupport::readFile(file));
         struct stat st {};
         ::stat(file.c_str(), &st);
@@ -742,10 +756,10 @@ TEST_F(SharedFolderTest, LockHeldByAnotherUserIsWaitedFor) {
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &whole));
-    const auto [hr, refusal] = SaveAs(kUserB, kUserB, {}, file, "B's");
+    const Saved saved = SaveAs(kUserB, kUserB, {}, file, "B's");
     ::close(fd);
-    EXPECT_EQ(STG_E_LOCKVIOLATION, hr);
-    EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::Busy, refusal);
+    EXPECT_EQ(STG_E_LOCKVIOLATION, saved.hr);
+    EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::Busy, saved.refusal);
     EXPECT_EQ("A's", testsupport::readFile(file));
     EXPECT_EQ((std::vector<std::string>{lock.filename().string(), "p.mbxproj"}), Entries(folder));
 }
@@ -763,14 +777,14 @@ TEST_F(SharedFolderTest, SaveKeepsTheFilesOwnerAndGroup) {
     ::stat(file.c_str(), &st);
     EXPECT_EQ(kUserA, st.st_uid);
     EXPECT_EQ(kGroup, st.st_gid);
-    EXPECT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup}, file, "A's again").first);
+    EXPECT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup}, file, "A's again").hr);
     EXPECT_EQ("A's again", testsupport::readFile(file));
 
     const fs::path open = Folder("open", 0777, 0, 0);
     const fs::path other = open / "p.mbxproj";
     testsupport::writeFile(other, "A's");
     Own(other, kUserA, kOtherGroup, 0664);
-    EXPECT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup, kOtherGroup}, other, "A's again").first);
+    EXPECT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup, kOtherGroup}, other, "A's again").hr);
     ::stat(other.c_str(), &st);
     EXPECT_EQ(kUserA, st.st_uid);
     EXPECT_EQ(kOtherGroup, st.st_gid);
@@ -787,9 +801,9 @@ TEST_F(SharedFolderTest, StickyFolderRefusesAnotherUsersSave) {
     for (bool leftLock : {false, true}) {
         SCOPED_TRACE(leftLock ? "with root's left lock file" : "without a lock file");
         if (leftLock) LeftLock(folder, 0, 0);
-        const auto [hr, refusal] = SaveAs(kUserB, kUserB, {}, file, "B's");
-        EXPECT_EQ(E_ACCESSDENIED, hr);
-        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::StickyFolder, refusal);
+        const Saved saved = SaveAs(kUserB, kUserB, {}, file, "B's");
+        EXPECT_EQ(E_ACCESSDENIED, saved.hr);
+        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::StickyFolder, saved.refusal);
         EXPECT_EQ("root's", testsupport::readFile(file));
         const std::vector<std::string> entries = Entries(folder);
         EXPECT_EQ(leftLock ? 2u : 1u, entries.size());
@@ -806,8 +820,10 @@ TEST_F(SharedFolderTest, StickyFolderNeverLocksTheOwnerOut) {
         mode_t lockMode;
         HRESULT hr;
         VelmoraCOMMON::FileReplaceRefusal refusal;
-    } cases[] = {{"left by a save", 0666, S_OK, VelmoraCOMMON::FileReplaceRefusal::None},
-                 {"left by an earlier version", 0644, E_ACCESSDENIED, VelmoraCOMMON::FileReplaceRefusal::LockLeft}};
+        const char* names;  // whom the refusal asks to remove the lock file
+    } cases[] = {{"left by a save", 0666, S_OK, VelmoraCOMMON::FileReplaceRefusal::None, " / "},
+                 {"left by an earlier version", 0644, E_ACCESSDENIED, VelmoraCOMMON::FileReplaceRefusal::LockLeft,
+                  "ユーザーID 40002 / ユーザーID 40002"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path folder = Folder(c.name, 01777, kUserB, kUserB);
@@ -815,10 +831,63 @@ TEST_F(SharedFolderTest, StickyFolderNeverLocksTheOwnerOut) {
         testsupport::writeFile(file, "A's");
         Own(file, kUserA, kGroup, 0644);
         LeftLock(folder, kUserB, kUserB, c.lockMode);
-        const auto [hr, refusal] = SaveAs(kUserA, kGroup, {kGroup}, file, "A's again");
-        EXPECT_EQ(c.hr, hr);
-        EXPECT_EQ(c.refusal, refusal);
+        const Saved saved = SaveAs(kUserA, kGroup, {kGroup}, file, "A's again");
+        EXPECT_EQ(c.hr, saved.hr);
+        EXPECT_EQ(c.refusal, saved.refusal);
+        EXPECT_EQ(c.names, std::string(saved.owner) + " / " + saved.folderOwner);
         EXPECT_EQ(c.hr == S_OK ? "A's again" : "A's", testsupport::readFile(file));
+    }
+}
+
+// A file the saver cannot read is never replaced, whatever the folder lets
+// the saver do: what it holds would be lost. A's project made under umask
+// 077 stays A's, byte for byte, and the refusal names its owner.
+TEST_F(SharedFolderTest, FileTheSaverCannotReadIsNeverReplaced) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+    } cases[] = {{"open", 0777, 0}, {"group", 02775, kGroup}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Folder(c.name, c.mode, 0, c.group);
+        const fs::path file = folder / "p.mbxproj";
+        ASSERT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup}, file, "A's", 077).hr);
+        const Saved saved = SaveAs(kUserB, kUserB, {kGroup}, file, "B's");
+        EXPECT_EQ(E_ACCESSDENIED, saved.hr);
+        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::Unreadable, saved.refusal);
+        EXPECT_STREQ("ユーザーID 40001", saved.owner);
+        EXPECT_EQ("A's", testsupport::readFile(file));
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        EXPECT_EQ(kUserA, st.st_uid);
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries(folder));
+    }
+}
+
+// What another user put at the lock file's name is named with whom to ask
+// where the saver may not move it (a sticky folder); elsewhere the saver is
+// told to move it.
+TEST_F(SharedFolderTest, WhatAnotherUserPutAtTheLockFilesNameNamesItsOwner) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        const char* names;
+    } cases[] = {{"sticky", 01777, "ユーザーID 40002 / root"}, {"open", 0777, " / "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Folder(c.name, c.mode, 0, 0);
+        const fs::path file = folder / "p.mbxproj";
+        testsupport::writeFile(file, "A's");
+        Own(file, kUserA, kGroup, 0644);
+        const fs::path lock = folder / LockName(file);
+        fs::create_directory(lock);
+        Own(lock, kUserB, kUserB, 0755);
+        const Saved saved = SaveAs(kUserA, kGroup, {kGroup}, file, "A's again");
+        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::LockInTheWay, saved.refusal);
+        EXPECT_EQ(c.names, std::string(saved.owner) + " / " + saved.folderOwner);
+        EXPECT_EQ("A's", testsupport::readFile(file));
     }
 }
 
