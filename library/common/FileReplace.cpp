@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <dirent.h>
 #include <pwd.h>
@@ -124,6 +125,8 @@ void GiveOwnerAndGroup(int fd, const struct stat& old) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) ::fchown(fd, uid_t(-1), old.st_gid);
 }
 
+bool IsAccessError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
 // Whether the file system offers no record locks at all (NFS without its
 // lock service, some FUSE file systems).
 bool IsNoLockStorage(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
@@ -166,7 +169,7 @@ QByteArray HolderOf(int fd) {
     const QList<QByteArray> words = line.split(' ');
     bool isNumber = false;
     const qint64 pid = words.size() == 2 ? words[1].toLongLong(&isNumber) : 0;
-    return isNumber && pid > 0 ? line : QByteArray();
+    return isNumber && pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? line : QByteArray();
 }
 
 // Whether the maker `holder` of a lock file may still run: its process, when
@@ -441,7 +444,10 @@ private:
         fd_ = FileReplaceSystemCalls().open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ < 0) {
             error_ = errno;
-            return error_ == EEXIST ? Retry() : true;
+            // Made by another replacement meanwhile (one of another user's
+            // is refused with EACCES in a sticky folder).
+            const bool madeMeanwhile = error_ == EEXIST || (IsAccessError(error_) && ::access(path_.constData(), F_OK) == 0);
+            return madeMeanwhile ? Retry() : true;
         }
         const int error = Complete();
         if (error == EAGAIN || error == EACCES) return Retry();  // another replacement locked it first and holds it
@@ -506,8 +512,6 @@ void RemoveStaleTemporaries(const QString& folder, const QByteArray& prefix) {
     }
     ::closedir(dir);
 }
-
-bool IsAccessError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 // Whether the folder's sticky bit keeps the saver from replacing or removing
 // a file of it owned by another user.
