@@ -82,6 +82,7 @@ FileStamp FileStamp::Of(const QString& path, const FileIdentity& identity, const
     stamp.m_bExisted = true;
     stamp.m_identity = identity;
     stamp.m_hash = Hash(bytes);
+    stamp.m_fileSystemStepNs = FileSystemTimeStepNs(path);
     stamp.m_takenAt = Now();
     return stamp;
 }
@@ -106,7 +107,7 @@ FileStamp FileStamp::Unread(const QString& path) {
 bool FileStamp::IdentityIsProof() const {
     const std::int64_t changed = Nanoseconds(m_identity.changed);
     return Nanoseconds(m_takenAt) - changed >
-           FileTimeResolutionNs(m_strPath, Nanoseconds(m_identity.modified), changed);
+           FileTimeResolutionNs(m_fileSystemStepNs, Nanoseconds(m_identity.modified), changed);
 }
 
 FileChange FileStamp::Look() {

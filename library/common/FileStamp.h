@@ -66,6 +66,7 @@ private:
     bool m_bExisted = false;
     FileIdentity m_identity;
     QByteArray m_hash;  // empty for a file that could not be read
+    std::int64_t m_fileSystemStepNs = 0;
     timespec m_takenAt{};
 };
 

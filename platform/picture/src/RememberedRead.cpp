@@ -14,7 +14,7 @@ bool Settled(const FileStamp& stamp, const QString& path) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - stamp.Changed >
-           FileTimeResolutionNs(path, stamp.Modified, stamp.Changed);
+           FileTimeResolutionNs(FileSystemTimeStepNs(path), stamp.Modified, stamp.Changed);
 }
 
 }  // namespace

@@ -8,8 +8,9 @@ namespace {
 
 constexpr std::int64_t kSecond = 1'000'000'000;
 
-// The least step of the file system holding path.
-std::int64_t FileSystemStepNs(const QString& path) {
+}  // namespace
+
+std::int64_t FileSystemTimeStepNs(const QString& path) {
     struct statfs fs {};
     if (::statfs(QFile::encodeName(path).constData(), &fs) == 0) {
         switch (static_cast<unsigned long>(fs.f_type)) {
@@ -24,15 +25,8 @@ std::int64_t FileSystemStepNs(const QString& path) {
     return 2 * kSecond;
 }
 
-// The step the times themselves show: one or two seconds, else none.
-std::int64_t StepOfTimesNs(std::int64_t modifiedNs, std::int64_t changedNs) {
-    if (modifiedNs % kSecond != 0 || changedNs % kSecond != 0) return 0;
+std::int64_t FileTimeResolutionNs(std::int64_t fileSystemStepNs, std::int64_t modifiedNs, std::int64_t changedNs) {
+    if (modifiedNs % kSecond != 0 || changedNs % kSecond != 0) return fileSystemStepNs;
     const bool even = modifiedNs % (2 * kSecond) == 0 && changedNs % (2 * kSecond) == 0;
-    return even ? 2 * kSecond : kSecond;
-}
-
-}  // namespace
-
-std::int64_t FileTimeResolutionNs(const QString& path, std::int64_t modifiedNs, std::int64_t changedNs) {
-    return std::max(FileSystemStepNs(path), StepOfTimesNs(modifiedNs, changedNs));
+    return std::max(fileSystemStepNs, even ? 2 * kSecond : kSecond);
 }
