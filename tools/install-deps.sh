@@ -24,10 +24,11 @@ set -e
 # Pillow (python3-pil). Windows show Japanese texts (fonts-ipafont-gothic), Qt's own
 # buttons and pickers too (its translations, qt6-translations-l10n); windows are
 # looked at headless through xvfb-run (xvfb, xauth) and screenshots (imagemagick); the
-# window tests run once more under valgrind's memcheck (valgrind, tools/memcheck.sh).
+# window tests run once more under valgrind's memcheck (valgrind, tools/memcheck.sh). Tests of
+# file times that are whole seconds make and mount an ext4 of 128-byte inodes (e2fsprogs, mount).
 packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libxml2-dev
   libzip-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libboost-regex-dev libgtest-dev libgmock-dev python3 python3-openpyxl python3-pil
-  fonts-ipafont-gothic xvfb xauth imagemagick valgrind"
+  fonts-ipafont-gothic xvfb xauth imagemagick valgrind e2fsprogs mount"
 case "$1" in
   fuzz) packages="$packages clang libclang-rt-14-dev llvm" ;;
   bench) packages="$packages libxlsxwriter-dev pigz valgrind linux-perf" ;;

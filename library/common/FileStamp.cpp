@@ -82,7 +82,7 @@ FileStamp FileStamp::Of(const QString& path, const FileIdentity& identity, const
     stamp.m_bExisted = true;
     stamp.m_identity = identity;
     stamp.m_hash = Hash(bytes);
-    stamp.m_resolutionNs = FileTimeResolutionNs(path);
+    stamp.m_fileSystemStepNs = FileSystemTimeStepNs(path);
     stamp.m_takenAt = Now();
     return stamp;
 }
@@ -95,15 +95,26 @@ FileStamp FileStamp::Missing(const QString& path) {
     return stamp;
 }
 
+FileStamp FileStamp::Unread(const QString& path) {
+    FileStamp stamp;
+    stamp.m_strPath = path;
+    stamp.m_bKnown = true;
+    stamp.m_bExisted = true;
+    stamp.m_takenAt = Now();
+    return stamp;
+}
+
 bool FileStamp::IdentityIsProof() const {
-    return Nanoseconds(m_takenAt) - Nanoseconds(m_identity.changed) > m_resolutionNs;
+    const std::int64_t changed = Nanoseconds(m_identity.changed);
+    return Nanoseconds(m_takenAt) - changed >
+           FileTimeResolutionNs(m_fileSystemStepNs, Nanoseconds(m_identity.modified), changed);
 }
 
 FileChange FileStamp::Look() {
     struct stat st {};
     const bool regular = ::stat(QFile::encodeName(m_strPath).constData(), &st) == 0 && S_ISREG(st.st_mode);
     if (!regular) return m_bExisted ? FileChange::Removed : FileChange::None;
-    if (!m_bExisted || st.st_size != m_identity.size) return FileChange::Changed;
+    if (!m_bExisted || m_hash.isEmpty() || st.st_size != m_identity.size) return FileChange::Changed;
     if (FileIdentity::Of(st) == m_identity && IdentityIsProof()) return FileChange::None;
 
     QByteArray bytes;

@@ -42,6 +42,7 @@ struct Faults {
     bool renameFails = false;  // rename fails with EXDEV
     bool killedInFsync = false;  // the process is killed (SIGKILL) while it flushes
     int lockError = 0;           // record locks fail with this error (0: they work)
+    bool noLinks = false;        // hard links fail with EPERM, rename flags with EINVAL (FUSE, a VirtualBox share)
     long written = 0;
 };
 Faults faults;
@@ -96,6 +97,22 @@ int FaultyLockRecord(int fd, int command, struct flock* lock) {
     return real.lockRecord(fd, command, lock);
 }
 
+int FaultyLink(const char* from, const char* to) {
+    if (faults.noLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return real.link(from, to);
+}
+
+int FaultyRenameNoReplace(const char* from, const char* to) {
+    if (faults.noLinks) {
+        errno = EINVAL;
+        return -1;
+    }
+    return real.renameNoReplace(from, to);
+}
+
 // The lock file's name, as a replacement of the file makes it (seen in its
 // check, which then refuses).
 std::string LockName(const fs::path& file) {
@@ -116,7 +133,8 @@ protected:
     void SetUp() override {
         dir_ = testsupport::freshDir("replace");
         real = FileReplaceSystemCalls();
-        FileReplaceSystemCalls() = {FaultyOpen, FaultyPwrite, FaultyFsync, FaultyRename, FaultyLockRecord};
+        FileReplaceSystemCalls() = {FaultyOpen,       FaultyPwrite, FaultyFsync,          FaultyRename,
+                                    FaultyLockRecord, FaultyLink,   FaultyRenameNoReplace};
         faults = {};
     }
     void TearDown() override { FileReplaceSystemCalls() = real; }
@@ -281,46 +299,103 @@ private:
 
 // Replacements of one file take turns: while another one holds the lock
 // file beside it (a record lock, which also a thread of the same process
-// meets), nothing is removed or written; a check refuses under the lock.
+// meets), nothing is removed or written; a check refuses under the lock. So
+// also where the lock file is made at its name, without hard links or
+// rename flags.
 TEST_F(FileReplaceTest, ReplacementsOfOneFileTakeTurns) {
-    const fs::path file = dir_ / "p.mbxproj";
-    testsupport::writeFile(file, "old");
-    const std::string running = KilledReplacement(file);  // stands for the running one's temporary
-    const fs::path lockFile = dir_ / (running.substr(0, running.size() - 6) + "lock");
-    ASSERT_TRUE(fs::exists(lockFile)) << "the killed one's lock file, unlocked";
-    std::atomic<bool> done{false};
-    std::atomic<bool> checked{false};
-    std::thread next;
-    {
-        const HeldLock held(lockFile);
-        next = std::thread([&] {
-            const auto result = ReplaceFile(QString::fromStdString(file.string()), "new", [&] {
-                checked = true;
-                return VelmoraCOMMON::FileReplaceResult{};
+    for (const bool noLinks : {false, true}) {
+        SCOPED_TRACE(noLinks ? "without hard links or rename flags" : "with hard links");
+        for (const fs::path& entry : fs::directory_iterator(dir_)) fs::remove(entry);
+        faults.noLinks = noLinks;
+        const fs::path file = dir_ / "p.mbxproj";
+        testsupport::writeFile(file, "old");
+        const std::string running = KilledReplacement(file);  // stands for the running one's temporary
+        const fs::path lockFile = dir_ / (running.substr(0, running.size() - 6) + "lock");
+        ASSERT_TRUE(fs::exists(lockFile)) << "the killed one's lock file, unlocked";
+        std::atomic<bool> done{false};
+        std::atomic<bool> checked{false};
+        std::thread next;
+        {
+            const HeldLock held(lockFile);
+            next = std::thread([&] {
+                const auto result = ReplaceFile(QString::fromStdString(file.string()), "new", [&] {
+                    checked = true;
+                    return VelmoraCOMMON::FileReplaceResult{};
+                });
+                EXPECT_TRUE(result.ok());
+                done = true;
             });
-            EXPECT_TRUE(result.ok());
-            done = true;
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_FALSE(checked);
-        EXPECT_FALSE(done);
-        EXPECT_TRUE(fs::exists(dir_ / running));
-        EXPECT_EQ("old", testsupport::readFile(file));
-        fs::remove(dir_ / running);  // the running one ends
-    }
-    next.join();
-    EXPECT_TRUE(checked);
-    EXPECT_EQ("new", testsupport::readFile(file));
-    EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries()) << "the lock file goes with the lock";
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(checked);
+            EXPECT_FALSE(done);
+            EXPECT_TRUE(fs::exists(dir_ / running));
+            EXPECT_EQ("old", testsupport::readFile(file));
+            fs::remove(dir_ / running);  // the running one ends
+        }
+        next.join();
+        EXPECT_TRUE(checked);
+        EXPECT_EQ("new", testsupport::readFile(file));
+        EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries()) << "the lock file goes with the lock";
 
-    VelmoraCOMMON::FileReplaceResult refusal;
-    refusal.hr = STG_E_NOTCURRENT;
-    refusal.reason = u"changed elsewhere"_qs;
-    const auto result =
-        ReplaceFile(QString::fromStdString(file.string()), "newer", [&] { return refusal; });
-    EXPECT_EQ(STG_E_NOTCURRENT, result.hr);
-    EXPECT_EQ(u"changed elsewhere"_qs, result.reason);
-    EXPECT_EQ("new", testsupport::readFile(file));
+        VelmoraCOMMON::FileReplaceResult refusal;
+        refusal.hr = STG_E_NOTCURRENT;
+        refusal.reason = u"changed elsewhere"_qs;
+        const auto result =
+            ReplaceFile(QString::fromStdString(file.string()), "newer", [&] { return refusal; });
+        EXPECT_EQ(STG_E_NOTCURRENT, result.hr);
+        EXPECT_EQ(u"changed elsewhere"_qs, result.reason);
+        EXPECT_EQ("new", testsupport::readFile(file));
+        EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries());
+    }
+}
+
+// Without hard links or rename flags, threads that replace one file again
+// and again, each appending its line to what it read and refused when the
+// file changed since, take turns: no two hold the lock at once, every
+// replacement lands or is refused as changed, and no landed line is lost.
+TEST_F(FileReplaceTest, WithoutHardLinksOrRenameFlagsReplacementsTakeTurns) {
+    faults.noLinks = true;
+    const fs::path file = dir_ / "p.mbxproj";
+    testsupport::writeFile(file, "");
+    constexpr int kSavers = 3, kSaves = 30;
+    std::atomic<int> holders{0}, overlaps{0}, failures{0};
+    std::atomic<bool> landed[kSavers][kSaves] = {};
+    std::vector<std::thread> savers;
+    for (int slot = 0; slot < kSavers; ++slot)
+        savers.emplace_back([&, slot] {
+            for (int n = 0; n < kSaves; ++n) {
+                struct stat read {};
+                ::stat(file.c_str(), &read);
+                const std::string line = "t" + std::to_string(slot) + "-" + std::to_string(n) + "\n";
+                const std::string bytes = testsupport::readFile(file) + line;
+                int checks = 0;
+                const auto result = ReplaceFile(QString::fromStdString(file.string()), QByteArray::fromStdString(bytes), [&] {
+                    if (++checks == 1 && holders++ != 0) ++overlaps;
+                    VelmoraCOMMON::FileReplaceResult answer;
+                    struct stat now {};
+                    ::stat(file.c_str(), &now);
+                    if (!(VelmoraCOMMON::FileIdentity::Of(now) == VelmoraCOMMON::FileIdentity::Of(read)))
+                        answer.hr = STG_E_NOTCURRENT;
+                    if (checks == 2 || !answer.ok()) --holders;
+                    return answer;
+                });
+                landed[slot][n] = result.ok();
+                if (!result.ok() && result.hr != STG_E_NOTCURRENT) ++failures;
+            }
+        });
+    for (std::thread& saver : savers) saver.join();
+    EXPECT_EQ(0, overlaps.load());
+    EXPECT_EQ(0, failures.load());
+    const std::string lines = testsupport::readFile(file);
+    int count = 0;
+    for (int slot = 0; slot < kSavers; ++slot)
+        for (int n = 0; n < kSaves; ++n)
+            if (landed[slot][n]) {
+                ++count;
+                const std::string line = "t" + std::to_string(slot) + "-" + std::to_string(n) + "\n";
+                EXPECT_NE(std::string::npos, lines.find(line)) << "lost: " << line;
+            }
+    EXPECT_GT(count, 0);
     EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries());
 }
 
@@ -380,11 +455,13 @@ TEST_F(FileReplaceTest, StorageWithoutRecordLocksIsLockedByTheLockFile) {
                  {EOPNOTSUPP, u"この操作はサポートされていません"},
                  {ENOSYS, u"この操作はサポートされていません"}};
     const fs::path file = dir_ / "p.mbxproj";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::strerror(c.error));
+    for (const auto& c : cases)
+    for (const bool noLinks : {false, true}) {
+        SCOPED_TRACE(std::string(std::strerror(c.error)) + (noLinks ? ", no hard links or rename flags" : ""));
         for (const fs::path& entry : fs::directory_iterator(dir_)) fs::remove(entry);
         testsupport::writeFile(file, "old");
         faults.lockError = c.error;
+        faults.noLinks = noLinks;
         KilledReplacement(file);
         int checks = 0;
         auto result = ReplaceFile(QString::fromStdString(file.string()), "new", [&] {
@@ -413,19 +490,65 @@ TEST_F(FileReplaceTest, StorageWithoutRecordLocksIsLockedByTheLockFile) {
     testsupport::writeFile(lock, "elsewhere 1\n");
     ::utimensat(AT_FDCWD, lock.c_str(), longAgo, 0);
     EXPECT_TRUE(ReplaceFile(QString::fromStdString(file.string()), "over an old lock of another host").ok());
-    testsupport::writeFile(lock, std::string(host) + ' ' + std::to_string(::getpid()) + '\n');
+    const std::string holder = std::string(host) + ' ' + std::to_string(::getpid());
+    testsupport::writeFile(lock, holder + '\n');
     const auto result = ReplaceFile(QString::fromStdString(file.string()), "while a save runs");
     EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::Busy, result.refusal);
+    EXPECT_EQ(QString::fromStdString(lock.string()), result.lockFile) << "the lock-out names what blocks";
+    EXPECT_EQ(QString::fromStdString(holder), result.lockHolder);
     EXPECT_EQ("over an old lock of another host", testsupport::readFile(file));
     EXPECT_TRUE(fs::exists(lock));
 }
 
+// A process id that no process has.
+pid_t GonePid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// The marker "<lock file>-<inode>" of a save killed while it removed a left
+// lock file never keeps saves waiting: one whose maker is gone goes at once,
+// with record locks (nobody holds it) and without (the process it names is
+// gone), whatever lock file it was made for.
+TEST_F(FileReplaceTest, MarkersOfKilledSavesGo) {
+    const fs::path file = dir_ / "p.mbxproj";
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string gone = std::string(host) + ' ' + std::to_string(GonePid()) + '\n';
+    for (const int lockError : {0, ENOLCK}) {
+        SCOPED_TRACE(lockError ? "without record locks" : "with record locks");
+        for (const fs::path& entry : fs::directory_iterator(dir_)) fs::remove(entry);
+        faults.lockError = lockError;
+        testsupport::writeFile(file, "old");
+        const fs::path lock = dir_ / LockName(file);
+        testsupport::writeFile(lock, gone);  // left by a killed save
+        struct stat st {};
+        ::stat(lock.c_str(), &st);
+        char inode[32];
+        std::snprintf(inode, sizeof inode, "%llx", static_cast<unsigned long long>(st.st_ino));
+        for (const std::string& marker : {lock.string() + '-' + inode, lock.string() + "-1234abcd"}) {
+            testsupport::writeFile(marker, gone);
+            ::chmod(marker.c_str(), 0600);
+        }
+        EXPECT_TRUE(ReplaceFile(QString::fromStdString(file.string()), "new").ok());
+        EXPECT_EQ("new", testsupport::readFile(file));
+        EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries());
+    }
+}
+
 // The lock file a save makes has the project file's group and mode 0666,
 // whatever the saver's umask, so every writer of the project can lock it.
+// Without record locks the lock file is the lock: it has the project file's
+// mode, so that only those who may write the project can move it.
 TEST_F(FileReplaceTest, LockFileIsOpenToEveryWriter) {
     const fs::path file = dir_ / "p.mbxproj";
     const mode_t umaskBefore = ::umask(022);
+    for (const int lockError : {0, ENOLCK})
     for (const mode_t mode : {mode_t(0664), mode_t(0660), mode_t(0600)}) {
+        SCOPED_TRACE(std::to_string(mode) + (lockError ? " without record locks" : ""));
+        faults.lockError = lockError;
         testsupport::writeFile(file, "old");
         ::chmod(file.c_str(), mode);
         struct stat target {};
@@ -438,7 +561,7 @@ TEST_F(FileReplaceTest, LockFileIsOpenToEveryWriter) {
             return VelmoraCOMMON::FileReplaceResult{};
         }).ok());
         ASSERT_TRUE(seen);
-        EXPECT_EQ(0666u, lock.st_mode & 07777);
+        EXPECT_EQ(lockError ? mode : 0666u, lock.st_mode & 07777);
         EXPECT_EQ(target.st_gid, lock.st_gid);
         ::umask(077);
     }
@@ -536,31 +659,41 @@ protected:
         return folder / lock;
     }
 
+    // What a save of another user answered.
+    struct Saved {
+        HRESULT hr = -1;
+        VelmoraCOMMON::FileReplaceRefusal refusal{};
+        char owner[64] = {};  // the users whom a refusal names
+        char folderOwner[64] = {};
+    };
+
     // Replaces the file with `bytes` as user uid (primary group gid, also in
-    // `groups`); the result's HRESULT and refusal.
-    static std::pair<HRESULT, VelmoraCOMMON::FileReplaceRefusal> SaveAs(uid_t uid, gid_t gid, std::vector<gid_t> groups,
-                                                                         const fs::path& file, const char* bytes) {
+    // `groups`) under `mask`.
+    static Saved SaveAs(uid_t uid, gid_t gid, std::vector<gid_t> groups, const fs::path& file, const char* bytes,
+                        mode_t mask = 022) {
         int channel[2];
         EXPECT_EQ(0, ::pipe(channel));
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(channel[0]);
-            int answer[2] = {-1, -1};
+            Saved answer;
             if (Become(uid, gid, groups)) {
-                ::umask(022);
+                ::umask(mask);
                 const auto result = ReplaceFile(QString::fromStdString(file.string()), bytes);
-                answer[0] = int(result.hr);
-                answer[1] = int(result.refusal);
+                answer.hr = result.hr;
+                answer.refusal = result.refusal;
+                std::snprintf(answer.owner, sizeof answer.owner, "%s", result.owner.toUtf8().constData());
+                std::snprintf(answer.folderOwner, sizeof answer.folderOwner, "%s", result.folderOwner.toUtf8().constData());
             }
-            (void)!::write(channel[1], answer, sizeof answer);
+            (void)!::write(channel[1], &answer, sizeof answer);
             ::_exit(0);
         }
         ::close(channel[1]);
-        int answer[2] = {-1, -1};
-        EXPECT_EQ(ssize_t(sizeof answer), ::read(channel[0], answer, sizeof answer));
+        Saved answer;
+        EXPECT_EQ(ssize_t(sizeof answer), ::read(channel[0], &answer, sizeof answer));
         ::close(channel[0]);
         ::waitpid(child, nullptr, 0);
-        return {HRESULT(answer[0]), VelmoraCOMMON::FileReplaceRefusal(answer[1])};
+        return answer;
     }
 
     // Turns the process into user uid (primary group gid, also in `groups`).
@@ -600,8 +733,7 @@ TEST_F(SharedFolderTest, LockLeftByAnotherUsersKilledSaveIsReplaced) {
         const fs::path lock = LeftLock(folder, kUserA, kGroup, c.lockMode);
         const timespec longAgo[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
         ::utimensat(AT_FDCWD, lock.c_str(), longAgo, 0);
-        const auto [hr, refusal] = SaveAs(kUserB, kUserB, {kGroup}, file, "B's");
-        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ(S_OK, SaveAs(kUserB, kUserB, {kGroup}, file, "B's").hr);
         EXPECT_EQ("B's", testsupport::readFile(file));
         struct stat st {};
         ::stat(file.c_str(), &st);
@@ -624,10 +756,10 @@ TEST_F(SharedFolderTest, LockHeldByAnotherUserIsWaitedFor) {
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     ASSERT_EQ(0, ::fcntl(fd, F_OFD_SETLK, &whole));
-    const auto [hr, refusal] = SaveAs(kUserB, kUserB, {}, file, "B's");
+    const Saved saved = SaveAs(kUserB, kUserB, {}, file, "B's");
     ::close(fd);
-    EXPECT_EQ(STG_E_LOCKVIOLATION, hr);
-    EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::Busy, refusal);
+    EXPECT_EQ(STG_E_LOCKVIOLATION, saved.hr);
+    EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::Busy, saved.refusal);
     EXPECT_EQ("A's", testsupport::readFile(file));
     EXPECT_EQ((std::vector<std::string>{lock.filename().string(), "p.mbxproj"}), Entries(folder));
 }
@@ -645,14 +777,14 @@ TEST_F(SharedFolderTest, SaveKeepsTheFilesOwnerAndGroup) {
     ::stat(file.c_str(), &st);
     EXPECT_EQ(kUserA, st.st_uid);
     EXPECT_EQ(kGroup, st.st_gid);
-    EXPECT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup}, file, "A's again").first);
+    EXPECT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup}, file, "A's again").hr);
     EXPECT_EQ("A's again", testsupport::readFile(file));
 
     const fs::path open = Folder("open", 0777, 0, 0);
     const fs::path other = open / "p.mbxproj";
     testsupport::writeFile(other, "A's");
     Own(other, kUserA, kOtherGroup, 0664);
-    EXPECT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup, kOtherGroup}, other, "A's again").first);
+    EXPECT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup, kOtherGroup}, other, "A's again").hr);
     ::stat(other.c_str(), &st);
     EXPECT_EQ(kUserA, st.st_uid);
     EXPECT_EQ(kOtherGroup, st.st_gid);
@@ -669,9 +801,9 @@ TEST_F(SharedFolderTest, StickyFolderRefusesAnotherUsersSave) {
     for (bool leftLock : {false, true}) {
         SCOPED_TRACE(leftLock ? "with root's left lock file" : "without a lock file");
         if (leftLock) LeftLock(folder, 0, 0);
-        const auto [hr, refusal] = SaveAs(kUserB, kUserB, {}, file, "B's");
-        EXPECT_EQ(E_ACCESSDENIED, hr);
-        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::StickyFolder, refusal);
+        const Saved saved = SaveAs(kUserB, kUserB, {}, file, "B's");
+        EXPECT_EQ(E_ACCESSDENIED, saved.hr);
+        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::StickyFolder, saved.refusal);
         EXPECT_EQ("root's", testsupport::readFile(file));
         const std::vector<std::string> entries = Entries(folder);
         EXPECT_EQ(leftLock ? 2u : 1u, entries.size());
@@ -688,8 +820,10 @@ TEST_F(SharedFolderTest, StickyFolderNeverLocksTheOwnerOut) {
         mode_t lockMode;
         HRESULT hr;
         VelmoraCOMMON::FileReplaceRefusal refusal;
-    } cases[] = {{"left by a save", 0666, S_OK, VelmoraCOMMON::FileReplaceRefusal::None},
-                 {"left by an earlier version", 0644, E_ACCESSDENIED, VelmoraCOMMON::FileReplaceRefusal::LockLeft}};
+        const char* names;  // whom the refusal asks to remove the lock file
+    } cases[] = {{"left by a save", 0666, S_OK, VelmoraCOMMON::FileReplaceRefusal::None, " / "},
+                 {"left by an earlier version", 0644, E_ACCESSDENIED, VelmoraCOMMON::FileReplaceRefusal::LockLeft,
+                  "ユーザーID 40002 / ユーザーID 40002"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path folder = Folder(c.name, 01777, kUserB, kUserB);
@@ -697,10 +831,63 @@ TEST_F(SharedFolderTest, StickyFolderNeverLocksTheOwnerOut) {
         testsupport::writeFile(file, "A's");
         Own(file, kUserA, kGroup, 0644);
         LeftLock(folder, kUserB, kUserB, c.lockMode);
-        const auto [hr, refusal] = SaveAs(kUserA, kGroup, {kGroup}, file, "A's again");
-        EXPECT_EQ(c.hr, hr);
-        EXPECT_EQ(c.refusal, refusal);
+        const Saved saved = SaveAs(kUserA, kGroup, {kGroup}, file, "A's again");
+        EXPECT_EQ(c.hr, saved.hr);
+        EXPECT_EQ(c.refusal, saved.refusal);
+        EXPECT_EQ(c.names, std::string(saved.owner) + " / " + saved.folderOwner);
         EXPECT_EQ(c.hr == S_OK ? "A's again" : "A's", testsupport::readFile(file));
+    }
+}
+
+// A file the saver cannot read is never replaced, whatever the folder lets
+// the saver do: what it holds would be lost. A's project made under umask
+// 077 stays A's, byte for byte, and the refusal names its owner.
+TEST_F(SharedFolderTest, FileTheSaverCannotReadIsNeverReplaced) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+    } cases[] = {{"open", 0777, 0}, {"group", 02775, kGroup}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Folder(c.name, c.mode, 0, c.group);
+        const fs::path file = folder / "p.mbxproj";
+        ASSERT_EQ(S_OK, SaveAs(kUserA, kGroup, {kGroup}, file, "A's", 077).hr);
+        const Saved saved = SaveAs(kUserB, kUserB, {kGroup}, file, "B's");
+        EXPECT_EQ(E_ACCESSDENIED, saved.hr);
+        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::Unreadable, saved.refusal);
+        EXPECT_STREQ("ユーザーID 40001", saved.owner);
+        EXPECT_EQ("A's", testsupport::readFile(file));
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        EXPECT_EQ(kUserA, st.st_uid);
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        EXPECT_EQ(std::vector<std::string>{"p.mbxproj"}, Entries(folder));
+    }
+}
+
+// What another user put at the lock file's name is named with whom to ask
+// where the saver may not move it (a sticky folder); elsewhere the saver is
+// told to move it.
+TEST_F(SharedFolderTest, WhatAnotherUserPutAtTheLockFilesNameNamesItsOwner) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        const char* names;
+    } cases[] = {{"sticky", 01777, "ユーザーID 40002 / root"}, {"open", 0777, " / "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Folder(c.name, c.mode, 0, 0);
+        const fs::path file = folder / "p.mbxproj";
+        testsupport::writeFile(file, "A's");
+        Own(file, kUserA, kGroup, 0644);
+        const fs::path lock = folder / LockName(file);
+        fs::create_directory(lock);
+        Own(lock, kUserB, kUserB, 0755);
+        const Saved saved = SaveAs(kUserA, kGroup, {kGroup}, file, "A's again");
+        EXPECT_EQ(VelmoraCOMMON::FileReplaceRefusal::LockInTheWay, saved.refusal);
+        EXPECT_EQ(c.names, std::string(saved.owner) + " / " + saved.folderOwner);
+        EXPECT_EQ("A's", testsupport::readFile(file));
     }
 }
 
@@ -723,6 +910,7 @@ protected:
         mode_t umask;
         bool kills;          // saves kill themselves at random points
         bool noRecordLocks;  // record locks fail with ENOLCK
+        bool noLinks;        // hard links fail with EPERM, rename flags with EINVAL
     };
     struct Saver {
         uid_t uid;
@@ -781,6 +969,16 @@ protected:
                 errno = ENOLCK;
                 return -1;
             };
+        if (run.noLinks) {
+            FileReplaceSystemCalls().link = [](const char*, const char*) {
+                errno = EPERM;
+                return -1;
+            };
+            FileReplaceSystemCalls().renameNoReplace = [](const char*, const char*) {
+                errno = EINVAL;
+                return -1;
+            };
+        }
         for (;;) SaveOnce(slot, file, tally, run.kills);
     }
 
@@ -812,12 +1010,18 @@ protected:
 
     // Whatever the umask, no two saves hold the lock at once, every save
     // lands or is refused as changed elsewhere, and no landed save is lost:
-    // with record locks and without, with saves killed midway and without.
+    // with record locks and without, with hard links and rename flags and
+    // without, with saves killed midway and without.
     void SaveInTurnsIn(const SharedFolder& f) {
-        const Run runs[] = {{022, false, false}, {002, false, true}, {022, true, false}, {002, true, true}};
+        const Run runs[] = {{022, false, false, false}, {002, false, true, false}, {022, true, false, false},
+                            {002, true, true, false},   {077, false, false, true}, {022, true, false, true},
+                            {002, true, true, true}};
         for (const Run& run : runs) {
-            SCOPED_TRACE(std::string("umask ") + (run.umask == 022 ? "022" : "002") + (run.kills ? " with kills" : "") +
-                         (run.noRecordLocks ? " without record locks" : ""));
+            char mask[8];
+            std::snprintf(mask, sizeof mask, "%03o", unsigned(run.umask));
+            SCOPED_TRACE(std::string("umask ") + mask + (run.kills ? " with kills" : "") +
+                         (run.noRecordLocks ? " without record locks" : "") +
+                         (run.noLinks ? " without hard links or rename flags" : ""));
             const fs::path folder = Folder(f.name, f.mode, 0, f.group);
             const fs::path file = folder / "p.mbxproj";
             testsupport::writeFile(file, "");
@@ -835,7 +1039,7 @@ protected:
                     EXPECT_NE(std::string::npos, lines.find(line)) << "lost: " << line;
                 }
             EXPECT_GT(landed, 0);
-            if (!run.kills) EXPECT_EQ(0, tally->overlaps.load());
+            if (!run.kills) { EXPECT_EQ(0, tally->overlaps.load()); }
             EXPECT_EQ(0, tally->failures.load());
             EXPECT_TRUE(lines.empty() || lines.back() == '\n');
             struct stat st {};

@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -838,6 +839,99 @@ TEST_F(ProjectFileTest, RevertGoesBackToTheProjectAsLastReadOrSaved) {
     EXPECT_TRUE(SaveRefusedForChange(p));
 }
 
+// Makes a file unreadable to this thread for its life: write-only, and
+// read without root's override.
+class UnreadableFile {
+public:
+    explicit UnreadableFile(const fs::path& file) : file_(file) { fs::permissions(file_, fs::perms::owner_write); }
+    ~UnreadableFile() { fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write); }
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+private:
+    fs::path file_;
+    testsupport::WithoutFileAccessOverride asUser_;
+};
+
+// A project file that is there but cannot be read is never replaced: a
+// project that could not read it (a new project to Open) is refused with a
+// box that says why and whom to ask, also when saving over on purpose, and
+// the file stays. Once the file can be read again, it is another program's
+// change to a project that never read it; so too for one that read it
+// before, whose reload failed while the file could not be read.
+TEST_F(ProjectFileTest, FileThatCannotBeReadIsNeverReplaced) {
+    ProjectPtr a = NewProject();
+    a->put_ExtensionsTxt(B(u"txt"_qs));
+    ASSERT_EQ(S_OK, a->Save());
+    const std::string saved = testsupport::readFile(FileOf());
+    const QString file = QString::fromStdString(FileOf().string());
+    ProjectPtr b = NewProject();
+    {
+        const UnreadableFile unreadable(FileOf());
+        testsupport::ModalRecorder boxes;
+        EXPECT_EQ(S_FALSE, b->Open());
+        b->put_ExtensionsImg(B(u"png"_qs));
+        EXPECT_EQ(E_FAIL, b->Save());
+        EXPECT_EQ(E_FAIL, FileInterface(b)->SaveOver());
+        EXPECT_FALSE(SaveRefusedForChange(b));
+        ASSERT_EQ(2u, boxes.seen.size());
+        EXPECT_EQ(QStringLiteral("Save Error: 80070005\n%1: プロジェクトファイルを読み込めないため保存していません（アクセス権がありません）。"
+                                 "保存すると、読み込めなかった設定が失われます。ファイルの所有者（%2）に読み取りの許可を依頼してください。\n")
+                      .arg(file, QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)),
+                  boxes.seen[0].text);
+    }
+    EXPECT_EQ(saved, testsupport::readFile(FileOf()));
+    testsupport::ModalRecorder boxes;
+    EXPECT_EQ(E_FAIL, b->Save());
+    EXPECT_TRUE(SaveRefusedForChange(b));
+    EXPECT_EQ(saved, testsupport::readFile(FileOf()));
+
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    {
+        const UnreadableFile unreadable(FileOf());
+        a->CheckFileExtensionImg(B(u"a.png"_qs), &answer);  // the reload cannot read the file
+    }
+    EXPECT_EQ(E_FAIL, a->Save());
+    EXPECT_TRUE(SaveRefusedForChange(a));
+    EXPECT_EQ(saved, testsupport::readFile(FileOf()));
+    EXPECT_TRUE(boxes.seen.empty());
+}
+
+// Where file times are whole seconds, another program's change within the
+// second of this project's own read keeps the file's size and times; the
+// save still sees it and leaves the file alone.
+TEST_F(ProjectFileTest, ChangeWithinTheSecondOfAReadIsSeenWhereTimesAreWholeSeconds) {
+    const testsupport::WholeSecondFolder folder;
+    if (folder.path().empty()) GTEST_SKIP() << "needs root and a loop device for an ext4 of whole seconds";
+    dir_ = folder.path();
+    ProjectPtr a = NewProject();
+    a->put_ExtensionsTxt(B(u"txt"_qs));
+    for (int attempt = 0;; ++attempt) {
+        testsupport::waitForTheNextSecond();
+        ASSERT_EQ(S_OK, a->Save());
+        struct stat saved {}, changed {};
+        ::stat(FileOf().c_str(), &saved);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // past the kernel's tick
+        ProjectPtr b = NewProject();
+        ASSERT_EQ(S_OK, b->Open());
+        std::string bytes = testsupport::readFile(FileOf());
+        bytes[bytes.find("<Txts>txt") + 6] = 'T';
+        RewriteKeepingItsTime(FileOf(), bytes);
+        ::stat(FileOf().c_str(), &changed);
+        if (saved.st_ctim.tv_sec != changed.st_ctim.tv_sec) {  // the second passed: try again
+            ASSERT_LT(attempt, 5);
+            continue;
+        }
+        ASSERT_EQ(0, changed.st_ctim.tv_nsec) << "times of whole seconds";
+        testsupport::ModalRecorder boxes;
+        b->put_ExtensionsImg(B(u"png"_qs));
+        EXPECT_EQ(E_FAIL, b->Save());
+        EXPECT_TRUE(SaveRefusedForChange(b));
+        EXPECT_EQ(bytes, testsupport::readFile(FileOf()));
+        break;
+    }
+}
+
 // Storage without record locks saves, locked by the lock file alone: an "E"
 // line says so and why, no lock file stays, and another program's change
 // still refuses the save.
@@ -861,6 +955,23 @@ TEST_F(ProjectFileTest, StorageWithoutLocksSavesAndSaysSo) {
     EXPECT_EQ(E_FAIL, p->Save());
     EXPECT_TRUE(SaveRefusedForChange(p));
     EXPECT_EQ("<MBXPROJECTS/>", testsupport::readFile(FileOf()));
+
+    // A lock file whose holder runs (here: this process, as a reused process
+    // id would) keeps the save out; the box names the lock file and its holder.
+    ASSERT_EQ(S_OK, p->Open());
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const fs::path lock = dir_ / ".mbx-afca6a0b.lock";  // the lock file of sample.mbxproj
+    testsupport::writeFile(lock, std::string(host) + ' ' + std::to_string(::getpid()) + '\n');
+    EXPECT_EQ(E_FAIL, p->Save());
+    ASSERT_EQ(1u, boxes.seen.size());
+    EXPECT_EQ(QStringLiteral("Save Error: 80030021\n%1: このプロジェクトの別の保存が実行中のため保存していません。"
+                             "ロックファイル（%2）によると、コンピュータ %3 のプロセス %4 が保存しています。"
+                             "しばらくしてからもう一度保存してください。"
+                             "そのプロセスがこのプロジェクトを保存していないときは、ロックファイルを削除してからもう一度保存してください。\n")
+                  .arg(file, QString::fromStdString(lock.string()), QString::fromLocal8Bit(host))
+                  .arg(::getpid()),
+              boxes.seen[0].text);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -242,6 +243,41 @@ WithoutFileAccessOverride::~WithoutFileAccessOverride() {
         data[0].effective = saved_;
         capabilities(true, data);
     }
+}
+
+namespace {
+
+std::string quoted(const std::filesystem::path& path) { return '\'' + path.string() + '\''; }
+
+}  // namespace
+
+WholeSecondFolder::WholeSecondFolder() {
+    if (::geteuid() != 0) return;
+    const std::filesystem::path root = freshDir("whole-seconds");
+    const std::filesystem::path image = root / "ext4.img";
+    mountPoint_ = root / "mounted";
+    std::filesystem::create_directory(mountPoint_);
+    std::ofstream(image).close();
+    std::filesystem::resize_file(image, 8 << 20);
+    const std::string make = "mkfs.ext4 -q -F -I 128 " + quoted(image) + " >/dev/null 2>&1";
+    const std::string mount = "mount -o loop " + quoted(image) + ' ' + quoted(mountPoint_) + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0 || std::system(mount.c_str()) != 0) return;
+    path_ = mountPoint_ / "work";
+    std::filesystem::create_directory(path_);
+}
+
+WholeSecondFolder::~WholeSecondFolder() {
+    if (path_.empty()) return;
+    const std::string unmount = "umount " + quoted(mountPoint_) + " >/dev/null 2>&1";
+    if (std::system(unmount.c_str()) != 0) ADD_FAILURE() << "could not unmount " << mountPoint_;
+}
+
+void waitForTheNextSecond() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long wait = 1'000'000'000 - now.tv_nsec + 5'000'000;  // and 5 ms
+    const timespec rest{wait / 1'000'000'000, wait % 1'000'000'000};
+    ::nanosleep(&rest, nullptr);
 }
 
 ModalRecorder::ModalRecorder() {

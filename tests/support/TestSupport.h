@@ -96,6 +96,26 @@ private:
     unsigned saved_ = 0;  // the effective set's low word before
 };
 
+// While alive, a folder on a file system that keeps file times in whole
+// seconds (an ext4 of 128-byte inodes, mounted from an image below the work
+// folder). path() is empty where this machine cannot make one (not root, no
+// loop device); a test then skips.
+class WholeSecondFolder {
+public:
+    WholeSecondFolder();
+    ~WholeSecondFolder();
+    WholeSecondFolder(const WholeSecondFolder&) = delete;
+    WholeSecondFolder& operator=(const WholeSecondFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path mountPoint_;
+    std::filesystem::path path_;
+};
+
+// Waits until the wall clock has just passed a whole second.
+void waitForTheNextSecond();
+
 // Installs itself as the modal handler while alive. Every request is
 // recorded; answers are taken from the queue, else the default answer
 // (IDOK for a box, QDialog::Accepted for a dialog) is given. A picker takes

@@ -32,9 +32,19 @@ const QString kChangedElsewhere = QStringLiteral(
     "読み込んだ後（または前回の保存の後）に別のプログラムがこのファイルを変更しました。"
     "上書きするとその変更が失われるため保存していません。");
 
-// Why a save waited for another save of the same project and gave up.
-const QString kAnotherSaveRunning = QStringLiteral(
-    "このプロジェクトの別の保存が実行中のため保存していません。しばらくしてからもう一度保存してください。");
+// Why a save waited for another save of the same project and gave up, and
+// the way out; `holder` is "host pid" where the lock file names its holder.
+QString AnotherSaveRunning(const QString& lockFile, const QString& holder) {
+    const QString running = QStringLiteral("このプロジェクトの別の保存が実行中のため保存していません。");
+    const QString later = QStringLiteral("しばらくしてからもう一度保存してください。");
+    const QStringList named = holder.split(u' ');
+    if (named.size() != 2) return running + later;
+    return running +
+           QStringLiteral("ロックファイル（%1）によると、コンピュータ %2 のプロセス %3 が保存しています。")
+               .arg(lockFile, named[0], named[1]) +
+           later +
+           QStringLiteral("そのプロセスがこのプロジェクトを保存していないときは、ロックファイルを削除してからもう一度保存してください。");
+}
 
 // Why a save leaves another user's file alone in a sticky folder.
 QString StickyFolder(const QString& folder) {
@@ -59,18 +69,27 @@ const QString kTooLargeToSave = QStringLiteral(
 // The reason a save's box gives for a failed replacement.
 QString ReplaceFailureReason(const FileReplaceResult& result) {
     switch (result.refusal) {
-    case FileReplaceRefusal::Busy: return kAnotherSaveRunning;
+    case FileReplaceRefusal::Busy: return AnotherSaveRunning(result.lockFile, result.lockHolder);
     case FileReplaceRefusal::FolderNotWritable: return FolderNotWritable(result.folder);
     case FileReplaceRefusal::StickyFolder: return StickyFolder(result.folder);
     case FileReplaceRefusal::NotAFile:
         return QStringLiteral("プロジェクトファイルの場所に%1があるため保存していません。").arg(result.reason);
     case FileReplaceRefusal::LockInTheWay:
+        if (!result.owner.isEmpty())
+            return QStringLiteral("ロックファイル（%1）の場所に%2があるため保存していません。この%2は移動も削除もできません。"
+                                  "%2の所有者（%3）かフォルダの所有者（%4）に移動か削除を依頼してください。")
+                .arg(result.lockFile, result.reason, result.owner, result.folderOwner);
         return QStringLiteral("ロックファイル（%1）の場所に%2があるため保存していません。%2を移動するか削除してから、もう一度保存してください。")
             .arg(result.lockFile, result.reason);
     case FileReplaceRefusal::LockLeft:
         return QStringLiteral("終了した保存が残したロックファイル（%1）を使うことも削除することもできないため保存していません。"
-                              "このファイルの所有者かフォルダの所有者に削除を依頼してください。")
-            .arg(result.lockFile);
+                              "このファイルの所有者（%2）かフォルダの所有者（%3）に削除を依頼してください。")
+            .arg(result.lockFile, result.owner, result.folderOwner);
+    case FileReplaceRefusal::Unreadable:
+        return QStringLiteral("プロジェクトファイルを読み込めないため保存していません（%1）。"
+                              "保存すると、読み込めなかった設定が失われます。"
+                              "ファイルの所有者（%2）に読み取りの許可を依頼してください。")
+            .arg(result.reason, result.owner);
     case FileReplaceRefusal::None: break;
     }
     return result.reason;

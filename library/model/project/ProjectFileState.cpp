@@ -11,7 +11,7 @@ void ProjectFileState::Read(const QString& path, int error, const FileIdentity& 
     else if (error == ENOENT)
         m_stamp = FileStamp::Missing(path);
     else
-        m_stamp = FileStamp();
+        m_stamp = FileStamp::Unread(path);
     m_bSameAgain = !error && m_stamp.SameBytes(before);
     m_bLoaded = false;
     if (!m_bSameAgain) {

@@ -33,9 +33,10 @@ public:
     const QByteArray* SavedBytes() const { return m_bSavedKnown ? &m_savedBytes : nullptr; }
 
     // Whether saving to path would overwrite another program's change: the
-    // file holds other bytes than this object last read or wrote there, or
-    // was made since this object found none. A file this object never read
-    // or wrote, or that is gone, is nobody's change.
+    // file holds other bytes than this object last read or wrote there, was
+    // made since this object found none, or is one this object could not
+    // read. A file this object never looked at, or that is gone, is nobody's
+    // change.
     bool ChangedElsewhere(const QString& path);
     // Whether reading path again would give the object what it holds now:
     // it was loaded from path, nothing in the model changed since (the

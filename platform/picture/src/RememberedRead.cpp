@@ -13,7 +13,8 @@ namespace {
 bool Settled(const FileStamp& stamp, const QString& path) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - stamp.Changed > FileTimeResolutionNs(path);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - stamp.Changed >
+           FileTimeResolutionNs(FileSystemTimeStepNs(path), stamp.Modified, stamp.Changed);
 }
 
 }  // namespace
