@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTreeWidget>
 
 #include "ComparePage.h"
@@ -56,6 +57,7 @@ constexpr int kStartNodeExisting = 7;
 CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
     : CDocumentView(document, parent),
       m_ctrlTree(new QTreeWidget(this)),
+      m_pageArea(new QScrollArea(this)),
       m_pgExtension(new CSetExtensionPage),
       m_pgText(new CSetCompTxtPage),
       m_pgImageCommon(new CSetCompImgPage),
@@ -71,9 +73,14 @@ CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
     setFont(win::DialogFont(QStringLiteral("MS UI Gothic"), 12));
     const win::DialogUnits units(font());
     m_formSize = units.Map(0, 0, 453, 368).size();
-    setMinimumSize(m_formSize);  // the frame scrolls a smaller client area
     m_treeRect = units.Map(5, 7, 59, 356);
-    m_pageRect = units.Map(65, 7, 386, 356);
+    // The page area holds the form right of the tree; the pages' rectangle is in its coordinates.
+    m_pageRect = units.Map(65, 7, 386, 356).translated(-PageAreaLeft(), 0);
+    auto* pages = new QWidget;
+    pages->setMinimumSize(m_formSize.width() - PageAreaLeft(), m_formSize.height());
+    m_pageArea->setFrameShape(QFrame::NoFrame);
+    m_pageArea->setWidgetResizable(true);
+    m_pageArea->setWidget(pages);
 
     m_ctrlTree->setObjectName(QStringLiteral("1000"));
     m_ctrlTree->setHeaderHidden(true);
@@ -95,7 +102,7 @@ CMOBRIXView::CMOBRIXView(CMOBRIXDoc* document, QWidget* parent)
             &CMOBRIXView::OnTvnSelchangedTree1);
     m_ctrlTree->viewport()->installEventFilter(this);
     Trace("CMOBRIXView::DoDataExchange");
-    for (CParentPage* page : CreationOrder()) page->setParent(this, Qt::Widget);
+    for (CParentPage* page : CreationOrder()) page->setParent(pages, Qt::Widget);
     for (CParentPage* page : CreationOrder()) page->hide();
     Trace("CMOBRIXView::PreCreateWindow");
 }
@@ -132,7 +139,7 @@ CParentPage* CMOBRIXView::PageOfNode(int node) const {
 void CMOBRIXView::OnInitialUpdate() {
     Guarded("CMOBRIXView::OnInitialUpdate", [this] {
         if (!m_bPagesCreated) {
-            for (CParentPage* page : CreationOrder()) page->Create(this);
+            for (CParentPage* page : CreationOrder()) page->Create(m_pageArea->widget());
             m_bPagesCreated = true;
             Trace("CMOBRIXView::OnInitialUpdate_Create");
         }
@@ -145,7 +152,7 @@ void CMOBRIXView::OnInitialUpdate() {
         Trace("CMOBRIXView::OnInitialUpdate_Init");
         for (CParentPage* page : CreationOrder()) page->setGeometry(m_pageRect);
         SetDataTree();
-        SizeTree(height());
+        LayOut(size());
         Trace("CMOBRIXView::OnInitialUpdate_Set");
         return true;
     }, false);
@@ -305,16 +312,16 @@ void CMOBRIXView::OnFileSave() {
     Trace("CMOBRIXView::OnFileSave");
 }
 
-void CMOBRIXView::SizeTree(int clientHeight) {
-    QRect tree = m_ctrlTree->geometry();
-    tree.setHeight(std::max(clientHeight, m_formSize.height()));
+void CMOBRIXView::LayOut(const QSize& client) {
+    QRect tree = m_treeRect;
+    tree.setHeight(std::max(0, client.height() - (m_formSize.height() - m_treeRect.height())));
     m_ctrlTree->setGeometry(tree);
-    m_ctrlTree->update();
+    m_pageArea->setGeometry(PageAreaLeft(), 0, std::max(0, client.width() - PageAreaLeft()), client.height());
 }
 
 void CMOBRIXView::resizeEvent(QResizeEvent* event) {
     CDocumentView::resizeEvent(event);
-    SizeTree(event->size().height());
+    LayOut(event->size());
     Trace("CMOBRIXView::OnSize");
 }
 

@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -24,20 +23,8 @@ namespace {
 const QString kWorkspace = QStringLiteral("Workspace");
 const QString kApplicationLook = QStringLiteral("ApplicationLook");
 constexpr UINT kDefaultLook = 210;
-// The frame's size when the view has no form of its own (no minimum size).
+// The frame's size when the view has no form of its own (no size hint).
 constexpr QSize kDefaultSize(1024, 720);
-
-// The client area: the view, filling it, scrolled (scroll bars, mouse wheel)
-// where the area is smaller than the view's form, its minimum size.
-class FormScroller : public QScrollArea {
-public:
-    explicit FormScroller(QWidget* parent) : QScrollArea(parent) {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-    }
-    // The whole form, where the scroll area's own hint is capped.
-    QSize sizeHint() const override { return widget() ? widget()->minimumSize() : QScrollArea::sizeHint(); }
-};
 }  // namespace
 
 CMainFrame::CMainFrame(CMOBRIXApp& app, CMOBRIXDoc& document, const CMOBRIXApp::ViewFactory& viewFactory)
@@ -46,10 +33,8 @@ CMainFrame::CMainFrame(CMOBRIXApp& app, CMOBRIXDoc& document, const CMOBRIXApp::
     setWindowTitle(win::LoadResourceString(AFX_IDS_APP_TITLE));
     Trace("CMainFrame::PreCreateWindow");
     resize(kDefaultSize);
-    auto* scroller = new FormScroller(this);
-    m_pView = viewFactory(&m_document, scroller);
-    scroller->setWidget(m_pView);
-    setCentralWidget(scroller);
+    m_pView = viewFactory(&m_document, this);
+    setCentralWidget(m_pView);
     m_document.AddView(m_pView);
     connect(&m_document, &CMOBRIXDoc::titleChanged, this, &CMainFrame::OnTitleChanged);
     Trace("CMainFrame::LoadFrame_TRUE");
@@ -74,7 +59,7 @@ int CMainFrame::OnCreate() {
 
 void CMainFrame::SizeToForm() {
     ensurePolished();
-    const QSize wanted = m_pView->minimumSize().isEmpty() ? kDefaultSize : sizeHint();
+    const QSize wanted = m_pView->sizeHint().isValid() ? sizeHint() : kDefaultSize;
     const FrameSize first = FirstFrameSize(wanted, screen()->availableGeometry().size());
     resize(first.size);
     if (first.maximized) setWindowState(windowState() | Qt::WindowMaximized);

@@ -1,9 +1,9 @@
 // The main window: hosts the view, carries the menu bar (menu 128), the
 // toolbar (129) and the status bar (pane 0 and the Caps, Num and Scroll Lock
 // indicators), applies the stored look at creation and writes it back.
-// The view is a form: it fills the client area and scrolls where the area is
-// smaller than the form (the view's minimum size); the frame's first size
-// shows the whole form where the screen allows (FrameSize).
+// The view fills the client area and scrolls what does not fit itself; the
+// frame's first size shows the view's whole form (its size hint) where the
+// screen allows (FrameSize).
 // The bars' layout is never stored or restored: they come up in their
 // built-in places at every start.
 #pragma once

@@ -16,6 +16,7 @@
 
 #include "TestSupport.h"
 #include "WindowSystemQueue.h"
+#include "engine/dialogs/CaptionFrame.h"
 #include "engine/dialogs/MessageDlg.h"
 #include "engine/dialogs/PumpMessages.h"
 #include "engine/dialogs/StatusDlg.h"
@@ -188,7 +189,10 @@ TEST(StatusDlg, EscCloseRequestsAndMinimisingLeaveTheWindowUpWhileTheRunGoesOn) 
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST(StatusDlg, HasAnEmptyCaptionNoSystemMenuAndIsOnScreenWhenShown) {
+// The window manager draws no frame (openbox would put minimise, maximise
+// and close on it whatever the window asks): the window's own caption bar,
+// blank and without buttons, lies above the template's client area.
+TEST(StatusDlg, HasABlankCaptionBarWithoutButtonsAndIsOnScreenWhenShown) {
     CStatusDlg dlg;
     ASSERT_TRUE(dlg.Create());
     QDialog* window = dlg.GetWindow();
@@ -199,16 +203,68 @@ TEST(StatusDlg, HasAnEmptyCaptionNoSystemMenuAndIsOnScreenWhenShown) {
     // Drawn before the run goes on to its first (perhaps long) pair.
     EXPECT_TRUE(window->windowHandle()->isExposed());
     EXPECT_GT(painted.paints, 0);
+    window->removeEventFilter(&painted);
 
     EXPECT_EQ(window->windowTitle(), "");
     EXPECT_EQ(window->windowHandle()->title().trimmed(), "");  // not the application's name either
     const Qt::WindowFlags flags = window->windowFlags();
-    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::FramelessWindowHint);
     EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
     for (Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
                                   Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
         EXPECT_FALSE(flags & button) << std::hex << button;
-    window->removeEventFilter(&painted);
+
+    auto* frame = window->findChild<CCaptionFrame*>();
+    ASSERT_NE(frame, nullptr);
+    const QRect bar = frame->CaptionBar();
+    const QRect client = frame->Client()->geometry();
+    EXPECT_EQ(frame->geometry(), window->rect());
+    EXPECT_EQ(client.size(), win::DialogUnits(window->font()).Map(0, 0, 324, 151).size());
+    EXPECT_GE(bar.height(), window->fontMetrics().height());
+    EXPECT_EQ(bar.width(), client.width());
+    EXPECT_LT(bar.bottom(), client.top());
+    for (const QWidget* control : frame->Client()->findChildren<QWidget*>())
+        EXPECT_TRUE(frame->Client()->rect().contains(control->geometry())) << control->objectName().toStdString();
+
+    // Drawn, and blank from end to end: no button, no text on it.
+    const QImage drawn = window->grab().toImage();
+    const int y = bar.center().y();
+    const QColor colour = drawn.pixelColor(bar.center().x(), y);
+    for (int x = bar.left() + 2; x < bar.right() - 2; ++x) ASSERT_EQ(drawn.pixelColor(x, y), colour) << x;
+    EXPECT_NE(colour, drawn.pixelColor(client.center()));
+}
+
+// The caption bar is drawn as the window manager draws an active or an
+// inactive window's (a box above the window takes the activation), and is
+// drawn again when that changes.
+TEST(StatusDlg, CaptionBarFollowsTheWindowsActivation) {
+    CStatusDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.m_nTotal = 3;
+    dlg.ShowWindow();
+    QDialog* window = dlg.GetWindow();
+    auto* frame = window->findChild<CCaptionFrame*>();
+    ASSERT_NE(frame, nullptr);
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->isActiveWindow());
+    const QPoint inBar = frame->CaptionBar().center();
+    const QColor active = window->grab().toImage().pixelColor(inBar);
+
+    PaintCounter painted;
+    frame->installEventFilter(&painted);
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_GT(painted.paints, 0);
+    const QColor inactive = window->grab().toImage().pixelColor(inBar);
+    EXPECT_NE(inactive, active);
+
+    painted.paints = 0;
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    EXPECT_GT(painted.paints, 0);
+    EXPECT_EQ(window->grab().toImage().pixelColor(inBar), active);
+    frame->removeEventFilter(&painted);
 }
 
 TEST(MessageDlg, ShowsTheThreeLinesThroughTheSeam) {

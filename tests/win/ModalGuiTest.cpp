@@ -4,6 +4,7 @@
 // cursor put aside while a window of the seam is up.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <map>
 
 #include "win/modal.h"
 #include "win/waitcursor.h"
@@ -105,6 +107,33 @@ TEST(ModalGuiTest, BoxTextReadsAndCopiesAsGiven) {
     });
     EXPECT_EQ(MessageBoxW(nullptr, text, QStringLiteral("Caption"), MB_OKCANCEL), IDOK);
     EXPECT_TRUE(inspected);
+}
+
+// Ctrl+C copies the buttons in the order they stand on the screen, left to
+// right, whatever order the box lists them in (by role).
+TEST(ModalGuiTest, CopyListsTheButtonsInTheirOrderOnTheScreen) {
+    for (UINT flags : {MB_OK, MB_OKCANCEL, MB_ABORTRETRYIGNORE, MB_YESNOCANCEL, MB_YESNO, MB_RETRYCANCEL}) {
+        SCOPED_TRACE(flags);
+        QString copied, shown;
+        whenModalShown([&](QWidget* widget) {
+            auto box = qobject_cast<QMessageBox*>(widget);
+            ASSERT_NE(box, nullptr);
+            std::map<int, QString> byPlace;
+            for (const QAbstractButton* button : box->buttons())
+                byPlace[button->mapToGlobal(QPoint(0, 0)).x()] = QString(button->text()).remove(u'&');
+            for (const auto& [x, text] : byPlace) shown += text + QStringLiteral("   ");
+            QGuiApplication::clipboard()->clear();
+            QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+            QApplication::sendEvent(box, &copy);
+            copied = QGuiApplication::clipboard()->text();
+            box->reject();
+        });
+        MessageBoxW(nullptr, QStringLiteral("Text"), QStringLiteral("Caption"), flags);
+        const QString rule = QStringLiteral("---------------------------\n");
+        EXPECT_EQ(copied.toStdString(),
+                  (rule + QStringLiteral("Caption\n") + rule + QStringLiteral("Text\n") + rule + shown + u'\n' + rule)
+                      .toStdString());
+    }
 }
 
 TEST(ModalGuiTest, EscapeAndCloseAnswerCancel) {

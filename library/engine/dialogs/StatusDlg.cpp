@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "win/dialogunits.h"
+#include "engine/dialogs/CaptionFrame.h"
 #include "engine/dialogs/TextProgressCtrl.h"
 
 namespace {
@@ -35,17 +36,28 @@ private:
     QEventLoop& m_loop;
 };
 
+// A static of the template: its text at the top left, as given.
+QLabel* label(QWidget* client, int id, const QRect& rect) {
+    auto* l = new QLabel(client);
+    if (id) l->setObjectName(QString::number(id));
+    l->setGeometry(rect);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
 }  // namespace
 
-// The window of template 4003: a caption bar without system menu, on top of
-// the other windows. While it is shown it is modal: during a run it alone of
-// the program's windows takes input, and boxes open above it (see
-// PumpMessages.h and win/modal.h). It cannot be closed while the run goes
-// on: Esc and the window manager's close requests are ignored, and a
+// The window of template 4003: a caption bar without system menu and without
+// buttons, drawn by the window itself (CaptionFrame.h), on top of the other
+// windows. While it is shown it is modal: during a run it alone of the
+// program's windows takes input, and boxes open above it (see PumpMessages.h
+// and win/modal.h). It cannot be closed while the run goes on: Esc and the
+// window manager's close requests (by its keys or menus) are ignored, and a
 // minimised window is shown again; the run destroys it at its end.
 class CStatusDlg::Window : public QDialog {
 public:
-    Window() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    Window() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
         setFont(win::DialogFont(QStringLiteral("MS Shell Dlg"), 8));
         setWindowTitle(QString());
         setWindowModality(Qt::ApplicationModal);
@@ -54,17 +66,17 @@ public:
         winId();
         windowHandle()->setTitle(QStringLiteral(" "));
         const win::DialogUnits units(font());
-        setFixedSize(units.Map(0, 0, 324, 151).size());
+        QWidget* client = (new CCaptionFrame(*this, units.Map(0, 0, 324, 151).size()))->Client();
 
-        m_pProgress = new CTextProgressCtrl(this);
+        m_pProgress = new CTextProgressCtrl(client);
         m_pProgress->setObjectName(QStringLiteral("4003"));
         m_pProgress->setGeometry(units.Map(27, 78, 269, 23));
         // The template texts of the step and status are replaced by empty texts at once.
-        m_pStep = label(4005, units.Map(33, 36, 204, 14));
-        m_pStatus = label(4006, units.Map(32, 57, 265, 15));
-        QLabel* caption = label(0, units.Map(29, 111, 89, 14));
+        m_pStep = label(client, 4005, units.Map(33, 36, 204, 14));
+        m_pStatus = label(client, 4006, units.Map(32, 57, 265, 15));
+        QLabel* caption = label(client, 0, units.Map(29, 111, 89, 14));
         caption->setText(QStringLiteral("現在処理中のファイル　："));
-        m_pFile = label(4007, units.Map(126, 111, 166, 14));
+        m_pFile = label(client, 4007, units.Map(126, 111, 166, 14));
     }
 
     // Esc, and a close request too: QDialog's closeEvent rejects and keeps
@@ -77,9 +89,9 @@ public:
     QLabel* m_pFile;
 
 protected:
-    // Minimised by the window manager's button (openbox draws one whatever
-    // the window asks): shown again at once, as nothing else would bring it
-    // back while the run holds the program's other windows.
+    // Minimised by the window manager (by its keys or menus): shown again at
+    // once, as nothing else would bring it back while the run holds the
+    // program's other windows.
     void changeEvent(QEvent* event) override {
         QDialog::changeEvent(event);
         if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
@@ -93,16 +105,6 @@ protected:
                 activateWindow();
             },
             Qt::QueuedConnection);
-    }
-
-private:
-    QLabel* label(int id, const QRect& rect) {
-        auto* l = new QLabel(this);
-        if (id) l->setObjectName(QString::number(id));
-        l->setGeometry(rect);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setTextFormat(Qt::PlainText);
-        return l;
     }
 };
 

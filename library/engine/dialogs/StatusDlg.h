@@ -7,11 +7,10 @@
 // Here the window is modal while it is shown (Qt's modality, without a loop):
 // the other windows of the process take no input, and boxes opened during the
 // run open above it (win/modal.h). Its caption is blank: Qt would put the
-// application's name on an empty one. Whether the window manager draws
-// buttons on the caption bar is its own choice (openbox keeps minimise and
-// close whatever the window asks); the window asks for none, ignores Esc and
-// every close request while it is up, and shows itself again at once when it
-// is minimised.
+// application's name on an empty one. Its caption bar has no buttons under
+// any window manager: the window draws the bar itself, without the window
+// manager's frame (CaptionFrame.h). It ignores Esc and every close request
+// while it is up, and shows itself again at once when it is minimised.
 #pragma once
 
 #include <QString>

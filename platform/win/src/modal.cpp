@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QWindow>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -127,7 +128,9 @@ void openAbove(QWidget& window, QWidget* owner) {
 
 // A box whose Ctrl+C copies it as a box on Windows does: caption, text and
 // buttons between lines of dashes, the text as given (without the marks
-// that break its lines on the screen).
+// that break its lines on the screen), the buttons left to right as they
+// stand (buttons() lists them by role, the button box lays them out in the
+// platform's order).
 class MessageBox : public QMessageBox {
 public:
     MessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
@@ -138,7 +141,9 @@ protected:
         if (!event->matches(QKeySequence::Copy)) return QMessageBox::keyPressEvent(event);
         const QString rule = QStringLiteral("---------------------------\n");
         QString copied = rule + windowTitle() + u'\n' + rule + m_text + u'\n' + rule;
-        for (const QAbstractButton* button : buttons())
+        QList<QAbstractButton*> shown = buttons();
+        std::ranges::stable_sort(shown, {}, [](const QAbstractButton* button) { return button->x(); });
+        for (const QAbstractButton* button : shown)
             copied += QString(button->text()).remove(u'&') + QStringLiteral("   ");
         copied += u'\n' + rule;
         QGuiApplication::clipboard()->setText(copied);

@@ -13,8 +13,8 @@
 // line keeps the box within Qt's usual width (half the screen, at most 500
 // pixels) and it grows down instead. Its text cannot be selected with the
 // mouse, as on Windows; Ctrl+C copies the box as on Windows (caption, text,
-// buttons), and assistive tools read it: both take the text as given,
-// without the marks.
+// buttons left to right as they stand), and assistive tools read it: both
+// take the text as given, without the marks.
 //
 // The lines the thread's log batch holds are written before any window of
 // the seam opens (win/logthread.h), so that lines written while it is open
