@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include "ComparePage.h"
@@ -222,6 +223,10 @@ BOOL CMOBRIXView::ShowPage(int node) {
         for (CParentPage* page : CreationOrder())
             if (page != shown) page->hide();
         shown->show();
+        if (node != m_nShownNode) {  // another page shows from its top left
+            m_pageArea->verticalScrollBar()->setValue(0);
+            m_pageArea->horizontalScrollBar()->setValue(0);
+        }
         m_nShownNode = node;
         Trace("CMOBRIXView::ShowPage");
         return TRUE;

@@ -85,7 +85,8 @@ protected:
 
 // Each settings page's lowest button (on the row of 保存, or below it) is
 // brought into view; where that scrolls the pages, the tree stands still: a
-// click where a node was seen still hits that node.
+// click where a node was seen still hits that node. A page is shown from its
+// top left.
 TEST_F(ViewScrollTest, EverySettingsPagesLowestButtonIsReachedWhileTheTreeStays) {
     StartAt(QSize(1024, 720));
     ASSERT_LT(view->height(), view->sizeHint().height());  // the form does not fit
@@ -103,8 +104,9 @@ TEST_F(ViewScrollTest, EverySettingsPagesLowestButtonIsReachedWhileTheTreeStays)
         ASSERT_TRUE(page->isVisible());
         auto* button = page->findChild<QPushButton*>(QString::number(c.button));
         ASSERT_NE(button, nullptr);
-        area->verticalScrollBar()->setValue(0);
-        area->horizontalScrollBar()->setValue(0);
+        // Another page shows from its top left, wherever the last one was scrolled to.
+        EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
         const int viewHeight = area->viewport()->height();
         for (int turn = 0; turn < 50 && InView(button).bottom() >= viewHeight; ++turn) WheelDown(page);
         EXPECT_EQ(area->verticalScrollBar()->value() > 0, c.scrolls);
