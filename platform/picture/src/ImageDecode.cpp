@@ -1,6 +1,5 @@
 #include "picture/ImageDecode.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
@@ -71,11 +70,24 @@ bool DecodesInPlace(const QByteArray& format) { return format == "bmp" || format
 
 qint64 Pixels(QSize size) { return qint64(size.width()) * size.height(); }
 
+// What is known of a file before its pixels are decoded.
+struct Head {
+    QSize Size;                  // the size it decodes at
+    std::optional<GifHead> Gif;  // a GIF's head, read from the file being decoded, which it leaves at the frame
+};
+
+Head ReadHead(const QByteArray& format, const QString& path, QImageReader& reader, QIODevice& file) {
+    if (format != "gif") return {DecodedImageSize(format, path, reader), std::nullopt};
+    std::optional<GifHead> gif = file.seek(0) ? ReadGifHead(file) : std::nullopt;
+    return {gif ? gif->DecodedSize : QSize(), std::move(gif)};
+}
+
 // A picture as its decoder made it, before it is held against its headers.
 struct Decoded {
     std::optional<QImage> Image;  // none: Qt's reader decodes the file
-    bool IndexPastTable = false;  // some pixels index past the file's colour table (made black)
-    bool MoreFrames = false;      // only the first of the file's frames is decoded
+    bool ShownOtherwise = false;  // a viewer drawing the file itself shows another picture: some pixels index
+                                  // past the file's colour table (made black), the file holds more frames than
+                                  // the one decoded, or that frame is not the GIF's screen
     bool OverMemory = false;      // decoding would take more memory than the ceiling allows
 };
 
@@ -88,31 +100,19 @@ std::optional<QImage> DecodeRunLengthBmp(const QString& path) {
     return DecodeBmpRunLengths(file, *header);
 }
 
-// A GIF's first frame: Qt's reader decodes it unless its pixels index past
-// the colour table, when it is decoded from the file with the table filled
-// up with black. A frame whose data stops before its last pixel is null.
-Decoded DecodeGif(const QString& path) {
-    QFile file(path);
-    const std::optional<GifFirstFrame> frame = file.open(QIODevice::ReadOnly) ? ReadGifFirstFrame(file) : std::nullopt;
-    if (!frame || !frame->Whole) return {QImage()};
-    Decoded decoded;
-    decoded.MoreFrames = frame->MoreFrames;
-    decoded.IndexPastTable = frame->HighestIndex >= frame->Colors;
-    if (!decoded.IndexPastTable) return decoded;
-    QByteArray filled = GifWithFullColorTables(file, *frame);
-    QBuffer buffer(&filled);
-    buffer.open(QIODevice::ReadOnly);
-    decoded.Image = QImage();
-    QImageReader(&buffer, "gif").read(&*decoded.Image);
-    return decoded;
+// A GIF's first frame, decoded from the file its head was read from. A frame
+// whose data stops before its last pixel is null.
+Decoded DecodeGif(QIODevice& file, const GifHead& head) {
+    GifFrame frame = DecodeGifFrame(file, head);
+    return {std::move(frame.Image), frame.IndexPastTable || frame.MoreFrames || !head.FrameIsScreen};
 }
 
 // The formats decoded here (or checked before Qt's reader decodes them).
-Decoded DecodeHere(const QByteArray& format, const QString& path, QSize size, QIODevice& file) {
+Decoded DecodeHere(const QByteArray& format, const QString& path, const Head& head, QIODevice& file) {
+    if (head.Gif) return DecodeGif(file, *head.Gif);
     if (format == "bmp") return {DecodeRunLengthBmp(path)};
-    if (format == "gif") return DecodeGif(path);
     if (format == "ico" || format == "cur") {
-        IconImage icon = DecodeIcon(file, size);
+        IconImage icon = DecodeIcon(file, head.Size);
         return {std::move(icon.Image), icon.IndexPastTable};
     }
     if (format == "jpeg" && file.seek(0)) {
@@ -177,11 +177,12 @@ ImageFileRead ReadImageFile(const QString& path) {
     if (!reader.canRead()) return Answer(ImageReadResult::NotAnImage);
     const QByteArray format = reader.format();
     if (!IsKnownImageFormat(format)) return Answer(ImageReadResult::NotAnImage);
-    const QSize size = DecodedImageSize(format, path, reader);
+    const Head head = ReadHead(format, path, reader, file);
+    const QSize size = head.Size;
     if (!size.isValid() || size.isEmpty()) return Answer(ImageReadResult::Unreadable);
     if (Pixels(size) > ImagePixelCeiling()) return Answer(ImageReadResult::TooLarge, size);
 
-    Decoded decoded = DecodeHere(format, path, size, file);
+    Decoded decoded = DecodeHere(format, path, head, file);
     if (decoded.OverMemory) return Answer(ImageReadResult::TooLarge, size);
     std::optional<QImage>& image = decoded.Image;
     if (!image) image = DecodeWithReader(format, size, file, reader);
@@ -190,12 +191,12 @@ ImageFileRead ReadImageFile(const QString& path) {
     // would break the ceiling and the run's memory budget.
     if (image->isNull() || Pixels(image->size()) != Pixels(size) || !PixelDataWhole(format, path, size))
         return Answer(ImageReadResult::Unreadable, size);
-    decoded.IndexPastTable |= BlackenIndexesPastColorTable(*image);
+    decoded.ShownOtherwise |= BlackenIndexesPastColorTable(*image);
     ImageFileRead read = Answer(ImageReadResult::Ok, size);
     read.Image = std::move(*image);
     read.Format = format;
     read.ReadToEnd = file.ReachedEnd();
-    read.ShownAsDecoded = !decoded.IndexPastTable && !decoded.MoreFrames;
+    read.ShownAsDecoded = !decoded.ShownOtherwise;
     return read;
 }
 

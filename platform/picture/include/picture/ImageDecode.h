@@ -5,13 +5,13 @@
 //
 // A file is read when a decoder recognises its content, the size it will be
 // decoded at (DecodedSize.h) is within the ceiling (ImagePixelCeiling) and
-// its pixel data decodes to the end. Qt's BMP, GIF and XBM readers answer
-// "success" when the data ends early (rows nobody wrote, half a frame); the
-// BMP decoder's reads are watched and the data of GIF and XBM files counted,
-// and a reader that ran out of data makes the file unreadable. JPEG files
-// are decoded with libjpeg and its warnings (JpegFile.h), run-length encoded
-// BMPs (BmpFile.h) and icons (IconFile.h) here. Pixels indexing past a file's
-// colour table are black in every format (IndexedPixels.h).
+// its pixel data decodes to the end. Qt's BMP and XBM readers answer
+// "success" when the data ends early (rows nobody wrote); the BMP decoder's
+// reads are watched and the data of XBM files counted, and a reader that ran
+// out of data makes the file unreadable. GIF files (GifFile.h), JPEG files
+// with libjpeg and its warnings (JpegFile.h), run-length encoded BMPs
+// (BmpFile.h) and icons (IconFile.h) are decoded here. Pixels indexing past a
+// file's colour table are black in every format (IndexedPixels.h).
 #pragma once
 
 #include <QByteArray>
@@ -36,7 +36,8 @@ struct ImageFileRead {
     QByteArray Format;   // the format, as QImageReader names it ("bmp", "jpeg" ...), once recognised
     bool ReadToEnd = false;  // the decoder read the file to its last byte: nothing follows the picture
     bool ShownAsDecoded = true;  // a viewer drawing the file itself shows Image: false when its pixels
-                                 // index past the colour table or it holds more than one frame
+                                 // index past the colour table, it holds more than one frame, or its
+                                 // frame is not its screen (GIF)
 };
 
 // Decodes the image file by its content.
