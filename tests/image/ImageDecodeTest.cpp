@@ -694,19 +694,21 @@ TEST(ImageDecode, JpegDataLossIsFoundWithWarningsSwitchedOff) {
     QLoggingCategory::setFilterRules(QString());
 }
 
-// libjpeg's own memory counts with the image's: a progressive file keeps the
-// coefficients of the whole picture, a baseline one a few rows.
-TEST(ImageDecode, JpegDecodingStaysWithinItsMemory) {
-    constexpr qint64 kImageBytes = 300 * 200 * 4;
+// libjpeg's working memory beside the image is bounded: a progressive file
+// keeps the coefficients of the whole picture (here 4:2:0, 38 x 26 blocks of
+// luma and twice 19 x 13 of chroma, 128 bytes each), a baseline one a few
+// rows. A file needing more than allowed is not decoded, and says how much
+// it needs; allowed that much, it is decoded as Qt decodes it.
+TEST(ImageDecode, JpegWorkingMemoryIsBoundedAndNamed) {
+    constexpr qint64 kCoefficients = (38 * 26 + 2 * 19 * 13) * 128;
     const struct {
         const char* name;
         bool progressive;
-        qint64 maxBytes;
-        bool over;
+        qint64 maxWorkBytes, needed;
     } cases[] = {
-        {"progressive, room for the image only", true, kImageBytes + 1024, true},
-        {"progressive, room for its coefficients", true, kImageBytes + (8 << 20), false},
-        {"baseline, room for the image only", false, kImageBytes + 1024, false},
+        {"progressive, allowed a byte less than its coefficients", true, kCoefficients - 1, kCoefficients},
+        {"progressive, allowed its coefficients", true, kCoefficients, 0},
+        {"baseline, allowed nothing", false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -716,9 +718,14 @@ TEST(ImageDecode, JpegDecodingStaysWithinItsMemory) {
         writer.setProgressiveScanWrite(c.progressive);
         ASSERT_TRUE(writer.write(Picture()));
         buffer.seek(0);
-        const JpegDecode decoded = DecodeJpeg(buffer, c.maxBytes);
-        EXPECT_EQ(decoded.OverMemory, c.over);
-        EXPECT_EQ(decoded.Image.isNull(), c.over);
+        const JpegDecode decoded = DecodeJpeg(buffer, c.maxWorkBytes);
+        EXPECT_EQ(decoded.MemoryNeeded, c.needed);
+        if (c.needed > 0) {
+            EXPECT_TRUE(decoded.Image.isNull());
+            continue;
+        }
+        EXPECT_EQ(decoded.Image.convertToFormat(QImage::Format_RGB32),
+                  QImage::fromData(buffer.data()).convertToFormat(QImage::Format_RGB32));
     }
 }
 
@@ -803,5 +810,12 @@ TEST(ImageDecode, MessagesNameTheFileAndForATooLargeImageItsSize) {
     EXPECT_EQ(ImageReadMessage(QStringLiteral("比較元画像"), QStringLiteral("/s/a.png"), read),
               QStringLiteral("比較元画像(/s/a.png)は大きすぎて読み込めません(20000×15000ピクセル、上限%1メガピクセル)")
                   .arg(ImagePixelCeiling() / 1'000'000));
-
+    // Within the pixel ceiling, over the working memory allowed: that is what it names (and
+    // a path's own "%4" stays as it is).
+    read.Size = QSize(12000, 12000);
+    read.MemoryNeeded = 1'296'000'001;
+    EXPECT_EQ(ImageReadMessage(QStringLiteral("画像"), QStringLiteral("/s/%4.jpg"), read),
+              QStringLiteral("画像(/s/%4.jpg)は大きすぎて読み込めません(12000×12000ピクセル、展開に必要な作業メモリ1297メガバイト、"
+                             "上限") +
+                  QString::number(ImagePixelCeiling() * 4 / 1'000'000) + QStringLiteral("メガバイト)"));
 }

@@ -70,6 +70,10 @@ bool DecodesInPlace(const QByteArray& format) { return format == "bmp" || format
 
 qint64 Pixels(QSize size) { return qint64(size.width()) * size.height(); }
 
+// The most working memory a decoder may keep beside the image: as much as the
+// largest image takes. It is let go before the image leaves the decoder.
+qint64 WorkMemoryCeiling() { return ImagePixelCeiling() * kBytesPerPixel; }
+
 // What is known of a file before its pixels are decoded.
 struct Head {
     QSize Size;                  // the size it decodes at
@@ -88,7 +92,7 @@ struct Decoded {
     bool ShownOtherwise = false;  // a viewer drawing the file itself shows another picture: some pixels index
                                   // past the file's colour table (made black), the file holds more frames than
                                   // the one decoded, or that frame is not the GIF's screen
-    bool OverMemory = false;      // decoding would take more memory than the ceiling allows
+    qint64 MemoryNeeded = 0;      // not decoded: the working memory it would take, above the ceiling
 };
 
 // The pixels of a run-length encoded BMP, decoded here; none for other BMPs.
@@ -116,10 +120,8 @@ Decoded DecodeHere(const QByteArray& format, const QString& path, const Head& he
         return {std::move(icon.Image), icon.IndexPastTable};
     }
     if (format == "jpeg" && file.seek(0)) {
-        JpegDecode jpeg = DecodeJpeg(file, ImagePixelCeiling() * kBytesPerPixel);
-        Decoded decoded{std::move(jpeg.Image)};
-        decoded.OverMemory = jpeg.OverMemory;
-        return decoded;
+        JpegDecode jpeg = DecodeJpeg(file, WorkMemoryCeiling());
+        return {std::move(jpeg.Image), false, jpeg.MemoryNeeded};
     }
     return {};
 }
@@ -149,10 +151,11 @@ void SetQtAllocationLimit() {
     (void)done;
 }
 
-ImageFileRead Answer(ImageReadResult result, QSize size = QSize()) {
+ImageFileRead Answer(ImageReadResult result, QSize size = QSize(), qint64 memoryNeeded = 0) {
     ImageFileRead read;
     read.Result = result;
     read.Size = size;
+    read.MemoryNeeded = memoryNeeded;
     return read;
 }
 
@@ -183,7 +186,7 @@ ImageFileRead ReadImageFile(const QString& path) {
     if (Pixels(size) > ImagePixelCeiling()) return Answer(ImageReadResult::TooLarge, size);
 
     Decoded decoded = DecodeHere(format, path, head, file);
-    if (decoded.OverMemory) return Answer(ImageReadResult::TooLarge, size);
+    if (decoded.MemoryNeeded > 0) return Answer(ImageReadResult::TooLarge, size, decoded.MemoryNeeded);
     std::optional<QImage>& image = decoded.Image;
     if (!image) image = DecodeWithReader(format, size, file, reader);
     if (format == "png") RestorePngIndexesPastPalette(file, *image);
@@ -209,11 +212,14 @@ QSize ReadImageSize(const QString& path) {
 
 QString ImageReadMessage(const QString& what, const QString& path, const ImageFileRead& read) {
     if (read.Result != ImageReadResult::TooLarge) return QStringLiteral("%1(%2)を読み込めません").arg(what, path);
-    return QStringLiteral("%1(%2)は大きすぎて読み込めません(%3×%4ピクセル、上限%5メガピクセル)")
-        .arg(what, path)
-        .arg(read.Size.width())
-        .arg(read.Size.height())
-        .arg(ImagePixelCeiling() / 1'000'000);
+    const QString size = QStringLiteral("%1×%2ピクセル").arg(read.Size.width()).arg(read.Size.height());
+    // One arg() for all: a path holding "%4" stays as it is.
+    if (read.MemoryNeeded > 0)
+        return QStringLiteral("%1(%2)は大きすぎて読み込めません(%3、展開に必要な作業メモリ%4メガバイト、上限%5メガバイト)")
+            .arg(what, path, size, QString::number((read.MemoryNeeded + 999'999) / 1'000'000),  // rounded up
+                 QString::number(WorkMemoryCeiling() / 1'000'000));
+    return QStringLiteral("%1(%2)は大きすぎて読み込めません(%3、上限%4メガピクセル)")
+        .arg(what, path, size, QString::number(ImagePixelCeiling() / 1'000'000));
 }
 
 }  // namespace picture

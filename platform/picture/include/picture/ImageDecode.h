@@ -26,7 +26,7 @@ enum class ImageReadResult {
     Ok,          // decoded to the end; the image is set
     NotAnImage,  // no decoder recognises the content
     Unreadable,  // recognised (or not even opened), but its data cannot be read to the end
-    TooLarge,    // it would decode to more pixels than the ceiling
+    TooLarge,    // it would decode to more pixels than the ceiling, or need more working memory
 };
 
 struct ImageFileRead {
@@ -38,6 +38,7 @@ struct ImageFileRead {
     bool ShownAsDecoded = true;  // a viewer drawing the file itself shows Image: false when its pixels
                                  // index past the colour table, it holds more than one frame, or its
                                  // frame is not its screen (GIF)
+    qint64 MemoryNeeded = 0;     // TooLarge for the working memory decoding needs (JPEG): those bytes
 };
 
 // Decodes the image file by its content.
@@ -58,7 +59,9 @@ qint64 ImagePixelCeiling();
 
 // Why a file that is not Ok cannot be used, for a message or an evidence
 // text: "<what>(<path>)を読み込めません", or for TooLarge
-// "<what>(<path>)は大きすぎて読み込めません(<w>×<h>ピクセル、上限<n>メガピクセル)".
+// "<what>(<path>)は大きすぎて読み込めません(<w>×<h>ピクセル、上限<n>メガピクセル)", or when the
+// working memory is what decoding lacks (as much as the largest image takes is allowed)
+// "<what>(<path>)は大きすぎて読み込めません(<w>×<h>ピクセル、展開に必要な作業メモリ<m>メガバイト、上限<n>メガバイト)".
 QString ImageReadMessage(const QString& what, const QString& path, const ImageFileRead& read);
 
 }  // namespace picture
