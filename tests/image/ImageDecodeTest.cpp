@@ -184,17 +184,16 @@ QByteArray GifFrameDataHalved(const QByteArray& gif) {
 // does not reach, the frame's pixels as far as the screen goes (black past
 // their table); the transparent index, and then the background, with alpha 0.
 QImage GifPicture(const testsupport::GifShape& shape, const QByteArray& indexes, QSize size) {
-    constexpr QRgb kColorOnly = 0x00ffffff;
     const auto color = [](const QList<quint32>& table, int index) { return qRgb(0, 0, 0) | (index < table.size() ? table[index] : 0); };
     const QList<quint32>& table = shape.local.isEmpty() ? shape.global : shape.local;
     const bool transparency = shape.transparent >= 0;
     QImage picture(size, transparency ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    picture.fill(transparency ? color(shape.global, shape.background) & kColorOnly : color(shape.global, shape.background));
+    picture.fill(transparency ? color(shape.global, shape.background) & RGB_MASK : color(shape.global, shape.background));
     for (int y = 0; y < shape.height && shape.top + y < size.height(); ++y)
         for (int x = 0; x < shape.width && shape.left + x < size.width(); ++x) {
             const int index = uchar(indexes[y * shape.width + x]);
             const QRgb rgb = color(table, index);
-            picture.setPixel(shape.left + x, shape.top + y, index == shape.transparent ? rgb & kColorOnly : rgb);
+            picture.setPixel(shape.left + x, shape.top + y, index == shape.transparent ? rgb & RGB_MASK : rgb);
         }
     return picture;
 }
@@ -472,8 +471,9 @@ TEST(ImageDecode, GifsWhoseFrameIsTheScreenAreDecodedAsQtDecodesThem) {
 // every read whatever memory held before (new heap blocks filled with other
 // bytes each time): what the frame does not cover is the global table's
 // background colour (Qt took a colour from the frame's own table before it
-// was read); a frame reaching past the screen is cut to it. The file is shown
-// as decoded only when its frame is the screen.
+// was read); a frame reaching past the screen is cut to it; an interlaced
+// frame's rows are where the format puts them (Qt misplaces some of a frame
+// of 3 rows). The file is shown as decoded only when its frame is the screen.
 TEST(ImageDecode, GifFramesArePlacedOnTheirScreenAlikeOnEveryRead) {
     const QList<quint32> local = {0x112233, 0x445566, 0x778899, 0xaabbcc};
     using Shape = testsupport::GifShape;
