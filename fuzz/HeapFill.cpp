@@ -5,14 +5,18 @@
 #include <cstring>
 #include <malloc.h>
 
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__)  // GCC
+#define MOBRIX_HEAP_HOOKS 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define MOBRIX_HEAP_HOOKS 1
 #endif
 #endif
 
 #ifdef MOBRIX_HEAP_HOOKS
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's (GCC ships no header declaring it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
 #endif
 
 namespace fuzz {

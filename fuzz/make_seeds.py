@@ -108,11 +108,98 @@ def rle_bmp(width, height, bits, rle):
     return head + info + palette + rle
 
 
+def lzw(indexes, min_size):
+    """GIF's LZW data of `indexes`: the code size, then sub-blocks of codes (a clear code first and whenever the
+    table is full), then the empty sub-block."""
+    clear = 1 << min_size
+    codes, bits, count = bytearray(), 0, 0
+    size, next_code, table = min_size + 1, clear + 2, {}
+
+    def put(code):
+        nonlocal bits, count
+        bits |= code << count
+        count += size
+        while count >= 8:
+            codes.append(bits & 0xFF)
+            bits >>= 8
+            count -= 8
+
+    put(clear)
+    prefix = None
+    for index in indexes:
+        if prefix is None:
+            prefix = index
+        elif (prefix, index) in table:
+            prefix = table[prefix, index]
+        else:
+            put(prefix)
+            if next_code < 4096:
+                table[prefix, index] = next_code
+                next_code += 1
+                if next_code > 1 << size and size < 12:
+                    size += 1
+            else:
+                put(clear)
+                size, next_code, table = min_size + 1, clear + 2, {}
+            prefix = index
+    if prefix is not None:
+        put(prefix)
+        if next_code == 1 << size and size < 12:  # the entry the decoder makes of the last code
+            size += 1
+    put(clear + 1)
+    if count:
+        codes.append(bits & 0xFF)
+    blocks = b"".join(bytes([len(codes[at:at + 255])]) + codes[at:at + 255] for at in range(0, len(codes), 255))
+    return bytes([min_size]) + blocks + b"\0"
+
+
+def gif(screen, frame, indexes, global_table=(), local_table=(), background=0, transparent=None, interlaced=False,
+        frames=1):
+    """A GIF of `frames` frames at `frame` (left, top, width, height) on `screen` (width, height), each of
+    `indexes` (row by row); colour tables of 0xRRGGBB colours, 2, 4 ... 256 of them or none."""
+
+    def table_flags(table):
+        return 0x80 | (len(table).bit_length() - 2) if table else 0
+
+    def colours(table):
+        return b"".join(struct.pack(">I", rgb)[1:] for rgb in table)
+
+    left, top, width, height = frame
+    rows = [indexes[row * width:(row + 1) * width] for row in range(height)]
+    if interlaced:
+        rows = [rows[row] for first, step in ((0, 8), (4, 8), (2, 4), (1, 2)) for row in range(first, height, step)]
+    data = lzw([index for row in rows for index in row], 8)
+    out = b"GIF89a" + struct.pack("<HHBBB", *screen, table_flags(global_table), background, 0) + colours(global_table)
+    for _ in range(frames):
+        if transparent is not None:
+            out += b"!\xf9\x04" + struct.pack("<BHB", 1, 0, transparent) + b"\0"
+        out += b"," + struct.pack("<HHHHB", left, top, width, height, table_flags(local_table) | (0x40 * interlaced))
+        out += colours(local_table) + data
+    return out + b";"
+
+
 def image(out):
     copy_files(out, "tests/image/fixtures/*")
     # Runs, ends of line, a delta, absolute runs and the end of bitmap.
     write(out, "rle8.bmp", rle_bmp(8, 6, 8, bytes.fromhex("0401 0000 0003 01020300 0002 0201 0203 0000 0001")))
     write(out, "rle4.bmp", rle_bmp(8, 6, 4, bytes.fromhex("0412 0000 0005 312031 00 0002 0101 0130 0001")))
+    # GIFs of every shape of a first frame on its screen.
+    colours, other = [0x0A141E, 0xFF0000, 0x00FF00, 0x0000FF], [0x112233, 0x445566, 0x778899, 0xAABBCC]
+    pixels = [(x * y + x // 3 + y) % 4 for y in range(24) for x in range(24)]
+    for name, screen, frame, tables, more in [
+        ("the-screen", (24, 24), (0, 0, 24, 24), (colours, ()), {}),
+        ("smaller", (40, 30), (0, 0, 24, 24), (colours, ()), {"background": 2}),
+        ("offset-own-table", (40, 30), (10, 4, 24, 24), (colours, other), {"background": 1}),
+        ("offset-own-table-only", (40, 30), (10, 4, 24, 24), ((), other), {}),
+        ("larger", (16, 12), (0, 0, 24, 24), (colours, ()), {}),
+        ("larger-offset-interlaced", (30, 20), (12, 5, 24, 24), (colours, ()), {"interlaced": True}),
+        ("empty", (40, 30), (3, 2, 0, 0), (colours, other), {"background": 3}),
+        ("no-table", (40, 30), (10, 4, 24, 24), ((), ()), {}),
+        ("transparent-offset", (40, 30), (10, 4, 24, 24), (colours, ()), {"transparent": 1}),
+        ("screen-0", (0, 0), (10, 4, 24, 24), (colours, ()), {}),
+        ("two-frames-offset", (40, 30), (10, 4, 24, 24), (colours, other), {"frames": 2}),
+    ]:
+        write(out, "gif-%s.gif" % name, gif(screen, frame, pixels[:frame[2] * frame[3]], *tables, **more))
 
 
 if __name__ == "__main__":

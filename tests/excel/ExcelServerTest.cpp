@@ -396,9 +396,9 @@ for i in sorted(z.infolist(), key=lambda i: i.filename):
 }
 
 // A picture the comparison has read is placed by the comparison's verdict on that very file,
-// not decoded again: a file refused there is refused here, one a viewer would show otherwise
-// than decoded (more frames, colour indices past its table) is placed as PNG of its pixels. A
-// file replaced or changed since is read again.
+// not decoded again: a file refused there is refused here, for the same reason (its working
+// memory too), one a viewer would show otherwise than decoded (more frames, colour indices past
+// its table) is placed as PNG of its pixels. A file replaced or changed since is read again.
 TEST_F(ExcelServer, PicturesArePlacedByTheVerdictOnTheirFileUnchangedSince) {
     const fs::path dir = testsupport::freshDir("verdicts");
     using picture::ImageReadResult;
@@ -408,18 +408,20 @@ TEST_F(ExcelServer, PicturesArePlacedByTheVerdictOnTheirFileUnchangedSince) {
         bool shownAsDecoded;
         const char* change;  // after the verdict: "replaced" by another file, "grown" by a byte
         bool placed;
+        qint64 memoryNeeded = 0;  // TooLarge for the working memory decoding needs
     } cases[] = {
         {"shown.png", ImageReadResult::Ok, true, "", true},
         {"framed.png", ImageReadResult::Ok, false, "", true},
         {"refused.png", ImageReadResult::Unreadable, true, "", false},
         {"replaced.png", ImageReadResult::Unreadable, true, "replaced", true},
         {"grown.png", ImageReadResult::Unreadable, true, "grown", true},
+        {"heavy.png", ImageReadResult::TooLarge, true, "", false, 1'350'000'000},
     };
     for (const auto& c : cases) {
         const fs::path file = makePng(dir / c.file, 30, 20);
         const auto stamp = picture::StampOfFile(QString::fromStdString(file.string()));
         ASSERT_TRUE(stamp) << c.file;
-        picture::RememberVerdict(*stamp, {c.result, QSize(30, 20), "png", true, c.shownAsDecoded});
+        picture::RememberVerdict(*stamp, {c.result, QSize(30, 20), "png", true, c.shownAsDecoded, c.memoryNeeded});
         if (std::string(c.change) == "replaced") fs::rename(makePng(dir / "other.png", 30, 20), file);
         if (std::string(c.change) == "grown") testsupport::writeFile(file, testsupport::readFile(file) + '\0');
     }
@@ -433,7 +435,10 @@ TEST_F(ExcelServer, PicturesArePlacedByTheVerdictOnTheirFileUnchangedSince) {
             const QString path = QString::fromStdString((dir / c.file).string());
             const CallResult call = addPicture(shapes, path);
             EXPECT_EQ(call.hr, c.placed ? S_OK : DISP_E_EXCEPTION);
-            if (!c.placed) { EXPECT_EQ(call.description, QStringLiteral("画像(%1)を読み込めません").arg(path)); }
+            if (!c.placed && !c.memoryNeeded) EXPECT_EQ(call.description, QStringLiteral("画像(%1)を読み込めません").arg(path));
+            if (c.memoryNeeded)  // the verdict's reason, not a pixel limit the picture is under
+                EXPECT_TRUE(call.description.contains(QStringLiteral("(30×20ピクセル、展開に必要な作業メモリ1350メガバイト、")))
+                    << call.description.toStdString();
         }
         EXPECT_EQ(method(book, u"SaveAs", {text(QString::fromStdString((dir / "out.xlsx").string()))}), S_OK);
         EXPECT_EQ(method(book, u"Close", {i2(0), text(""), missing()}), S_OK);

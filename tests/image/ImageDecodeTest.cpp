@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "HeapFill.h"
 #include "TestSupport.h"
 #include "picture/ImageDecode.h"
 #include "picture/JpegFile.h"
@@ -176,6 +177,33 @@ QByteArray GifFrameDataHalved(const QByteArray& gif) {
     std::vector<qsizetype> blocks;
     for (qsizetype block = at; gif[block] != 0; block += 1 + uchar(gif[block])) blocks.push_back(block);
     return gif.left(blocks[blocks.size() / 2]) + QByteArray("\x00;", 2);
+}
+
+// The picture a GIF's first frame makes on its screen of `size`: the global
+// table's background colour (black without one, or past it) where the frame
+// does not reach, the frame's pixels as far as the screen goes (black past
+// their table); the transparent index, and then the background, with alpha 0.
+QImage GifPicture(const testsupport::GifShape& shape, const QByteArray& indexes, QSize size) {
+    const auto color = [](const QList<quint32>& table, int index) { return qRgb(0, 0, 0) | (index < table.size() ? table[index] : 0); };
+    const QList<quint32>& table = shape.local.isEmpty() ? shape.global : shape.local;
+    const bool transparency = shape.transparent >= 0;
+    QImage picture(size, transparency ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    picture.fill(transparency ? color(shape.global, shape.background) & RGB_MASK : color(shape.global, shape.background));
+    for (int y = 0; y < shape.height && shape.top + y < size.height(); ++y)
+        for (int x = 0; x < shape.width && shape.left + x < size.width(); ++x) {
+            const int index = uchar(indexes[y * shape.width + x]);
+            const QRgb rgb = color(table, index);
+            picture.setPixel(shape.left + x, shape.top + y, index == shape.transparent ? rgb & RGB_MASK : rgb);
+        }
+    return picture;
+}
+
+// Indexes 0 to 3 of a frame of width x height, each in several places.
+QByteArray FrameIndexes(int width, int height) {
+    QByteArray indexes;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) indexes += char((x + 2 * y + x * y) % 4);
+    return indexes;
 }
 
 QString Write(const QString& name, const QByteArray& bytes) {
@@ -399,6 +427,129 @@ TEST(ImageDecode, FilesOfIndexesWithinTheirTableAndOfOneFrameAreShownAsDecoded) 
     }
 }
 
+// A GIF whose frame is its screen is decoded as Qt's reader decodes it, in the
+// same format: 32-bit RGB, ARGB with a transparent index.
+TEST(ImageDecode, GifsWhoseFrameIsTheScreenAreDecodedAsQtDecodesThem) {
+    const QList<quint32> local = {0x112233, 0x445566, 0x778899, 0xaabbcc};
+    QList<quint32> colours256;
+    for (quint32 i = 0; i < 256; ++i) colours256 += 0x030201 * i;
+    using Shape = testsupport::GifShape;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"compressed, 64 x 48", FileBytes(kFixtures + "plasma-64x48.gif")},
+        {"global table", testsupport::shapedGif(Shape{.screenWidth = 9, .screenHeight = 11, .width = 9, .height = 11,
+                                                      .global = kPaletteRgb},
+                                                FrameIndexes(9, 11))},
+        {"its own table only", testsupport::shapedGif(Shape{.screenWidth = 9, .screenHeight = 11, .width = 9, .height = 11,
+                                                            .local = local},
+                                                      FrameIndexes(9, 11))},
+        {"both tables, 256 colours", testsupport::shapedGif(Shape{.screenWidth = 9, .screenHeight = 11, .width = 9,
+                                                                  .height = 11, .global = kPaletteRgb, .local = colours256},
+                                                            FrameIndexes(9, 11))},
+        {"transparent index", testsupport::shapedGif(Shape{.screenWidth = 9, .screenHeight = 11, .width = 9, .height = 11,
+                                                           .global = kPaletteRgb, .transparent = 2},
+                                                     FrameIndexes(9, 11))},
+        {"interlaced, 11 rows", testsupport::shapedGif(Shape{.screenWidth = 9, .screenHeight = 11, .width = 9,
+                                                             .height = 11, .global = kPaletteRgb, .interlaced = true},
+                                                       FrameIndexes(9, 11))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write("g.gif", c.bytes);
+        const ImageFileRead read = ReadImageFile(path);
+        ASSERT_EQ(int(read.Result), int(ImageReadResult::Ok));
+        EXPECT_TRUE(read.ShownAsDecoded);
+        const QImage qt(path);
+        EXPECT_EQ(read.Image.format(), qt.format());
+        EXPECT_EQ(read.Image, qt);
+    }
+}
+
+// A GIF's first frame is placed on its logical screen, the same picture on
+// every read whatever memory held before (new heap blocks filled with other
+// bytes each time): what the frame does not cover is the global table's
+// background colour (Qt took a colour from the frame's own table before it
+// was read); a frame reaching past the screen is cut to it; an interlaced
+// frame's rows are where the format puts them (Qt misplaces some of a frame
+// of 3 rows). The file is shown as decoded only when its frame is the screen.
+TEST(ImageDecode, GifFramesArePlacedOnTheirScreenAlikeOnEveryRead) {
+    const QList<quint32> local = {0x112233, 0x445566, 0x778899, 0xaabbcc};
+    using Shape = testsupport::GifShape;
+    const struct {
+        const char* name;
+        Shape shape;
+        QSize size;
+        bool shown;
+    } cases[] = {
+        {"the screen", {.screenWidth = 8, .screenHeight = 6, .width = 8, .height = 6, .global = kPaletteRgb}, {8, 6}, true},
+        {"smaller than the screen", {.screenWidth = 12, .screenHeight = 10, .width = 8, .height = 6, .global = kPaletteRgb,
+         .background = 2}, {12, 10}, false},
+        {"at an offset, its own colour table", {.screenWidth = 100, .screenHeight = 100, .left = 10, .top = 10,
+         .width = 50, .height = 50, .global = kPaletteRgb, .local = local, .background = 1}, {100, 100}, false},
+        {"at an offset, a transparent index", {.screenWidth = 12, .screenHeight = 10, .left = 3, .top = 2, .width = 8,
+         .height = 6, .global = kPaletteRgb, .local = local, .background = 1, .transparent = 3}, {12, 10}, false},
+        {"the screen, a transparent index", {.screenWidth = 8, .screenHeight = 6, .width = 8, .height = 6,
+         .global = kPaletteRgb, .transparent = 1}, {8, 6}, true},
+        {"larger than the screen", {.screenWidth = 6, .screenHeight = 4, .width = 8, .height = 6, .global = kPaletteRgb},
+         {6, 4}, false},
+        {"interlaced, past the screen's right and bottom edges", {.screenWidth = 12, .screenHeight = 10, .left = 7,
+         .top = 5, .width = 8, .height = 9, .global = kPaletteRgb, .interlaced = true}, {12, 10}, false},
+        {"interlaced, the screen", {.screenWidth = 8, .screenHeight = 9, .width = 8, .height = 9, .global = kPaletteRgb,
+         .interlaced = true}, {8, 9}, true},
+        {"interlaced, 3 rows", {.screenWidth = 8, .screenHeight = 3, .width = 8, .height = 3, .global = kPaletteRgb,
+         .interlaced = true}, {8, 3}, true},
+        {"empty", {.screenWidth = 12, .screenHeight = 10, .left = 3, .top = 2, .width = 0, .height = 6,
+         .global = kPaletteRgb, .background = 3}, {12, 10}, false},
+        {"beside the screen", {.screenWidth = 12, .screenHeight = 10, .left = 40, .top = 2, .width = 8, .height = 6,
+         .global = kPaletteRgb, .background = 3}, {12, 10}, false},
+        {"no colour table (black)", {.screenWidth = 8, .screenHeight = 6, .width = 8, .height = 6}, {8, 6}, false},
+        {"its own colour table only", {.screenWidth = 12, .screenHeight = 10, .left = 3, .top = 2, .width = 8,
+         .height = 6, .local = local, .background = 1}, {12, 10}, false},
+        {"background index past the global table", {.screenWidth = 12, .screenHeight = 10, .left = 3, .top = 2,
+         .width = 8, .height = 6, .global = kPaletteRgb, .background = 9}, {12, 10}, false},
+        {"screen of 0 x 0: the frame's far edge", {.left = 3, .top = 2, .width = 8, .height = 6, .global = kPaletteRgb,
+         .background = 2}, {11, 8}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray indexes = FrameIndexes(c.shape.width, c.shape.height);
+        const QString path = Write("g.gif", testsupport::shapedGif(c.shape, indexes));
+        EXPECT_EQ(ReadImageSize(path), c.size);
+        const QImage picture = GifPicture(c.shape, indexes, c.size);
+        for (const uchar fill : {0x5a, 0xa5}) {
+            fuzz::FillNewHeapBlocks(fill);
+            const ImageFileRead read = ReadImageFile(path);
+            fuzz::FillNewHeapBlocks(0);
+            ASSERT_EQ(int(read.Result), int(ImageReadResult::Ok));
+            EXPECT_EQ(read.Size, c.size);
+            EXPECT_EQ(read.ShownAsDecoded, c.shown);
+            EXPECT_EQ(read.Image.format(), picture.format());
+            EXPECT_EQ(read.Image, picture);
+        }
+    }
+}
+
+// The fuzzer's GIF of a 15000 x 14 screen and one frame of 0 x 1 pixels (with
+// a colour table of its own), followed by zeros: the background everywhere,
+// the same image on every read, whatever memory held before.
+TEST(ImageDecode, AGifWhoseFrameCoversNothingIsItsBackground) {
+    const QString path = Write("w.png", FileBytes(kFixtures + "image-gif-screen-wider-than-frame.gif"));
+    QImage background(15000, 14, QImage::Format_RGB32);
+    background.fill(qRgb(0, 0, 5));  // the global table's colour 0
+    for (const uchar fill : {0x5a, 0xa5, 0x00}) {
+        fuzz::FillNewHeapBlocks(fill);
+        (void)ReadImageFile(Write("a.png", Encode(Picture(), "png")));
+        const ImageFileRead read = ReadImageFile(path);
+        fuzz::FillNewHeapBlocks(0);
+        ASSERT_EQ(int(read.Result), int(ImageReadResult::Ok));
+        EXPECT_FALSE(read.ShownAsDecoded);
+        EXPECT_FALSE(read.ReadToEnd);
+        EXPECT_EQ(read.Image, background);
+    }
+}
+
 // Icons are decoded as Qt's reader decodes sound ones, mask and all, and
 // alike on every read: a 4-bit icon whose header gives 0xFFFFFFFF colours
 // (Qt made a 32-bit image of it, most of it memory nobody wrote) has the 16
@@ -543,19 +694,21 @@ TEST(ImageDecode, JpegDataLossIsFoundWithWarningsSwitchedOff) {
     QLoggingCategory::setFilterRules(QString());
 }
 
-// libjpeg's own memory counts with the image's: a progressive file keeps the
-// coefficients of the whole picture, a baseline one a few rows.
-TEST(ImageDecode, JpegDecodingStaysWithinItsMemory) {
-    constexpr qint64 kImageBytes = 300 * 200 * 4;
+// libjpeg's working memory beside the image is bounded: a progressive file
+// keeps the coefficients of the whole picture (here 4:2:0, 38 x 26 blocks of
+// luma and twice 19 x 13 of chroma, 128 bytes each), a baseline one a few
+// rows. A file needing more than allowed is not decoded, and says how much
+// it needs; allowed that much, it is decoded as Qt decodes it.
+TEST(ImageDecode, JpegWorkingMemoryIsBoundedAndNamed) {
+    constexpr qint64 kCoefficients = (38 * 26 + 2 * 19 * 13) * 128;
     const struct {
         const char* name;
         bool progressive;
-        qint64 maxBytes;
-        bool over;
+        qint64 maxWorkBytes, needed;
     } cases[] = {
-        {"progressive, room for the image only", true, kImageBytes + 1024, true},
-        {"progressive, room for its coefficients", true, kImageBytes + (8 << 20), false},
-        {"baseline, room for the image only", false, kImageBytes + 1024, false},
+        {"progressive, allowed a byte less than its coefficients", true, kCoefficients - 1, kCoefficients},
+        {"progressive, allowed its coefficients", true, kCoefficients, 0},
+        {"baseline, allowed nothing", false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -565,9 +718,14 @@ TEST(ImageDecode, JpegDecodingStaysWithinItsMemory) {
         writer.setProgressiveScanWrite(c.progressive);
         ASSERT_TRUE(writer.write(Picture()));
         buffer.seek(0);
-        const JpegDecode decoded = DecodeJpeg(buffer, c.maxBytes);
-        EXPECT_EQ(decoded.OverMemory, c.over);
-        EXPECT_EQ(decoded.Image.isNull(), c.over);
+        const JpegDecode decoded = DecodeJpeg(buffer, c.maxWorkBytes);
+        EXPECT_EQ(decoded.MemoryNeeded, c.needed);
+        if (c.needed > 0) {
+            EXPECT_TRUE(decoded.Image.isNull());
+            continue;
+        }
+        EXPECT_EQ(decoded.Image.convertToFormat(QImage::Format_RGB32),
+                  QImage::fromData(buffer.data()).convertToFormat(QImage::Format_RGB32));
     }
 }
 
@@ -652,4 +810,12 @@ TEST(ImageDecode, MessagesNameTheFileAndForATooLargeImageItsSize) {
     EXPECT_EQ(ImageReadMessage(QStringLiteral("比較元画像"), QStringLiteral("/s/a.png"), read),
               QStringLiteral("比較元画像(/s/a.png)は大きすぎて読み込めません(20000×15000ピクセル、上限%1メガピクセル)")
                   .arg(ImagePixelCeiling() / 1'000'000));
+    // Within the pixel ceiling, over the working memory allowed: that is what it names (and
+    // a path's own "%4" stays as it is).
+    read.Size = QSize(12000, 12000);
+    read.MemoryNeeded = 1'296'000'001;
+    EXPECT_EQ(ImageReadMessage(QStringLiteral("画像"), QStringLiteral("/s/%4.jpg"), read),
+              QStringLiteral("画像(/s/%4.jpg)は大きすぎて読み込めません(12000×12000ピクセル、展開に必要な作業メモリ1297メガバイト、"
+                             "上限") +
+                  QString::number(ImagePixelCeiling() * 4 / 1'000'000) + QStringLiteral("メガバイト)"));
 }

@@ -499,34 +499,54 @@ TEST_F(ImageRun, PicturesAreReadAlikeAndIndexesPastTheTableAreBlack) {
 }
 
 // A picture a viewer would show otherwise than compared is placed as PNG of the pixels
-// compared: a GIF of two frames (the first compared; the file itself animates) and a PNG
-// whose pixels index past its palette, each an identical pair named ".png".
+// compared: a GIF of two frames (the first compared; the file itself animates), a PNG
+// whose pixels index past its palette, and GIFs whose frame is not their screen (smaller
+// with a colour table of its own, with a transparent index, larger, empty, and the
+// fuzzer's 15000 x 14 screen whose frame covers nothing), each an identical pair named
+// ".png": alike on both sides, whatever was read before them.
 TEST_F(ImageRun, PicturesAViewerShowsOtherwiseArePlacedAsThePixelsCompared) {
     const fs::path fixtures = fs::path(MOBRIX_SOURCE_DIR) / "tests/imagerun/fixtures";
-    const fs::path files[] = {fixtures / "image-gif-two-frames.gif", fixtures / "image-png-index-past-palette.png"};
+    const QList<quint32> global = {0x0a141e, 0xff0000, 0x00ff00, 0x0000ff}, local = {0x112233, 0x445566, 0x778899, 0xaabbcc};
+    const QByteArray indexes = QByteArray::fromHex("000102030302010001020300").repeated(50);
+    using Shape = testsupport::GifShape;
+    const Shape shapes[] = {
+        {.screenWidth = 100, .screenHeight = 100, .left = 10, .top = 10, .width = 50, .height = 12, .global = global,
+         .local = local, .background = 1},
+        {.screenWidth = 40, .screenHeight = 30, .left = 5, .top = 3, .width = 50, .height = 12, .global = global,
+         .background = 2, .transparent = 3},
+        {.screenWidth = 20, .screenHeight = 8, .width = 50, .height = 12, .global = global, .interlaced = true},
+        {.screenWidth = 20, .screenHeight = 8, .left = 3, .top = 2, .width = 0, .height = 0, .global = global,
+         .background = 3},
+    };
     auto project = Project();
     ASSERT_EQ(S_OK, project->Save());
     fs::create_directories(src);
     fs::create_directories(com);
+    std::vector<fs::path> names = {"g.png", "p.png", "s.png"};
     for (const fs::path& side : {src, com}) {
-        fs::copy_file(files[0], side / "g.png");
-        fs::copy_file(files[1], side / "p.png");
+        fs::copy_file(fixtures / "image-gif-two-frames.gif", side / "g.png");
+        fs::copy_file(fixtures / "image-png-index-past-palette.png", side / "p.png");
+        fs::copy_file(kImageFixtures / "image-gif-screen-wider-than-frame.gif", side / "s.png");
+        for (size_t i = 0; i < std::size(shapes); ++i)
+            testsupport::writeFile(side / ("t" + std::to_string(i) + ".png"),
+                                   testsupport::shapedGif(shapes[i], indexes).toStdString());
     }
+    for (size_t i = 0; i < std::size(shapes); ++i) names.push_back("t" + std::to_string(i) + ".png");
 
     const fs::path evidence = dir / "evidence.xlsx";
     ComparePtr object = Compare(project, evidence);
     EXPECT_EQ(S_OK, object->Execute());
-    EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/  2"}), ResultLines());
+    EXPECT_EQ((QStringList{"Normally Terminated", "No Differnece", "  0/  7"}), ResultLines());
 
-    const fs::path placed[] = {src / "g.png", com / "g.png", src / "p.png", com / "p.png"};
     const std::vector<Picture> pictures = ReadBack(evidence).Pictures();
-    ASSERT_EQ(std::size(placed), pictures.size());
+    ASSERT_EQ(2 * names.size(), pictures.size());
     for (size_t i = 0; i < pictures.size(); ++i) {
-        const picture::ImageFileRead read = picture::ReadImageFile(Q(placed[i]));
-        EXPECT_NE(pictures[i].data.toStdString(), testsupport::readFile(placed[i])) << placed[i];
-        EXPECT_EQ(QImage::fromData(pictures[i].data, "PNG").convertToFormat(QImage::Format_RGB32),
-                  read.Image.convertToFormat(QImage::Format_RGB32))
-            << placed[i];
+        const fs::path placed = (i % 2 ? com : src) / names[i / 2];
+        const picture::ImageFileRead read = picture::ReadImageFile(Q(placed));
+        EXPECT_NE(pictures[i].data.toStdString(), testsupport::readFile(placed)) << placed;
+        EXPECT_EQ(QImage::fromData(pictures[i].data, "PNG").convertToFormat(QImage::Format_ARGB32),
+                  read.Image.convertToFormat(QImage::Format_ARGB32))
+            << placed;
     }
 }
 

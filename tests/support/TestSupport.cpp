@@ -187,11 +187,33 @@ QByteArray palettePng(const QByteArray& indexes, const QList<quint32>& palette) 
 }
 
 QByteArray paletteGif(const QByteArray& indexes, const QList<quint32>& palette, int frames) {
+    const int width = int(indexes.size());
+    return shapedGif({.screenWidth = width, .screenHeight = 1, .width = width, .height = 1, .global = palette, .frames = frames},
+                     indexes);
+}
+
+QByteArray shapedGif(const GifShape& shape, const QByteArray& indexes) {
     const auto u16 = littleEndian16;
-    int sizeBits = 0;
-    while ((2 << sizeBits) < palette.size()) ++sizeBits;
-    QByteArray gif = "GIF89a" + u16(int(indexes.size())) + u16(1) + char(0x80 | sizeBits) + '\0' + '\0';
-    gif += rgbBytes(palette);
+    const auto tableFlags = [](const QList<quint32>& colors) {
+        int sizeBits = 0;
+        while ((2 << sizeBits) < colors.size()) ++sizeBits;
+        return colors.isEmpty() ? 0 : 0x80 | sizeBits;
+    };
+    QByteArray gif = "GIF89a" + u16(shape.screenWidth) + u16(shape.screenHeight) + char(tableFlags(shape.global)) +
+                     char(shape.background) + '\0' + rgbBytes(shape.global);
+    // The rows in the order the file holds them: in four passes when interlaced.
+    QByteArray rows;
+    const auto take = [&](int first, int step) {
+        for (int row = first; row < shape.height; row += step) rows += indexes.mid(qsizetype(row) * shape.width, shape.width);
+    };
+    if (shape.interlaced) {
+        take(0, 8);
+        take(4, 8);
+        take(2, 4);
+        take(1, 2);
+    } else {
+        take(0, 1);
+    }
     // Codes of 9 bits: each index as it is, a clear code before the table would need 10 bits.
     QByteArray codes;
     quint32 bits = 0;
@@ -200,14 +222,16 @@ QByteArray paletteGif(const QByteArray& indexes, const QList<quint32>& palette, 
         bits |= quint32(code) << count;
         for (count += 9; count >= 8; count -= 8, bits >>= 8) codes += char(bits & 0xff);
     };
-    for (qsizetype i = 0; i < indexes.size(); ++i) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i % 250 == 0) put(256);
-        put(uchar(indexes[i]));
+        put(uchar(rows[i]));
     }
     put(257);
     if (count > 0) codes += char(bits & 0xff);
-    for (int frame = 0; frame < frames; ++frame) {
-        gif += ',' + u16(0) + u16(0) + u16(int(indexes.size())) + u16(1) + '\0' + '\x08';
+    for (int frame = 0; frame < shape.frames; ++frame) {
+        if (shape.transparent >= 0) gif += QByteArray("!\xf9\x04\x01\x00\x00", 6) + char(shape.transparent) + '\0';
+        gif += ',' + u16(shape.left) + u16(shape.top) + u16(shape.width) + u16(shape.height) +
+               char(tableFlags(shape.local) | (shape.interlaced ? 0x40 : 0)) + rgbBytes(shape.local) + '\x08';
         for (qsizetype at = 0; at < codes.size(); at += 255) {
             const QByteArray block = codes.mid(at, 255);
             gif += char(block.size()) + block;

@@ -79,6 +79,21 @@ QByteArray palettePng(const QByteArray& indexes, const QList<quint32>& palette);
 // A GIF of `frames` frames, each one row of `indexes` (8-bit codes), whose
 // global colour table is `palette` (0xRRGGBB each, 2, 4 ... 256 of them).
 QByteArray paletteGif(const QByteArray& indexes, const QList<quint32>& palette, int frames = 1);
+// A GIF's frames and the logical screen they lie on: each frame width x
+// height at left, top; colour tables of 0xRRGGBB colours (2, 4 ... 256 of
+// them; empty: none); the global table's background index; the transparent
+// index of a graphic control before each frame (-1: none).
+struct GifShape {
+    int screenWidth = 0, screenHeight = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+    QList<quint32> global = {}, local = {};
+    int background = 0;
+    int transparent = -1;
+    bool interlaced = false;
+    int frames = 1;
+};
+// A GIF of that shape whose frames are each `indexes` (8-bit codes, the rows top first).
+QByteArray shapedGif(const GifShape& shape, const QByteArray& indexes);
 
 // While alive, the calling thread (and every thread it starts) is refused
 // what file permissions refuse, as an unprivileged user is: the capabilities

@@ -60,9 +60,8 @@ QSize DecodedImageSize(const QByteArray& format, const QString& path, QImageRead
     }
     if (format == "gif") {
         QFile file(path);
-        const std::optional<GifFirstFrame> frame =
-            file.open(QIODevice::ReadOnly) ? ReadGifFirstFrame(file) : std::nullopt;
-        return frame ? frame->DecodedSize : QSize();
+        const std::optional<GifHead> head = file.open(QIODevice::ReadOnly) ? ReadGifHead(file) : std::nullopt;
+        return head ? head->DecodedSize : QSize();
     }
     if (format == "ico" || format == "cur") return IconSize(path);
     return reader.size();

@@ -1,6 +1,5 @@
 #include "picture/ImageDecode.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
@@ -71,12 +70,29 @@ bool DecodesInPlace(const QByteArray& format) { return format == "bmp" || format
 
 qint64 Pixels(QSize size) { return qint64(size.width()) * size.height(); }
 
+// The most working memory a decoder may keep beside the image: as much as the
+// largest image takes. It is let go before the image leaves the decoder.
+qint64 WorkMemoryCeiling() { return ImagePixelCeiling() * kBytesPerPixel; }
+
+// What is known of a file before its pixels are decoded.
+struct Head {
+    QSize Size;                  // the size it decodes at
+    std::optional<GifHead> Gif;  // a GIF's head, read from the file being decoded, which it leaves at the frame
+};
+
+Head ReadHead(const QByteArray& format, const QString& path, QImageReader& reader, QIODevice& file) {
+    if (format != "gif") return {DecodedImageSize(format, path, reader), std::nullopt};
+    std::optional<GifHead> gif = file.seek(0) ? ReadGifHead(file) : std::nullopt;
+    return {gif ? gif->DecodedSize : QSize(), std::move(gif)};
+}
+
 // A picture as its decoder made it, before it is held against its headers.
 struct Decoded {
     std::optional<QImage> Image;  // none: Qt's reader decodes the file
-    bool IndexPastTable = false;  // some pixels index past the file's colour table (made black)
-    bool MoreFrames = false;      // only the first of the file's frames is decoded
-    bool OverMemory = false;      // decoding would take more memory than the ceiling allows
+    bool ShownOtherwise = false;  // a viewer drawing the file itself shows another picture: some pixels index
+                                  // past the file's colour table (made black), the file holds more frames than
+                                  // the one decoded, or that frame is not the GIF's screen
+    qint64 MemoryNeeded = 0;      // not decoded: the working memory it would take, above the ceiling
 };
 
 // The pixels of a run-length encoded BMP, decoded here; none for other BMPs.
@@ -88,38 +104,24 @@ std::optional<QImage> DecodeRunLengthBmp(const QString& path) {
     return DecodeBmpRunLengths(file, *header);
 }
 
-// A GIF's first frame: Qt's reader decodes it unless its pixels index past
-// the colour table, when it is decoded from the file with the table filled
-// up with black. A frame whose data stops before its last pixel is null.
-Decoded DecodeGif(const QString& path) {
-    QFile file(path);
-    const std::optional<GifFirstFrame> frame = file.open(QIODevice::ReadOnly) ? ReadGifFirstFrame(file) : std::nullopt;
-    if (!frame || !frame->Whole) return {QImage()};
-    Decoded decoded;
-    decoded.MoreFrames = frame->MoreFrames;
-    decoded.IndexPastTable = frame->HighestIndex >= frame->Colors;
-    if (!decoded.IndexPastTable) return decoded;
-    QByteArray filled = GifWithFullColorTables(file, *frame);
-    QBuffer buffer(&filled);
-    buffer.open(QIODevice::ReadOnly);
-    decoded.Image = QImage();
-    QImageReader(&buffer, "gif").read(&*decoded.Image);
-    return decoded;
+// A GIF's first frame, decoded from the file its head was read from. A frame
+// whose data stops before its last pixel is null.
+Decoded DecodeGif(QIODevice& file, const GifHead& head) {
+    GifFrame frame = DecodeGifFrame(file, head);
+    return {std::move(frame.Image), frame.IndexPastTable || frame.MoreFrames || !head.FrameIsScreen};
 }
 
 // The formats decoded here (or checked before Qt's reader decodes them).
-Decoded DecodeHere(const QByteArray& format, const QString& path, QSize size, QIODevice& file) {
+Decoded DecodeHere(const QByteArray& format, const QString& path, const Head& head, QIODevice& file) {
+    if (head.Gif) return DecodeGif(file, *head.Gif);
     if (format == "bmp") return {DecodeRunLengthBmp(path)};
-    if (format == "gif") return DecodeGif(path);
     if (format == "ico" || format == "cur") {
-        IconImage icon = DecodeIcon(file, size);
+        IconImage icon = DecodeIcon(file, head.Size);
         return {std::move(icon.Image), icon.IndexPastTable};
     }
     if (format == "jpeg" && file.seek(0)) {
-        JpegDecode jpeg = DecodeJpeg(file, ImagePixelCeiling() * kBytesPerPixel);
-        Decoded decoded{std::move(jpeg.Image)};
-        decoded.OverMemory = jpeg.OverMemory;
-        return decoded;
+        JpegDecode jpeg = DecodeJpeg(file, WorkMemoryCeiling());
+        return {std::move(jpeg.Image), false, jpeg.MemoryNeeded};
     }
     return {};
 }
@@ -149,10 +151,11 @@ void SetQtAllocationLimit() {
     (void)done;
 }
 
-ImageFileRead Answer(ImageReadResult result, QSize size = QSize()) {
+ImageFileRead Answer(ImageReadResult result, QSize size = QSize(), qint64 memoryNeeded = 0) {
     ImageFileRead read;
     read.Result = result;
     read.Size = size;
+    read.MemoryNeeded = memoryNeeded;
     return read;
 }
 
@@ -177,12 +180,13 @@ ImageFileRead ReadImageFile(const QString& path) {
     if (!reader.canRead()) return Answer(ImageReadResult::NotAnImage);
     const QByteArray format = reader.format();
     if (!IsKnownImageFormat(format)) return Answer(ImageReadResult::NotAnImage);
-    const QSize size = DecodedImageSize(format, path, reader);
+    const Head head = ReadHead(format, path, reader, file);
+    const QSize size = head.Size;
     if (!size.isValid() || size.isEmpty()) return Answer(ImageReadResult::Unreadable);
     if (Pixels(size) > ImagePixelCeiling()) return Answer(ImageReadResult::TooLarge, size);
 
-    Decoded decoded = DecodeHere(format, path, size, file);
-    if (decoded.OverMemory) return Answer(ImageReadResult::TooLarge, size);
+    Decoded decoded = DecodeHere(format, path, head, file);
+    if (decoded.MemoryNeeded > 0) return Answer(ImageReadResult::TooLarge, size, decoded.MemoryNeeded);
     std::optional<QImage>& image = decoded.Image;
     if (!image) image = DecodeWithReader(format, size, file, reader);
     if (format == "png") RestorePngIndexesPastPalette(file, *image);
@@ -190,12 +194,12 @@ ImageFileRead ReadImageFile(const QString& path) {
     // would break the ceiling and the run's memory budget.
     if (image->isNull() || Pixels(image->size()) != Pixels(size) || !PixelDataWhole(format, path, size))
         return Answer(ImageReadResult::Unreadable, size);
-    decoded.IndexPastTable |= BlackenIndexesPastColorTable(*image);
+    decoded.ShownOtherwise |= BlackenIndexesPastColorTable(*image);
     ImageFileRead read = Answer(ImageReadResult::Ok, size);
     read.Image = std::move(*image);
     read.Format = format;
     read.ReadToEnd = file.ReachedEnd();
-    read.ShownAsDecoded = !decoded.IndexPastTable && !decoded.MoreFrames;
+    read.ShownAsDecoded = !decoded.ShownOtherwise;
     return read;
 }
 
@@ -208,11 +212,14 @@ QSize ReadImageSize(const QString& path) {
 
 QString ImageReadMessage(const QString& what, const QString& path, const ImageFileRead& read) {
     if (read.Result != ImageReadResult::TooLarge) return QStringLiteral("%1(%2)を読み込めません").arg(what, path);
-    return QStringLiteral("%1(%2)は大きすぎて読み込めません(%3×%4ピクセル、上限%5メガピクセル)")
-        .arg(what, path)
-        .arg(read.Size.width())
-        .arg(read.Size.height())
-        .arg(ImagePixelCeiling() / 1'000'000);
+    const QString size = QStringLiteral("%1×%2ピクセル").arg(read.Size.width()).arg(read.Size.height());
+    // One arg() for all: a path holding "%4" stays as it is.
+    if (read.MemoryNeeded > 0)
+        return QStringLiteral("%1(%2)は大きすぎて読み込めません(%3、展開に必要な作業メモリ%4メガバイト、上限%5メガバイト)")
+            .arg(what, path, size, QString::number((read.MemoryNeeded + 999'999) / 1'000'000),  // rounded up
+                 QString::number(WorkMemoryCeiling() / 1'000'000));
+    return QStringLiteral("%1(%2)は大きすぎて読み込めません(%3、上限%4メガピクセル)")
+        .arg(what, path, size, QString::number(ImagePixelCeiling() / 1'000'000));
 }
 
 }  // namespace picture

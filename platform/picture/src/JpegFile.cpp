@@ -1,7 +1,6 @@
 #include "picture/JpegFile.h"
 
 #include <QByteArray>
-#include <algorithm>
 #include <csetjmp>
 #include <memory>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
@@ -62,14 +61,9 @@ struct Errors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     bool dataLost = false;
-    bool overMemory = false;  // libjpeg would have needed more memory than it was given
 };
 
-void ErrorExit(j_common_ptr info) {
-    auto* errors = reinterpret_cast<Errors*>(info->err);
-    errors->overMemory = errors->manager.msg_code == JERR_NO_BACKING_STORE;
-    std::longjmp(errors->jump, 1);
-}
+void ErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<Errors*>(info->err)->jump, 1); }
 
 void EmitMessage(j_common_ptr info, int level) {
     if (level >= 0) return;  // trace messages
@@ -102,6 +96,22 @@ void CmykToRgb(uchar* row, int width) {
     }
 }
 
+// What libjpeg keeps of the whole picture while it decodes: a progressive or
+// multi-scan file's coefficients, every component's blocks (padded to its
+// sampling factors) of 64 coefficients of two bytes. Its other buffers hold a
+// few rows.
+qint64 WholePictureBytes(const jpeg_decompress_struct& info) {
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components) return 0;
+    qint64 bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const auto padded = [](qint64 blocks, qint64 factor) { return (blocks + factor - 1) / factor * factor; };
+        bytes += padded(component.width_in_blocks, component.h_samp_factor) *
+                 padded(component.height_in_blocks, component.v_samp_factor) * qint64(sizeof(JBLOCK));
+    }
+    return bytes;
+}
+
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_BGRX;
 #else
@@ -110,7 +120,7 @@ constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_XRGB;
 
 }  // namespace
 
-JpegDecode DecodeJpeg(QIODevice& file, qint64 maxBytes) {
+JpegDecode DecodeJpeg(QIODevice& file, qint64 maxWorkBytes) {
     Errors errors;
     jpeg_decompress_struct info;
     info.err = jpeg_std_error(&errors.manager);
@@ -124,7 +134,7 @@ JpegDecode DecodeJpeg(QIODevice& file, qint64 maxBytes) {
     const auto image = std::make_unique<QImage>();
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        return {QImage(), errors.overMemory};
+        return {};
     }
     jpeg_create_decompress(&info);
     source.manager.init_source = InitSource;
@@ -138,11 +148,11 @@ JpegDecode DecodeJpeg(QIODevice& file, qint64 maxBytes) {
     const bool grey = info.num_components == 1;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : kRgb32;
-    // What libjpeg keeps of the whole picture (the coefficients of a
-    // progressive or multi-scan file) counts with the image under maxBytes;
-    // above it libjpeg stops with "no backing store". 0 would mean no limit.
-    const qint64 imageBytes = qint64(info.image_width) * info.image_height * (grey ? 1 : 4);
-    info.mem->max_memory_to_use = long(std::max<qint64>(maxBytes - imageBytes, 1));
+    const qint64 workBytes = WholePictureBytes(info);
+    if (workBytes > maxWorkBytes) {
+        jpeg_destroy_decompress(&info);
+        return {QImage(), workBytes};
+    }
     jpeg_start_decompress(&info);
     const int width = int(info.output_width), height = int(info.output_height);
     *image = grey ? QImage(width, height, QImage::Format_Grayscale8) : AllocateImage(width, height, QImage::Format_RGB32);
@@ -158,7 +168,7 @@ JpegDecode DecodeJpeg(QIODevice& file, qint64 maxBytes) {
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     if (errors.dataLost) return {};
-    return {std::move(*image), false};
+    return {std::move(*image)};
 }
 
 }  // namespace picture

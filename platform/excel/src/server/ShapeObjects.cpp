@@ -119,6 +119,7 @@ excel::Status loadPicture(const QString& path, excel::Picture& pic, const QStrin
     } else {
         read.Result = verdict->Result;
         read.Size = verdict->Size;
+        read.MemoryNeeded = verdict->MemoryNeeded;
     }
     if (read.Result == picture::ImageReadResult::Ok) {
         pic.originalWidth = read.Size.width() * excel::kPointsPerPixel;

@@ -1,8 +1,8 @@
-// The size Qt's readers decode an image at, from the file's headers. For
-// most formats that is the size the reader itself answers; the GIF reader
-// answers the first frame's size but makes an image of the logical screen,
-// the ICO reader answers the directory's size but decodes an embedded PNG
-// at the PNG's own size, and the BMP reader answers a top-down bitmap's
+// The size an image is decoded at, from the file's headers. For most formats
+// that is the size Qt's reader itself answers; a GIF is decoded at its
+// logical screen (GifFile.h), where Qt's reader answers the first frame's
+// size; Qt's ICO reader answers the directory's size but decodes an embedded
+// PNG at the PNG's own size, and its BMP reader answers a top-down bitmap's
 // negative height and nothing at all above 16384 x 16384 pixels.
 #pragma once
 

@@ -5,13 +5,13 @@
 //
 // A file is read when a decoder recognises its content, the size it will be
 // decoded at (DecodedSize.h) is within the ceiling (ImagePixelCeiling) and
-// its pixel data decodes to the end. Qt's BMP, GIF and XBM readers answer
-// "success" when the data ends early (rows nobody wrote, half a frame); the
-// BMP decoder's reads are watched and the data of GIF and XBM files counted,
-// and a reader that ran out of data makes the file unreadable. JPEG files
-// are decoded with libjpeg and its warnings (JpegFile.h), run-length encoded
-// BMPs (BmpFile.h) and icons (IconFile.h) here. Pixels indexing past a file's
-// colour table are black in every format (IndexedPixels.h).
+// its pixel data decodes to the end. Qt's BMP and XBM readers answer
+// "success" when the data ends early (rows nobody wrote); the BMP decoder's
+// reads are watched and the data of XBM files counted, and a reader that ran
+// out of data makes the file unreadable. GIF files (GifFile.h), JPEG files
+// with libjpeg and its warnings (JpegFile.h), run-length encoded BMPs
+// (BmpFile.h) and icons (IconFile.h) are decoded here. Pixels indexing past a
+// file's colour table are black in every format (IndexedPixels.h).
 #pragma once
 
 #include <QByteArray>
@@ -26,7 +26,7 @@ enum class ImageReadResult {
     Ok,          // decoded to the end; the image is set
     NotAnImage,  // no decoder recognises the content
     Unreadable,  // recognised (or not even opened), but its data cannot be read to the end
-    TooLarge,    // it would decode to more pixels than the ceiling
+    TooLarge,    // it would decode to more pixels than the ceiling, or need more working memory
 };
 
 struct ImageFileRead {
@@ -36,7 +36,9 @@ struct ImageFileRead {
     QByteArray Format;   // the format, as QImageReader names it ("bmp", "jpeg" ...), once recognised
     bool ReadToEnd = false;  // the decoder read the file to its last byte: nothing follows the picture
     bool ShownAsDecoded = true;  // a viewer drawing the file itself shows Image: false when its pixels
-                                 // index past the colour table or it holds more than one frame
+                                 // index past the colour table, it holds more than one frame, or its
+                                 // frame is not its screen (GIF)
+    qint64 MemoryNeeded = 0;     // TooLarge for the working memory decoding needs (JPEG): those bytes
 };
 
 // Decodes the image file by its content.
@@ -57,7 +59,9 @@ qint64 ImagePixelCeiling();
 
 // Why a file that is not Ok cannot be used, for a message or an evidence
 // text: "<what>(<path>)を読み込めません", or for TooLarge
-// "<what>(<path>)は大きすぎて読み込めません(<w>×<h>ピクセル、上限<n>メガピクセル)".
+// "<what>(<path>)は大きすぎて読み込めません(<w>×<h>ピクセル、上限<n>メガピクセル)", or when the
+// working memory is what decoding lacks (as much as the largest image takes is allowed)
+// "<what>(<path>)は大きすぎて読み込めません(<w>×<h>ピクセル、展開に必要な作業メモリ<m>メガバイト、上限<n>メガバイト)".
 QString ImageReadMessage(const QString& what, const QString& path, const ImageFileRead& read);
 
 }  // namespace picture

@@ -36,9 +36,10 @@ struct ReadVerdict {
     QByteArray Format;
     bool ReadToEnd = false;
     bool ShownAsDecoded = true;
+    qint64 MemoryNeeded = 0;
 };
 inline ReadVerdict VerdictOf(const ImageFileRead& read) {
-    return {read.Result, read.Size, read.Format, read.ReadToEnd, read.ShownAsDecoded};
+    return {read.Result, read.Size, read.Format, read.ReadToEnd, read.ShownAsDecoded, read.MemoryNeeded};
 }
 PICTURE_RECORD_API void RememberVerdict(const FileStamp& file, const ReadVerdict& verdict);
 PICTURE_RECORD_API std::optional<ReadVerdict> RememberedVerdict(const FileStamp& file);
