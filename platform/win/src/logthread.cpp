@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <new>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -217,8 +218,14 @@ void runTimer() {
 void timerBeforeFork() { timer().mutex.lock(); }
 void timerAfterForkInParent() { timer().mutex.unlock(); }
 void timerAfterForkInChild() {
-    timer().running = false;
-    timer().mutex.unlock();
+    Timer& t = timer();
+    t.running = false;
+    // The parent's timer thread, which does not exist here, may be counted
+    // among the condition's waiters, and a signal would wait for it for
+    // ever: the child starts from a condition without waiters (the old one
+    // is not destroyed, which would wait for them too).
+    new (&t.woken) std::condition_variable;
+    t.mutex.unlock();
 }
 
 void wakeTimer() {
